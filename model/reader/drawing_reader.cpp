@@ -1,0 +1,551 @@
+#include "model/reader/drawing_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace varno::reader {
+namespace {
+
+constexpr std::uint32_t kMagic = 0x56524E4Fu;  // "ONRV"
+constexpr std::size_t kDirectoryOffset = 128;
+constexpr std::size_t kFlatLayerSize = 256;
+constexpr std::size_t kNameSize = 20;
+constexpr std::size_t kFontSize = 32;
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+std::string unum(std::uint64_t v) { return std::to_string(v); }
+
+bool hasNul(const std::uint8_t* p, std::size_t n) { return std::memchr(p, 0, n) != nullptr; }
+
+std::string_view cString(const std::uint8_t* p, std::size_t n) {
+  const void* nul = std::memchr(p, 0, n);
+  std::size_t len = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p) : n;
+  return std::string_view(reinterpret_cast<const char*>(p), len);
+}
+
+// Which kinds use which noun in messages.
+const char* countNoun(std::int32_t kind) {
+  switch (kind) {
+    case kKindPolyline: return "polyline point count";
+    case kKindBezier: return "Bézier curve point count";
+    case kKindFacetSet: return "facet set facet count";
+    default: return "count";
+  }
+}
+
+}  // namespace
+
+const char* kindName(std::int32_t kind) {
+  switch (kind) {
+    case kKindPoint: return "point";
+    case kKindPolyline: return "polyline";
+    case kKindBezier: return "Bézier curve";
+    case kKindArc: return "arc";
+    case kKindText: return "text";
+    case kKindFacetSet: return "facet set";
+    case kKindSplineCurve: return "spline curve";
+    case kKindSplineSurface: return "spline surface";
+    case kKindGroup: return "group";
+    default: return "unknown";
+  }
+}
+
+int kindIndex(std::int32_t kind) {
+  switch (kind) {
+    case kKindPoint: return 0;
+    case kKindPolyline: return 1;
+    case kKindBezier: return 2;
+    case kKindArc: return 3;
+    case kKindText: return 4;
+    case kKindFacetSet: return 5;
+    case kKindSplineCurve: return 6;
+    case kKindSplineSurface: return 7;
+    case kKindGroup: return 8;
+    default: return -1;
+  }
+}
+
+std::int32_t kindAt(int index) {
+  static constexpr std::int32_t kinds[9] = {kKindPoint, kKindPolyline,    kKindBezier,
+                                            kKindArc,   kKindText,        kKindFacetSet,
+                                            kKindSplineCurve, kKindSplineSurface, kKindGroup};
+  return index >= 0 && index < 9 ? kinds[index] : 0;
+}
+
+Point3 decodePoint3(const std::uint8_t* p) { return {loadDouble(p), loadDouble(p + 8), loadDouble(p + 16)}; }
+
+Pole decodePole(const std::uint8_t* p) {
+  return {loadDouble(p), loadDouble(p + 8), loadDouble(p + 16), loadDouble(p + 24)};
+}
+
+Uv decodeUv(const std::uint8_t* p) { return {loadDouble(p), loadDouble(p + 8)}; }
+
+Facet decodeFacet(const std::uint8_t* p) {
+  Facet f;
+  f.normal = decodePoint3(p);
+  for (int i = 0; i < 3; ++i) f.vertex[i] = decodePoint3(p + 24 + 24 * i);
+  return f;
+}
+
+std::string_view LayerSection::layerName(std::int32_t i) const {
+  return cString(names + static_cast<std::size_t>(i) * kNameSize, kNameSize);
+}
+
+std::int32_t LayerSection::layerFlag(std::int32_t i) const {
+  return loadInt32(flags + static_cast<std::size_t>(i) * 4);
+}
+
+TrimPolyline TrimLoop::iterator::operator*() const {
+  return TrimPolyline{UvArray(p_ + 4, static_cast<std::size_t>(loadInt32(p_)))};
+}
+
+TrimLoop::iterator& TrimLoop::iterator::operator++() {
+  p_ += 4 + 16 * static_cast<std::size_t>(loadInt32(p_));
+  --left_;
+  return *this;
+}
+
+TrimLoop TrimLoops::iterator::operator*() const {
+  return TrimLoop(p_ + 4, static_cast<std::size_t>(loadInt32(p_)));
+}
+
+TrimLoops::iterator& TrimLoops::iterator::operator++() {
+  TrimLoop loop = **this;
+  const std::uint8_t* p = p_ + 4;
+  for (std::size_t i = 0; i < loop.size(); ++i) p += 4 + 16 * static_cast<std::size_t>(loadInt32(p));
+  p_ = p;
+  --left_;
+  return *this;
+}
+
+// ---------------------------------------------------------------------------
+
+bool Drawing::open(const std::uint8_t* data, std::size_t size, Drawing& out, std::string& error) {
+  out = Drawing();
+  out.data_ = data;
+  out.size_ = size;
+  auto fault = [&](const std::string& msg) {
+    error = msg;
+    return false;
+  };
+
+  // Header.
+  if (data == nullptr || size < kHeaderSize)
+    return fault("header: file length " + unum(size) + " is shorter than the 128-byte header");
+  Header& h = out.header_;
+  h.magic = static_cast<std::uint32_t>(loadInt32(data));
+  h.word1 = loadInt32(data + 4);
+  h.word2 = loadInt32(data + 8);
+  h.word3 = loadInt32(data + 12);
+  h.creationTime = loadInt32(data + 16);
+  h.word5 = loadInt32(data + 20);
+  h.sourceKind = loadInt32(data + 24);
+  if (h.magic != kMagic) return fault("header: magic is not \"ONRV\"");
+  if (h.word1 == 100) return fault("header: word 1 is 100: a glyph file, not a drawing");
+  if (h.word1 != 1) return fault("header: word 1 is " + num(h.word1) + ", expected 1");
+  LayerLayout layout;
+  if (h.word3 == 2)
+    layout = LayerLayout::Model;
+  else if (h.word3 == 0)
+    layout = LayerLayout::Flat;
+  else
+    return fault("header: word 3 is " + num(h.word3) +
+                 ", expected 2 (model writer) or 0 (flat writer)");
+
+  // Directory.
+  if (size < kDirectoryOffset + 4)
+    return fault("directory: file length " + unum(size) + " ends before the entry count at 128");
+  std::int32_t n = loadInt32(data + kDirectoryOffset);
+  if (n < 1 || static_cast<std::uint64_t>(n) > (size - kDirectoryOffset - 4) / 8)
+    return fault("directory: entry count " + num(n) + " does not fit the file length " + unum(size));
+  std::int64_t offsets[4] = {-1, -1, -1, -1};  // by section id
+  out.directory_.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::uint8_t* e = data + kDirectoryOffset + 4 + 8 * static_cast<std::size_t>(i);
+    DirectoryEntry entry{loadInt32(e), loadInt32(e + 4)};
+    std::string where = "directory: entry " + num(i);
+    if (entry.id != 1 && entry.id != 2 && entry.id != 3)
+      return fault(where + " has unknown section id " + num(entry.id));
+    if (offsets[entry.id] >= 0) return fault(where + ": section id " + num(entry.id) + " listed twice");
+    if (entry.offset < 0 || static_cast<std::uint64_t>(entry.offset) > size)
+      return fault(where + ": section " + num(entry.id) + " offset " + num(entry.offset) +
+                   " lies outside the file (length " + unum(size) + ")");
+    offsets[entry.id] = entry.offset;
+    out.directory_.push_back(entry);
+  }
+  if (offsets[1] < 0) return fault("directory: no entry for the layer section (id 1)");
+  if (offsets[2] < 0) return fault("directory: no entry for the element section (id 2)");
+  const std::size_t directoryEnd = kDirectoryOffset + 4 + 8 * static_cast<std::size_t>(n);
+  if (static_cast<std::size_t>(offsets[1]) != directoryEnd)
+    return fault("directory: layer section offset " + num(offsets[1]) +
+                 " does not follow the directory (expected " + unum(directoryEnd) + ")");
+
+  // Layer section.
+  LayerSection& ls = out.layers_;
+  ls.layout = layout;
+  ls.offset = static_cast<std::size_t>(offsets[1]);
+  const std::string lwhere = "layer section at offset " + unum(ls.offset) + ": ";
+  const std::size_t fixedPart = layout == LayerLayout::Model ? 68 : 64;
+  if (size - ls.offset < fixedPart)
+    return fault(lwhere + "runs past the end of the file (length " + unum(size) + ")");
+  const std::uint8_t* s = data + ls.offset;
+  for (int i = 0; i < 6; ++i) ls.extents[i] = loadDouble(s + 8 * i);
+  ls.elementCount = loadInt32(s + 48);
+  ls.date = loadDouble(s + 52);
+  ls.secondCount = loadInt32(s + 60);
+  if (layout == LayerLayout::Model) {
+    ls.layerCount = loadInt32(s + 64);
+    if (ls.layerCount < 0 ||
+        static_cast<std::uint64_t>(ls.layerCount) > (size - ls.offset - fixedPart) / 24)
+      return fault(lwhere + "layer count " + num(ls.layerCount) + " does not fit the file (length " +
+                   unum(size) + ")");
+  } else {
+    ls.layerCount = 8;
+  }
+  ls.size = fixedPart + 24 * static_cast<std::size_t>(ls.layerCount);
+  if (size - ls.offset < ls.size)
+    return fault(lwhere + "runs past the end of the file (length " + unum(size) + ")");
+  ls.names = s + fixedPart;
+  ls.flags = ls.names + kNameSize * static_cast<std::size_t>(ls.layerCount);
+  for (std::int32_t i = 0; i < ls.layerCount; ++i)
+    if (!hasNul(ls.names + kNameSize * static_cast<std::size_t>(i), kNameSize))
+      return fault(lwhere + "layer " + num(i) + " name is not NUL-terminated");
+  const std::size_t layerEnd = ls.offset + ls.size;
+
+  // Section 3, then the element section, back to back.
+  std::size_t elementOffset = static_cast<std::size_t>(offsets[2]);
+  if (offsets[3] >= 0) {
+    std::size_t s3 = static_cast<std::size_t>(offsets[3]);
+    if (s3 != layerEnd)
+      return fault("directory: section 3 offset " + unum(s3) +
+                   " does not follow the layer section (expected " + unum(layerEnd) + ")");
+    if (size - s3 < 8)
+      return fault("section 3 at offset " + unum(s3) + ": runs past the end of the file (length " +
+                   unum(size) + ")");
+    out.section3_ = loadDouble(data + s3);
+    out.section3Offset_ = s3;
+    if (elementOffset != s3 + 8)
+      return fault("directory: element section offset " + unum(elementOffset) +
+                   " does not follow section 3 (expected " + unum(s3 + 8) + ")");
+  } else if (elementOffset != layerEnd) {
+    return fault("directory: element section offset " + unum(elementOffset) +
+                 " does not follow the layer section (expected " + unum(layerEnd) + ")");
+  }
+  out.elementOffset_ = elementOffset;
+
+  // Element counts.
+  if (ls.elementCount < 0) return fault(lwhere + "element count " + num(ls.elementCount) + " is negative");
+  const std::size_t room = size - elementOffset;
+  if (static_cast<std::uint64_t>(ls.elementCount) > room / kElementHeaderSize)
+    return fault(lwhere + "element count " + num(ls.elementCount) + " needs at least " +
+                 unum(static_cast<std::uint64_t>(ls.elementCount) * kElementHeaderSize) +
+                 " bytes; the element section holds " + unum(room));
+  std::int64_t expected = layout == LayerLayout::Model ? std::int64_t{ls.elementCount}
+                                                       : std::int64_t{ls.elementCount} + 1;
+  if (ls.secondCount != expected)
+    return fault(lwhere + "second element count " + num(ls.secondCount) + " does not match element count " +
+                 num(ls.elementCount) + " (expected " + num(expected) + ")");
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+RecordCursor::RecordCursor(const Drawing& drawing)
+    : drawing_(&drawing), position_(drawing.elementSectionOffset()) {
+  // Bounded by open(): at most one entry per 112 bytes of the file.
+  isGroup_.assign(static_cast<std::size_t>(drawing.elementCount()), false);
+}
+
+bool RecordCursor::fail(std::size_t offset, const std::string& what) {
+  error_ = "record " + num(sequence_) + " at offset " + unum(offset) + ": " + what;
+  done_ = true;
+  return false;
+}
+
+bool RecordCursor::next(Record& out) {
+  if (done_) return false;
+  if (sequence_ >= drawing_->elementCount()) {
+    done_ = true;
+    return false;
+  }
+  if (!decode(out)) return false;
+  ++sequence_;
+  return true;
+}
+
+bool RecordCursor::decode(Record& out) {
+  const std::uint8_t* data = drawing_->data();
+  const std::size_t size = drawing_->size();
+  const std::size_t off = position_;
+  const std::int32_t count = drawing_->elementCount();
+  if (off == size)
+    return fail(off, "missing: the file ends before it (element count " + num(count) + ")");
+  if (size - off < kElementHeaderSize)
+    return fail(off, "common element header (112 bytes) runs past the end of the file (length " +
+                         unum(size) + ")");
+  const std::uint8_t* r = data + off;
+  CommonHeader& h = out.header;
+  h.kind = loadInt32(r);
+  h.length = loadInt32(r + 4);
+  h.reservedDouble = loadDouble(r + 8);
+  h.reserved16 = loadInt32(r + 16);
+  h.wordA = loadInt32(r + 20);
+  for (int i = 0; i < 6; ++i) h.bounds[i] = loadDouble(r + 24 + 8 * i);
+  h.colourIndex = loadInt32(r + 72);
+  h.lineStyle = loadInt32(r + 76);
+  h.penWidth = loadDouble(r + 80);
+  h.wordB = loadInt32(r + 88);
+  h.parentGroup = loadInt32(r + 92);
+  h.reserved96 = loadInt32(r + 96);
+  h.subBlockCount = loadInt32(r + 100);
+  h.subBlockId = loadInt32(r + 104);
+  h.payloadOffset = loadInt32(r + 108);
+  out.sequence = sequence_;
+  out.offset = off;
+
+  const std::string len = num(h.length);
+  if (h.length < static_cast<std::int32_t>(kElementHeaderSize))
+    return fail(off, "record length " + len + " is less than 112");
+  if (static_cast<std::size_t>(h.length) > size - off)
+    return fail(off, "record length " + len + " runs past the end of the file (length " + unum(size) + ")");
+  if (static_cast<std::uint64_t>(static_cast<std::uint32_t>(h.payloadOffset)) != off + kElementHeaderSize ||
+      h.payloadOffset < 0)
+    return fail(off, "payload offset " + num(h.payloadOffset) + " is not record offset + 112 (" +
+                         unum(off + kElementHeaderSize) + ")");
+  if (h.colourIndex < 0 || h.colourIndex > 7)
+    return fail(off, "colour index " + num(h.colourIndex) + " is outside 0 to 7");
+  if (h.lineStyle < 0 || h.lineStyle > 2)
+    return fail(off, "line style " + num(h.lineStyle) + " is outside 0 to 2");
+  const std::int32_t g = h.parentGroup;
+  if (g != -1) {
+    if (g < 0 || g >= count)
+      return fail(off, "parent group " + num(g) + " is neither -1 nor a record of the drawing (element count " +
+                           num(count) + ")");
+    if (g == sequence_) return fail(off, "parent group " + num(g) + " is the record itself");
+    if (g < sequence_ && !isGroup_[static_cast<std::size_t>(g)])
+      return fail(off, "parent group " + num(g) + " is not a group record");
+  }
+
+  const std::uint8_t* p = r + kElementHeaderSize;
+  const std::size_t plen = static_cast<std::size_t>(h.length) - kElementHeaderSize;
+  const std::int64_t length = h.length;
+  auto noRoom = [&](const char* what) {
+    return fail(off, std::string(kindName(h.kind)) + " record length " + len + " leaves no room for the " + what);
+  };
+
+  switch (h.kind) {
+    case kKindPoint:
+      if (length != 136) return fail(off, "point record length " + len + " is not 136");
+      out.payload = PointPayload{decodePoint3(p)};
+      break;
+    case kKindPolyline:
+    case kKindBezier:
+    case kKindFacetSet: {
+      if (plen < 4) return noRoom("count");
+      std::int32_t n = loadInt32(p);
+      const std::int64_t stride = h.kind == kKindFacetSet ? 96 : 24;
+      if (n < 0) return fail(off, std::string(countNoun(h.kind)) + " " + num(n) + " is negative");
+      if (116 + stride * n != length)
+        return fail(off, std::string(countNoun(h.kind)) + " " + num(n) + " does not fit record length " + len);
+      if (h.kind == kKindFacetSet)
+        out.payload = FacetSetPayload{FacetArray(p + 4, static_cast<std::size_t>(n))};
+      else
+        out.payload = PointList{Point3Array(p + 4, static_cast<std::size_t>(n))};
+      break;
+    }
+    case kKindArc: {
+      if (length != 292) return fail(off, "arc record length " + len + " is not 292");
+      ArcPayload a;
+      a.centre = decodePoint3(p);
+      a.radius = loadDouble(p + 24);
+      a.startAngle = loadDouble(p + 32);
+      a.endAngle = loadDouble(p + 40);
+      a.flag = loadInt32(p + 48);
+      for (int i = 0; i < 16; ++i) a.matrix[i] = loadDouble(p + 52 + 8 * i);
+      out.payload = a;
+      break;
+    }
+    case kKindText: {
+      if (plen < 28) return noRoom("text length");
+      std::int32_t n = loadInt32(p + 24);
+      if (n < 0) return fail(off, "text length " + num(n) + " is negative");
+      if (312 + std::int64_t{n} != length)
+        return fail(off, "text length " + num(n) + " does not fit record length " + len);
+      const std::size_t L = static_cast<std::size_t>(n);
+      TextPayload t;
+      t.position = decodePoint3(p);
+      t.text = std::string_view(reinterpret_cast<const char*>(p + 28), L);
+      if (!hasNul(p + 28 + L, kFontSize)) return fail(off, "text font name is not NUL-terminated");
+      t.font = cString(p + 28 + L, kFontSize);
+      t.height = loadDouble(p + 60 + L);
+      t.reserved = loadInt32(p + 68 + L);
+      for (int i = 0; i < 16; ++i) t.matrix[i] = loadDouble(p + 72 + L + 8 * i);
+      out.payload = t;
+      break;
+    }
+    case kKindSplineCurve: {
+      if (plen < 12) return noRoom("degree and counts");
+      std::int32_t d = loadInt32(p), k = loadInt32(p + 4), np = loadInt32(p + 8);
+      if (d < 0) return fail(off, "spline curve degree " + num(d) + " is negative");
+      if (np < 0) return fail(off, "spline curve pole count " + num(np) + " is negative");
+      if (std::int64_t{k} != std::int64_t{np} + d + 1)
+        return fail(off, "spline curve knot count " + num(k) + " is not pole count " + num(np) + " + degree " +
+                             num(d) + " + 1");
+      if (124 + 8 * std::int64_t{k} + 32 * std::int64_t{np} != length)
+        return fail(off, "spline curve knot count " + num(k) + " and pole count " + num(np) +
+                             " do not fit record length " + len);
+      SplineCurvePayload c;
+      c.degree = d;
+      c.knots = DoubleArray(p + 12, static_cast<std::size_t>(k));
+      c.poles = PoleArray(p + 12 + 8 * static_cast<std::size_t>(k), static_cast<std::size_t>(np));
+      out.payload = c;
+      break;
+    }
+    case kKindSplineSurface: {
+      if (plen < 24) return noRoom("degrees and counts");
+      std::int32_t ud = loadInt32(p), vd = loadInt32(p + 4), ku = loadInt32(p + 8), kv = loadInt32(p + 12),
+                   nu = loadInt32(p + 16), nv = loadInt32(p + 20);
+      if (ud < 0) return fail(off, "spline surface u degree " + num(ud) + " is negative");
+      if (vd < 0) return fail(off, "spline surface v degree " + num(vd) + " is negative");
+      if (nu < 0) return fail(off, "spline surface pole rows " + num(nu) + " is negative");
+      if (nv < 0) return fail(off, "spline surface pole columns " + num(nv) + " is negative");
+      if (std::int64_t{ku} != std::int64_t{nu} + ud + 1)
+        return fail(off, "spline surface u knot count " + num(ku) + " is not pole rows " + num(nu) +
+                             " + u degree " + num(ud) + " + 1");
+      if (std::int64_t{kv} != std::int64_t{nv} + vd + 1)
+        return fail(off, "spline surface v knot count " + num(kv) + " is not pole columns " + num(nv) +
+                             " + v degree " + num(vd) + " + 1");
+      std::size_t rest = plen - 24;
+      const std::size_t uk = static_cast<std::size_t>(ku), vk = static_cast<std::size_t>(kv);
+      if (uk > rest / 8 || vk > (rest - 8 * uk) / 8)
+        return fail(off, "spline surface knot counts " + num(ku) + " and " + num(kv) +
+                             " do not fit record length " + len);
+      rest -= 8 * (uk + vk);
+      const std::size_t rows = static_cast<std::size_t>(nu), cols = static_cast<std::size_t>(nv);
+      if (rows != 0 && cols > rest / 32 / rows)
+        return fail(off, "spline surface poles " + num(nu) + " x " + num(nv) + " do not fit record length " + len);
+      rest -= 32 * rows * cols;
+      SplineSurfacePayload sp;
+      sp.uDegree = ud;
+      sp.vDegree = vd;
+      sp.rows = nu;
+      sp.columns = nv;
+      sp.uKnots = DoubleArray(p + 24, uk);
+      sp.vKnots = DoubleArray(p + 24 + 8 * uk, vk);
+      const std::uint8_t* q = p + 24 + 8 * (uk + vk);
+      sp.poles = PoleArray(q, rows * cols);
+      q += 32 * rows * cols;
+      if (rest < 4) return noRoom("trim loop count");
+      std::int32_t loops = loadInt32(q);
+      if (loops < 0) return fail(off, "spline surface trim loop count " + num(loops) + " is negative");
+      const std::uint8_t* loopsStart = q;
+      q += 4;
+      rest -= 4;
+      for (std::int32_t i = 0; i < loops; ++i) {
+        if (rest < 4)
+          return fail(off, "spline surface trim loop " + num(i) + " runs past record length " + len);
+        std::int32_t polys = loadInt32(q);
+        if (polys < 0)
+          return fail(off, "spline surface trim loop " + num(i) + " polyline count " + num(polys) + " is negative");
+        q += 4;
+        rest -= 4;
+        for (std::int32_t j = 0; j < polys; ++j) {
+          std::string where = "spline surface trim loop " + num(i) + " polyline " + num(j);
+          if (rest < 4) return fail(off, where + " runs past record length " + len);
+          std::int32_t pts = loadInt32(q);
+          if (pts < 0) return fail(off, where + " point count " + num(pts) + " is negative");
+          q += 4;
+          rest -= 4;
+          if (static_cast<std::size_t>(pts) > rest / 16)
+            return fail(off, where + " point count " + num(pts) + " does not fit record length " + len);
+          q += 16 * static_cast<std::size_t>(pts);
+          rest -= 16 * static_cast<std::size_t>(pts);
+        }
+      }
+      if (rest != 0)
+        return fail(off, "spline surface leaves " + unum(rest) + " bytes unused at the end of record length " + len);
+      sp.trimLoops = TrimLoops(loopsStart + 4, static_cast<std::size_t>(loops));
+      out.payload = sp;
+      break;
+    }
+    case kKindGroup: {
+      if (plen < 4) return noRoom("member count");
+      std::int32_t n = loadInt32(p);
+      if (n < 0) return fail(off, "group member count " + num(n) + " is negative");
+      if (116 + 4 * std::int64_t{n} != length)
+        return fail(off, "group member count " + num(n) + " does not fit record length " + len);
+      Int32Array members(p + 4, static_cast<std::size_t>(n));
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        std::int32_t m = members[i];
+        if (m < 0 || m >= sequence_)
+          return fail(off, "group member " + unum(i) + " is " + num(m) + ", not an earlier record");
+      }
+      out.payload = GroupPayload{members};
+      break;
+    }
+    default:
+      return fail(off, "unknown record kind " + num(h.kind));
+  }
+
+  // A record that an earlier record named as its parent group must be one.
+  auto pending = pendingParents_.find(sequence_);
+  if (pending != pendingParents_.end()) {
+    if (h.kind != kKindGroup) {
+      std::int32_t self = sequence_;
+      sequence_ = pending->second.first;
+      return fail(pending->second.second, "parent group " + num(self) + " is not a group record (record " +
+                                              num(self) + " is a " + kindName(h.kind) + ")");
+    }
+    pendingParents_.erase(pending);
+  }
+  if (g > sequence_) pendingParents_.emplace(g, std::make_pair(sequence_, off));
+  isGroup_[static_cast<std::size_t>(sequence_)] = h.kind == kKindGroup;
+  position_ = off + static_cast<std::size_t>(h.length);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary, std::string& error) {
+  Drawing drawing;
+  if (!Drawing::open(data, size, drawing, error)) return false;
+  RecordCursor cursor(drawing);
+  Record record;
+  CheckSummary s;
+  while (cursor.next(record)) {
+    ++s.records;
+    ++s.perKind[kindIndex(record.header.kind)];
+  }
+  if (cursor.failed()) {
+    error = cursor.error();
+    return false;
+  }
+  s.trailingBytes = cursor.trailingBytes();
+  if (summary) *summary = s;
+  return true;
+}
+
+bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+  bytes.clear();
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::uint8_t chunk[65536];
+  for (;;) {
+    std::size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < sizeof chunk) break;
+  }
+  if (std::ferror(f.get())) {
+    int e = errno;
+    error = "cannot read " + path + ": " + std::strerror(e ? e : EIO);
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace varno::reader

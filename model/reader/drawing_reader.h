@@ -1,0 +1,429 @@
+// Reader of VARNO drawing files.
+//
+// Works on a byte buffer the caller keeps alive (loadFile gives one from a
+// path). Nothing is copied out of the buffer up front: large arrays (points,
+// facets, knots, poles, trim loops, group members) are views that decode one
+// element at a time on access, so a file of millions of facets is walked in
+// constant memory.
+//
+//   std::vector<std::uint8_t> bytes;
+//   std::string error;
+//   if (!varno::reader::loadFile(path, bytes, error)) ...
+//   varno::reader::Drawing drawing;
+//   if (!varno::reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) ...
+//   varno::reader::RecordCursor cursor(drawing);
+//   varno::reader::Record record;
+//   while (cursor.next(record)) {
+//     if (auto* poly = std::get_if<varno::reader::PointList>(&record.payload)) ...
+//   }
+//   if (cursor.failed()) ... cursor.error() ...
+//
+// Drawing::open checks the header (magic "ONRV", word 1 = 1), the section
+// directory (entries found by id), the layer section in either layout (the
+// model writer's with a layer count, header word 3 = 2; the flat writer's
+// fixed eight layers, word 3 = 0), section 3 when listed, that the sections
+// lie back to back, and that the element count can fit the element section.
+// RecordCursor checks each record as it reaches it: the common element
+// header, the payload size of its kind against the record length, group
+// members and parent-group fields. Bytes behind the last counted record
+// (left by records a converter discarded) are accepted and reported by
+// trailingBytes().
+//
+// Every fault is one message; for records it names the sequence number, the
+// byte offset and the field, e.g.
+//   "record 3 at offset 1020: polyline point count 1000000 does not fit record length 164"
+// No count read from the file is used for an allocation or an access before
+// it has been checked against the bytes that are there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace varno::reader {
+
+// --- Little-endian decoding (no alignment assumed). ---
+
+inline std::int32_t loadInt32(const std::uint8_t* p) {
+  std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                    (static_cast<std::uint32_t>(p[2]) << 16) |
+                    (static_cast<std::uint32_t>(p[3]) << 24);
+  std::int32_t r;
+  std::memcpy(&r, &v, sizeof r);
+  return r;
+}
+
+inline double loadDouble(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  double r;
+  std::memcpy(&r, &v, sizeof r);
+  return r;
+}
+
+// --- Record kinds. ---
+
+inline constexpr std::int32_t kKindPoint = 1;
+inline constexpr std::int32_t kKindPolyline = 2;
+inline constexpr std::int32_t kKindBezier = 3;
+inline constexpr std::int32_t kKindArc = 4;
+inline constexpr std::int32_t kKindText = 5;
+inline constexpr std::int32_t kKindFacetSet = 10;
+inline constexpr std::int32_t kKindSplineCurve = 40;
+inline constexpr std::int32_t kKindSplineSurface = 50;
+inline constexpr std::int32_t kKindGroup = 1000;
+
+inline constexpr std::size_t kHeaderSize = 128;
+inline constexpr std::size_t kElementHeaderSize = 112;
+
+// "point", "polyline", "Bézier curve", ...; "unknown" for any other kind.
+const char* kindName(std::int32_t kind);
+
+// --- Views over arrays in the buffer. ---
+
+struct Point3 {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
+struct Pole {  // spline pole: position and weight
+  double x = 0.0, y = 0.0, z = 0.0, w = 0.0;
+};
+
+struct Uv {
+  double u = 0.0, v = 0.0;
+};
+
+struct Facet {
+  Point3 normal;
+  Point3 vertex[3];
+};
+
+// A view of count items of Stride bytes each, decoded by Decode on access.
+template <typename T, std::size_t Stride, T (*Decode)(const std::uint8_t*)>
+class ArrayView {
+ public:
+  ArrayView() = default;
+  ArrayView(const std::uint8_t* data, std::size_t count) : data_(data), count_(count) {}
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // i < size() is the caller's duty.
+  T operator[](std::size_t i) const { return Decode(data_ + i * Stride); }
+  const std::uint8_t* data() const { return data_; }
+  std::size_t byteSize() const { return count_ * Stride; }
+
+  class iterator {
+   public:
+    iterator(const std::uint8_t* p) : p_(p) {}
+    T operator*() const { return Decode(p_); }
+    iterator& operator++() {
+      p_ += Stride;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return p_ != o.p_; }
+    bool operator==(const iterator& o) const { return p_ == o.p_; }
+
+   private:
+    const std::uint8_t* p_;
+  };
+  iterator begin() const { return iterator(data_); }
+  iterator end() const { return iterator(data_ + count_ * Stride); }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+Point3 decodePoint3(const std::uint8_t* p);
+Pole decodePole(const std::uint8_t* p);
+Uv decodeUv(const std::uint8_t* p);
+Facet decodeFacet(const std::uint8_t* p);
+inline double decodeDouble(const std::uint8_t* p) { return loadDouble(p); }
+inline std::int32_t decodeInt32(const std::uint8_t* p) { return loadInt32(p); }
+
+using DoubleArray = ArrayView<double, 8, decodeDouble>;
+using Int32Array = ArrayView<std::int32_t, 4, decodeInt32>;
+using Point3Array = ArrayView<Point3, 24, decodePoint3>;
+using PoleArray = ArrayView<Pole, 32, decodePole>;
+using UvArray = ArrayView<Uv, 16, decodeUv>;
+using FacetArray = ArrayView<Facet, 96, decodeFacet>;
+
+// --- File level. ---
+
+struct Header {
+  std::uint32_t magic = 0;  // 0x56524E4F, the bytes "ONRV"
+  std::int32_t word1 = 0;
+  std::int32_t word2 = 0;
+  std::int32_t word3 = 0;  // 2 model writer, 0 flat writer
+  std::int32_t creationTime = 0;
+  std::int32_t word5 = 0;
+  std::int32_t sourceKind = 0;
+};
+
+struct DirectoryEntry {
+  std::int32_t id = 0;
+  std::int32_t offset = 0;
+};
+
+enum class LayerLayout {
+  Model,  // extents, count, date, count, layer count L, L names, L flags
+  Flat,   // extents, count, date, count + 1, 8 names, 8 flags
+};
+
+struct LayerSection {
+  LayerLayout layout = LayerLayout::Flat;
+  std::size_t offset = 0;  // absolute
+  std::size_t size = 0;    // bytes
+  double extents[6] = {};  // xmin, xmax, ymin, ymax, zmin, zmax
+  std::int32_t elementCount = 0;
+  double date = 0.0;
+  std::int32_t secondCount = 0;  // model: element count again; flat: element count + 1
+  std::int32_t layerCount = 0;   // 8 in the flat layout
+
+  // i < layerCount. The name up to its NUL (always found within 20 bytes,
+  // as open() checks).
+  std::string_view layerName(std::int32_t i) const;
+  std::int32_t layerFlag(std::int32_t i) const;
+
+  const std::uint8_t* names = nullptr;  // layerCount * 20 bytes
+  const std::uint8_t* flags = nullptr;  // layerCount * 4 bytes
+};
+
+// --- Records. ---
+
+// The first 112 bytes of every record.
+struct CommonHeader {
+  std::int32_t kind = 0;
+  std::int32_t length = 0;
+  double reservedDouble = 0.0;  // offset 8
+  std::int32_t reserved16 = 0;  // offset 16
+  std::int32_t wordA = 0;       // offset 20
+  double bounds[6] = {};        // xmin, xmax, ymin, ymax, zmin, zmax
+  std::int32_t colourIndex = 0;
+  std::int32_t lineStyle = 0;
+  double penWidth = 0.0;
+  std::int32_t wordB = 0;
+  std::int32_t parentGroup = -1;
+  std::int32_t reserved96 = 0;
+  std::int32_t subBlockCount = 0;
+  std::int32_t subBlockId = 0;
+  std::int32_t payloadOffset = 0;
+};
+
+struct PointPayload {  // kind 1
+  Point3 position;
+};
+
+struct PointList {  // kind 2 polyline, kind 3 Bézier control points
+  Point3Array points;
+};
+
+struct ArcPayload {  // kind 4
+  Point3 centre;
+  double radius = 0.0;
+  double startAngle = 0.0;  // degrees
+  double endAngle = 0.0;
+  std::int32_t flag = 0;
+  double matrix[16] = {};  // 4 x 4, row by row
+};
+
+struct TextPayload {  // kind 5
+  Point3 position;
+  std::string_view text;  // the L bytes, no terminator
+  std::string_view font;  // up to the NUL
+  double height = 0.0;
+  std::int32_t reserved = 0;  // the int32 after the height
+  double matrix[16] = {};
+};
+
+struct FacetSetPayload {  // kind 10
+  FacetArray facets;
+};
+
+struct SplineCurvePayload {  // kind 40
+  std::int32_t degree = 0;
+  DoubleArray knots;  // K = poles + degree + 1
+  PoleArray poles;
+};
+
+// One polyline of a trim loop: its (u, v) points.
+struct TrimPolyline {
+  UvArray points;
+};
+
+// A trim loop: polylineCount polylines stored back to back. Iterate with
+// begin()/end() (each polyline's length is in the file before its points).
+class TrimLoop {
+ public:
+  TrimLoop() = default;
+  TrimLoop(const std::uint8_t* data, std::size_t polylineCount)
+      : data_(data), count_(polylineCount) {}
+  std::size_t size() const { return count_; }
+
+  class iterator {
+   public:
+    iterator(const std::uint8_t* p, std::size_t left) : p_(p), left_(left) {}
+    TrimPolyline operator*() const;
+    iterator& operator++();
+    bool operator!=(const iterator& o) const { return left_ != o.left_; }
+    bool operator==(const iterator& o) const { return left_ == o.left_; }
+
+   private:
+    const std::uint8_t* p_;
+    std::size_t left_;
+  };
+  iterator begin() const { return iterator(data_, count_); }
+  iterator end() const { return iterator(nullptr, 0); }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// All trim loops of a surface, back to back.
+class TrimLoops {
+ public:
+  TrimLoops() = default;
+  TrimLoops(const std::uint8_t* data, std::size_t loopCount) : data_(data), count_(loopCount) {}
+  std::size_t size() const { return count_; }
+
+  class iterator {
+   public:
+    iterator(const std::uint8_t* p, std::size_t left) : p_(p), left_(left) {}
+    TrimLoop operator*() const;
+    iterator& operator++();
+    bool operator!=(const iterator& o) const { return left_ != o.left_; }
+    bool operator==(const iterator& o) const { return left_ == o.left_; }
+
+   private:
+    const std::uint8_t* p_;
+    std::size_t left_;
+  };
+  iterator begin() const { return iterator(data_, count_); }
+  iterator end() const { return iterator(nullptr, 0); }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+struct SplineSurfacePayload {  // kind 50
+  std::int32_t uDegree = 0;
+  std::int32_t vDegree = 0;
+  DoubleArray uKnots;  // Ku = rows + uDegree + 1
+  DoubleArray vKnots;  // Kv = columns + vDegree + 1
+  std::int32_t rows = 0;     // Nu
+  std::int32_t columns = 0;  // Nv
+  PoleArray poles;           // rows * columns, row by row
+  TrimLoops trimLoops;
+};
+
+struct GroupPayload {  // kind 1000
+  Int32Array members;  // sequence numbers, each of an earlier record
+};
+
+using Payload = std::variant<PointPayload, PointList, ArcPayload, TextPayload, FacetSetPayload,
+                             SplineCurvePayload, SplineSurfacePayload, GroupPayload>;
+
+struct Record {
+  std::int32_t sequence = 0;  // 0-based position in the element section
+  std::size_t offset = 0;     // absolute offset of the record's first byte
+  CommonHeader header;        // header.kind tells polyline (2) from Bézier (3)
+  Payload payload;
+};
+
+// --- The file. ---
+
+class Drawing {
+ public:
+  // Checks everything in front of the element section (see above). On
+  // failure returns false and sets error to one message. The buffer must
+  // outlive the Drawing and every record and view taken from it.
+  static bool open(const std::uint8_t* data, std::size_t size, Drawing& out, std::string& error);
+
+  const Header& header() const { return header_; }
+  const std::vector<DirectoryEntry>& directory() const { return directory_; }
+  const LayerSection& layers() const { return layers_; }
+  // The double of section 3 when the directory lists it (glyph sheets: 5.0).
+  std::optional<double> section3() const { return section3_; }
+  std::optional<std::size_t> section3Offset() const { return section3Offset_; }
+  std::size_t elementSectionOffset() const { return elementOffset_; }
+  std::int32_t elementCount() const { return layers_.elementCount; }
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  Header header_;
+  std::vector<DirectoryEntry> directory_;
+  LayerSection layers_;
+  std::optional<double> section3_;
+  std::optional<std::size_t> section3Offset_;
+  std::size_t elementOffset_ = 0;
+};
+
+// Walks the element records one by one, checking each before it is handed
+// out. Memory use does not grow with the records' sizes; it grows only with
+// the number of group records (one bit per record) and forward parent-group
+// references not yet resolved.
+class RecordCursor {
+ public:
+  explicit RecordCursor(const Drawing& drawing);
+
+  // The next record, checked. False at the end of the counted records or at
+  // the first fault (then failed() is true and error() says why; every later
+  // call returns false).
+  bool next(Record& out);
+
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  // After next() returned false without a fault: the number of bytes behind
+  // the last counted record (0 for a file that ends there).
+  std::size_t trailingBytes() const { return done_ && !failed() ? drawing_->size() - position_ : 0; }
+  bool done() const { return done_; }
+
+ private:
+  bool fail(std::size_t offset, const std::string& what);
+  bool decode(Record& out);
+
+  const Drawing* drawing_;
+  std::size_t position_;
+  std::int32_t sequence_ = 0;
+  bool done_ = false;
+  std::string error_;
+  std::vector<bool> isGroup_;  // by sequence number, for parent-group checks
+  // Forward parent-group references: group sequence -> first referring record.
+  std::map<std::int32_t, std::pair<std::int32_t, std::size_t>> pendingParents_;
+};
+
+// --- Whole-file helpers. ---
+
+struct CheckSummary {
+  std::int32_t records = 0;
+  std::size_t trailingBytes = 0;
+  std::int64_t perKind[9] = {};  // by kindIndex()
+};
+
+// 0..8 for kinds 1, 2, 3, 4, 5, 10, 40, 50, 1000; -1 for any other kind.
+int kindIndex(std::int32_t kind);
+// The kind at index i of kindIndex().
+std::int32_t kindAt(int index);
+
+// Opens and walks the whole buffer. True when sound; otherwise error holds
+// the one message of the first fault.
+bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
+                  std::string& error);
+
+// Reads a whole file into bytes. False with a message (naming the path) when
+// it cannot be opened or read (a directory, a missing file).
+bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+
+}  // namespace varno::reader
