@@ -1,0 +1,18 @@
+// The drawing document: one list holding every element of the drawing.
+#pragma once
+
+#include "model/element_list.h"
+
+namespace varno {
+
+class DrawingModel {
+ public:
+  DrawingModel() = default;
+  DrawingModel(const DrawingModel&) = delete;
+  DrawingModel& operator=(const DrawingModel&) = delete;
+  virtual ~DrawingModel();
+
+  ElementList elements;
+};
+
+}  // namespace varno

@@ -1,0 +1,265 @@
+// Element classes of the drawing model and the element factory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/attribute.h"
+#include "model/geometry.h"
+#include "model/trim.h"
+
+namespace varno {
+
+class DrawingStream;
+
+// Element type codes.
+constexpr int32_t kTypePoint = 1;
+constexpr int32_t kTypeLine = 2;
+constexpr int32_t kTypePolyline = 3;
+constexpr int32_t kTypeArc = 7;
+constexpr int32_t kTypePolylineCurve = 16;
+constexpr int32_t kTypeGridSurface = 32;
+constexpr int32_t kTypeSplineCurve = 256;
+constexpr int32_t kTypeSplineSurface = 512;
+constexpr int32_t kTypeCurveBase = 0x1000000;
+constexpr int32_t kTypeSurfaceBase = 0x2000000;
+
+// The float pi of the model and the arc span limit used when reading.
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 2.0f * kPi;
+
+class Element {
+ public:
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+  virtual ~Element();
+
+  // Recomputes the cached bounds when they are invalid or force is set.
+  // 0, or -1 for an element without geometry.
+  virtual int32_t computeBounds(bool force) = 0;
+  // Stream forms; the base transfers nothing and returns 0.
+  virtual int32_t read(DrawingStream& stream);
+  virtual int32_t write(DrawingStream& stream);
+
+  // computeBounds(false), then xmin, xmax, ymin, ymax, zmin, zmax into out.
+  // On failure out is untouched and the code is returned.
+  int32_t getBounds(float out[6]);
+
+  int32_t type = -1;
+  float bounds[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  int32_t boundsValid = 0;
+  int32_t notOwned = 0;  // an ElementList destroys only elements with 0 here
+  AttributeList attributes;
+
+ protected:
+  Element() = default;
+};
+
+class CurveElement : public Element {
+ public:
+  // First and last parameter into out[0], out[1].
+  virtual int32_t parameterRange(float out[2]) = 0;
+
+ protected:
+  CurveElement() { type = kTypeCurveBase; }
+};
+
+class SurfaceElement : public Element {
+ public:
+  // umin, umax, vmin, vmax into out.
+  virtual int32_t parameterRange(float out[4]) = 0;
+
+  TrimBoundary trimBoundary;
+
+ protected:
+  SurfaceElement() { type = kTypeSurfaceBase; }
+};
+
+class PointElement : public Element {
+ public:
+  PointElement() { type = kTypePoint; }
+  int32_t computeBounds(bool force) override;
+  int32_t read(DrawingStream& stream) override;
+  int32_t write(DrawingStream& stream) override;
+
+  Point3 position;
+};
+
+class LineElement : public Element {
+ public:
+  LineElement() { type = kTypeLine; }
+  int32_t computeBounds(bool force) override;
+  int32_t read(DrawingStream& stream) override;
+  int32_t write(DrawingStream& stream) override;
+
+  Point3 start;
+  Point3 end;
+};
+
+class PolylineElement : public Element {
+ public:
+  PolylineElement() { type = kTypePolyline; }
+  int32_t computeBounds(bool force) override;
+  int32_t read(DrawingStream& stream) override;
+  int32_t write(DrawingStream& stream) override;
+
+  // n zero points; boundsValid 0. 0, or -1 for a negative n.
+  int32_t setPointCount(int32_t n);
+  int32_t count() const { return static_cast<int32_t>(points_.size()); }
+  Point3* points() { return points_.data(); }
+  const Point3* points() const { return points_.data(); }
+  Point3& point(int32_t i) { return points_[static_cast<size_t>(i)]; }
+  const Point3& point(int32_t i) const { return points_[static_cast<size_t>(i)]; }
+
+ private:
+  std::vector<Point3> points_;
+};
+
+// centre + radius · (cos t · xAxis + sin t · yAxis), t from start to end
+// (radians); the axes have unit length.
+class ArcElement : public Element {
+ public:
+  ArcElement() { type = kTypeArc; }
+  int32_t computeBounds(bool force) override;
+  int32_t read(DrawingStream& stream) override;
+  int32_t write(DrawingStream& stream) override;
+
+  Point3 centre;
+  Vector3 xAxis{1.0f, 0.0f, 0.0f};
+  Vector3 yAxis{0.0f, 1.0f, 0.0f};
+  float radius = 1.0f;
+  float start = 0.0f;
+  float end = kTwoPi;
+  int32_t arcFlag = 1;  // carried into the arc record
+};
+
+class PolylineCurveElement : public CurveElement {
+ public:
+  PolylineCurveElement() { type = kTypePolylineCurve; }
+  int32_t computeBounds(bool force) override;
+  int32_t read(DrawingStream& stream) override;
+  int32_t write(DrawingStream& stream) override;
+  int32_t parameterRange(float out[2]) override;
+
+  int32_t setPointCount(int32_t n);
+  int32_t count() const { return static_cast<int32_t>(points_.size()); }
+  Point3* points() { return points_.data(); }
+  const Point3* points() const { return points_.data(); }
+  Point3& point(int32_t i) { return points_[static_cast<size_t>(i)]; }
+  const Point3& point(int32_t i) const { return points_[static_cast<size_t>(i)]; }
+
+ private:
+  std::vector<Point3> points_;
+};
+
+// Knots hold every knot as often as its multiplicity: K = P + degree + 1.
+class SplineCurveElement : public CurveElement {
+ public:
+  SplineCurveElement() { type = kTypeSplineCurve; }
+  int32_t computeBounds(bool force) override;
+  int32_t read(DrawingStream& stream) override;
+  int32_t write(DrawingStream& stream) override;
+  // First and last knot; -1 when there are no knots.
+  int32_t parameterRange(float out[2]) override;
+
+  // K zero knots. 0, or -1 for a negative K.
+  int32_t setKnotCount(int32_t k);
+  // P zero poles; boundsValid 0. 0, or -1 for a negative P.
+  int32_t setPoleCount(int32_t p);
+
+  int32_t knotCount() const { return static_cast<int32_t>(knots_.size()); }
+  int32_t poleCount() const { return static_cast<int32_t>(poles_.size()); }
+  float* knots() { return knots_.data(); }
+  const float* knots() const { return knots_.data(); }
+  float& knot(int32_t i) { return knots_[static_cast<size_t>(i)]; }
+  float knot(int32_t i) const { return knots_[static_cast<size_t>(i)]; }
+  WeightedPoint* poles() { return poles_.data(); }
+  const WeightedPoint* poles() const { return poles_.data(); }
+  WeightedPoint& pole(int32_t i) { return poles_[static_cast<size_t>(i)]; }
+  const WeightedPoint& pole(int32_t i) const { return poles_[static_cast<size_t>(i)]; }
+
+  int32_t degree = 0;
+
+ private:
+  std::vector<float> knots_;
+  std::vector<WeightedPoint> poles_;
+};
+
+// A rows × columns grid of points.
+class GridSurfaceElement : public SurfaceElement {
+ public:
+  GridSurfaceElement() { type = kTypeGridSurface; }
+  int32_t computeBounds(bool force) override;
+  int32_t read(DrawingStream& stream) override;
+  int32_t write(DrawingStream& stream) override;
+  // The trim boundary's box when it has a loop, else 0, 1, 0, 1.
+  int32_t parameterRange(float out[4]) override;
+
+  // rows × columns zero points; boundsValid 0. 0, or -1 for a negative size.
+  int32_t setGrid(int32_t rows, int32_t columns);
+
+  int32_t rows() const { return rows_; }
+  int32_t columns() const { return columns_; }
+  // Row r holds columns() points.
+  Point3* row(int32_t r) { return grid_.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_); }
+  const Point3* row(int32_t r) const { return grid_.data() + static_cast<size_t>(r) * static_cast<size_t>(columns_); }
+  Point3& point(int32_t r, int32_t c) { return row(r)[c]; }
+  const Point3& point(int32_t r, int32_t c) const { return row(r)[c]; }
+
+ private:
+  int32_t rows_ = 0;
+  int32_t columns_ = 0;
+  std::vector<Point3> grid_;  // row by row
+};
+
+// Ku = Nu + uDegree + 1, Kv = Nv + vDegree + 1; poles in Nu rows of Nv.
+class SplineSurfaceElement : public SurfaceElement {
+ public:
+  SplineSurfaceElement() { type = kTypeSplineSurface; }
+  int32_t computeBounds(bool force) override;
+  int32_t read(DrawingStream& stream) override;
+  int32_t write(DrawingStream& stream) override;
+  // The trim boundary's box when it has a loop, else the first and last u
+  // knot and the first and last v knot (-1 when a knot array is empty).
+  int32_t parameterRange(float out[4]) override;
+
+  // Ku u knots and Kv v knots, all zero. 0, or -1 for a negative count.
+  int32_t setKnotCounts(int32_t ku, int32_t kv);
+  // Nu rows of Nv zero poles; boundsValid 0. 0, or -1 for a negative size.
+  int32_t setPoleGrid(int32_t nu, int32_t nv);
+
+  int32_t uKnotCount() const { return static_cast<int32_t>(uKnots_.size()); }
+  int32_t vKnotCount() const { return static_cast<int32_t>(vKnots_.size()); }
+  int32_t poleRows() const { return poleRows_; }
+  int32_t poleColumns() const { return poleColumns_; }
+  float* uKnots() { return uKnots_.data(); }
+  const float* uKnots() const { return uKnots_.data(); }
+  float* vKnots() { return vKnots_.data(); }
+  const float* vKnots() const { return vKnots_.data(); }
+  float& uKnot(int32_t i) { return uKnots_[static_cast<size_t>(i)]; }
+  float uKnot(int32_t i) const { return uKnots_[static_cast<size_t>(i)]; }
+  float& vKnot(int32_t i) { return vKnots_[static_cast<size_t>(i)]; }
+  float vKnot(int32_t i) const { return vKnots_[static_cast<size_t>(i)]; }
+  // Row r (u index) holds poleColumns() poles (v index).
+  WeightedPoint* poleRow(int32_t r) { return poles_.data() + static_cast<size_t>(r) * static_cast<size_t>(poleColumns_); }
+  const WeightedPoint* poleRow(int32_t r) const { return poles_.data() + static_cast<size_t>(r) * static_cast<size_t>(poleColumns_); }
+  WeightedPoint& pole(int32_t r, int32_t c) { return poleRow(r)[c]; }
+  const WeightedPoint& pole(int32_t r, int32_t c) const { return poleRow(r)[c]; }
+
+  int32_t uDegree = 0;
+  int32_t vDegree = 0;
+
+ private:
+  std::vector<float> uKnots_;
+  std::vector<float> vKnots_;
+  int32_t poleRows_ = 0;
+  int32_t poleColumns_ = 0;
+  std::vector<WeightedPoint> poles_;  // row by row
+};
+
+// 1 point, 2 line, 3 polyline, 4 to 7 arc (type 7), 16 polyline curve,
+// 32 grid surface, 256 spline curve, 512 spline surface; else nullptr.
+std::unique_ptr<Element> createElement(int32_t type);
+
+}  // namespace varno
