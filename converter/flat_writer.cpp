@@ -1,0 +1,397 @@
+#include "converter/flat_writer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "converter/little_endian.h"
+
+namespace varno::converter {
+namespace {
+
+constexpr double kPenWidthsMm[8] = {0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4, 2.0};
+// Midway between neighbouring widths, then 3.0: at or above it the pen is 0.7 mm.
+constexpr double kPenWidthBounds[8] = {0.215, 0.3, 0.425, 0.6, 0.85, 1.2, 1.7, 3.0};
+constexpr std::int32_t kPenWidthIndexAboveTable = 4;
+
+constexpr double kPalette[8][3] = {
+    {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1},
+};
+constexpr double kChannelScale = 0.00392156862745098;  // 1/255
+
+constexpr char kMagic[4] = {'O', 'N', 'R', 'V'};
+constexpr std::int32_t kLayerCount = 8;
+constexpr std::size_t kLayerNameSize = 20;
+constexpr std::size_t kFontNameSize = 32;
+constexpr double kSection3Value = 5.0;
+
+constexpr std::int32_t kPolylineBaseLength = 116;  // header + point count
+constexpr std::int32_t kPointRecordLength = 136;
+constexpr std::int32_t kArcRecordLength = 292;
+constexpr std::int32_t kTextBaseLength = 312;
+constexpr std::int32_t kGroupBaseLength = 116;
+
+// Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
+long long daysFromCivil(long long year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<long long>(dayOfEra) - 719468;
+}
+
+}  // namespace
+
+double oleAutomationDate(const std::tm& localTime) {
+  const long long days =
+      daysFromCivil(localTime.tm_year + 1900LL, static_cast<unsigned>(localTime.tm_mon + 1),
+                    static_cast<unsigned>(localTime.tm_mday)) -
+      daysFromCivil(1899, 12, 30);
+  const int seconds = localTime.tm_hour * 3600 + localTime.tm_min * 60 + localTime.tm_sec;
+  return static_cast<double>(days) + static_cast<double>(seconds) / 86400.0;
+}
+
+WriteTime currentWriteTime() {
+  const std::time_t now = std::time(nullptr);
+  WriteTime result;
+  // The header field is 32 bits wide; the file format has no room for more.
+  result.unixSeconds = static_cast<std::int32_t>(now);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) result.oleDate = oleAutomationDate(local);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+
+FlatWriter::FlatWriter(OutputSink& sink)
+    : sink_(sink), buffer_(new std::uint8_t[kBufferSize]) {}
+
+std::int32_t FlatWriter::penWidthIndex(double widthMm) {
+  for (std::int32_t index = 0; index < 8; ++index) {
+    if (widthMm < kPenWidthBounds[index]) return index;
+  }
+  return kPenWidthIndexAboveTable;
+}
+
+double FlatWriter::penWidthMm(std::int32_t index) {
+  if (index < 0 || index > 7) return kPenWidthsMm[4];
+  return kPenWidthsMm[index];
+}
+
+std::int32_t FlatWriter::nearestColour(std::uint32_t colorRef) {
+  const Point colour{static_cast<double>(colorRef & 0xFFu) * kChannelScale,
+                     static_cast<double>((colorRef >> 8) & 0xFFu) * kChannelScale,
+                     static_cast<double>((colorRef >> 16) & 0xFFu) * kChannelScale};
+  std::int32_t best = 0;
+  double bestDistance = pointDistance(colour, Point{kPalette[0][0], kPalette[0][1], kPalette[0][2]});
+  for (std::int32_t index = 1; index < 8; ++index) {
+    const double distance =
+        pointDistance(colour, Point{kPalette[index][0], kPalette[index][1], kPalette[index][2]});
+    if (distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+double FlatWriter::pointDistance(const Point& p, const Point& q) {
+  const double dx = q.x - p.x;
+  const double dy = q.y - p.y;
+  const double dz = q.z - p.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+RecordStyle FlatWriter::currentPenStyle() const {
+  RecordStyle style;
+  style.colourIndex = pen.colourIndex;
+  style.lineStyle = pen.lineStyle;
+  style.penWidthMm = penWidthMm(pen.widthIndex);
+  style.parentGroup = kNoParentGroup;
+  return style;
+}
+
+// --- Buffer ----------------------------------------------------------------
+
+std::uint8_t* FlatWriter::reserve(std::size_t size) {
+  if (used_ + size > kBufferSize) flush();
+  std::uint8_t* out = buffer_.get() + used_;
+  used_ += size;
+  return out;
+}
+
+bool FlatWriter::flush() {
+  if (used_ > 0) {
+    if (!failed_ && !closed_) {
+      if (!sink_.writeAt(bufferStart_, buffer_.get(), used_)) failed_ = true;
+    }
+    highWater_ = std::max(highWater_, bufferStart_ + used_);
+    bufferStart_ += used_;
+    used_ = 0;
+  }
+  return !failed_;
+}
+
+void FlatWriter::seekTo(std::uint64_t offset) {
+  flush();
+  bufferStart_ = offset;
+}
+
+void FlatWriter::putInt32(std::int32_t value) { storeI32(reserve(4), value); }
+
+void FlatWriter::putDouble(double value) { storeDouble(reserve(8), value); }
+
+void FlatWriter::putDoubles(const double* values, std::size_t count) {
+  constexpr std::size_t kChunk = kBufferSize / 8;
+  while (count > 0) {
+    const std::size_t n = std::min(count, kChunk);
+    std::uint8_t* out = reserve(n * 8);
+    for (std::size_t i = 0; i < n; ++i) storeDouble(out + 8 * i, values[i]);
+    values += n;
+    count -= n;
+  }
+}
+
+void FlatWriter::putBytes(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const std::size_t n = std::min(size, kBufferSize);
+    std::memcpy(reserve(n), bytes, n);
+    bytes += n;
+    size -= n;
+  }
+}
+
+void FlatWriter::putZeros(std::size_t size) {
+  while (size > 0) {
+    const std::size_t n = std::min(size, kBufferSize);
+    std::memset(reserve(n), 0, n);
+    size -= n;
+  }
+}
+
+// --- File structure ----------------------------------------------------------
+
+WriteTime FlatWriter::now() const { return timeFixed_ ? fixedTime_ : currentWriteTime(); }
+
+void FlatWriter::setFixedTime(const WriteTime& time) {
+  timeFixed_ = true;
+  fixedTime_ = time;
+}
+
+void FlatWriter::writeHeader(std::int32_t sourceKind) {
+  seekTo(0);
+  putBytes(kMagic, sizeof kMagic);
+  putInt32(1);  // word 1
+  putInt32(1);  // word 2
+  putInt32(0);  // word 3: 0 marks the flat writer (the model writer puts 2)
+  putInt32(now().unixSeconds);
+  putInt32(-1);  // word 5
+  putInt32(sourceKind);
+  putZeros(kHeaderSize - 28);
+}
+
+void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents,
+                               SectionLayout layout) {
+  seekTo(kDirectoryOffset);
+  if (layout == SectionLayout::WithSection3) {
+    putInt32(3);
+    putInt32(1);
+    putInt32(156);
+    putInt32(3);
+    putInt32(412);
+    putInt32(2);
+    putInt32(kGlyphSheetElementSectionOffset);
+  } else {
+    putInt32(2);
+    putInt32(1);
+    putInt32(148);
+    putInt32(2);
+    putInt32(kElementSectionOffset);
+  }
+
+  const double extentValues[6] = {extents.xmin, extents.xmax, extents.ymin,
+                                  extents.ymax, extents.zmin, extents.zmax};
+  putDoubles(extentValues, 6);
+  putInt32(elementCount);
+  putDouble(now().oleDate);
+  putInt32(elementCount + 1);
+  static constexpr const char* kFixedNames[4] = {"Dessin", "Texte", "Cote", "Hachure"};
+  for (std::int32_t layer = 0; layer < kLayerCount; ++layer) {
+    char name[kLayerNameSize] = {};
+    if (layer < 4) {
+      std::snprintf(name, sizeof name, "%s", kFixedNames[layer]);
+    } else {
+      std::snprintf(name, sizeof name, "plan %d", layer - 3);
+    }
+    putBytes(name, sizeof name);
+  }
+  for (std::int32_t layer = 0; layer < kLayerCount; ++layer) putInt32(1);
+
+  if (layout == SectionLayout::WithSection3) putDouble(kSection3Value);
+  // The header and sections are on disk before the first record is produced.
+  flush();
+}
+
+// --- Records -------------------------------------------------------------------
+
+void FlatWriter::writeRecordHeader(std::int32_t kind, std::int32_t recordLength,
+                                   const RecordStyle& style) {
+  const std::uint64_t recordStart = position();
+  std::uint8_t* out = reserve(kElementHeaderSize);
+  std::memset(out, 0, kElementHeaderSize);
+  storeI32(out + 0, kind);
+  storeI32(out + 4, recordLength);
+  // 8: double 0.0, 16: int32 0 (already zero)
+  storeI32(out + 20, 1);  // word A
+  // 24..71: bounds, six 0.0
+  storeI32(out + 72, style.colourIndex);
+  storeI32(out + 76, style.lineStyle);
+  storeDouble(out + 80, style.penWidthMm);
+  // 88: word B 0
+  storeI32(out + 92, style.parentGroup);
+  // 96: 0
+  storeI32(out + 100, 1);  // sub-block count
+  storeI32(out + 104, 1);  // sub-block id
+  storeI32(out + 108, static_cast<std::int32_t>(recordStart + kElementHeaderSize));
+}
+
+std::int32_t FlatWriter::beginRecord(std::int32_t kind, std::int32_t recordLength,
+                                     const RecordStyle& style) {
+  if (recordLength < kElementHeaderSize) return -1;
+  // Offsets and lengths are int32 in the file: a record must end below 2 GiB.
+  if (position() + static_cast<std::uint64_t>(recordLength) > static_cast<std::uint64_t>(INT32_MAX)) {
+    return -1;
+  }
+  writeRecordHeader(kind, recordLength, style);
+  recordEnd_ = position() - kElementHeaderSize + static_cast<std::uint64_t>(recordLength);
+  return 0;
+}
+
+void FlatWriter::endRecord() {
+  // A payload that disagrees with its declared length would corrupt every
+  // later record; report it as a failed write rather than leave such a file.
+  if (position() != recordEnd_) failed_ = true;
+  ++elementCount_;
+}
+
+namespace {
+bool pointCountFits(std::int32_t pointCount, std::int32_t bytesPerPoint, std::int32_t base) {
+  return pointCount >= 0 && pointCount <= (INT32_MAX - base) / bytesPerPoint;
+}
+}  // namespace
+
+std::int32_t FlatWriter::writeElement(std::int32_t kind, std::int32_t pointCount,
+                                      const double* data) {
+  const RecordStyle style = currentPenStyle();
+  if (kind == kRecordPolyline || kind == kRecordBezier) {
+    if (!pointCountFits(pointCount, 24, kPolylineBaseLength)) return -1;
+    if (pointCount > 0 && data == nullptr) return -1;
+    if (beginRecord(kind, kPolylineBaseLength + 24 * pointCount, style) < 0) return -1;
+    putInt32(pointCount);
+    putDoubles(data, 3 * static_cast<std::size_t>(pointCount));
+    endRecord();
+    return 0;
+  }
+  if (kind == kRecordArc) {
+    if (data == nullptr) return -1;
+    if (beginRecord(kind, kArcRecordLength, style) < 0) return -1;
+    putDoubles(data, 4);  // centre x, y, z; radius
+    putDouble(0.0);       // start angle
+    putDouble(360.0);     // end angle
+    putInt32(1);          // arc flag
+    putDoubles(data + 4, 16);
+    endRecord();
+    return 0;
+  }
+  return -1;
+}
+
+std::int32_t FlatWriter::writePoint(const Point& position, const RecordStyle& style) {
+  if (beginRecord(kRecordPoint, kPointRecordLength, style) < 0) return -1;
+  putDouble(position.x);
+  putDouble(position.y);
+  putDouble(position.z);
+  endRecord();
+  return 0;
+}
+
+std::int32_t FlatWriter::writePoints(std::int32_t kind, std::int32_t pointCount,
+                                     const Point* points, const RecordStyle& style) {
+  if (kind != kRecordPolyline && kind != kRecordBezier) return -1;
+  if (!pointCountFits(pointCount, 24, kPolylineBaseLength)) return -1;
+  if (pointCount > 0 && points == nullptr) return -1;
+  if (beginRecord(kind, kPolylineBaseLength + 24 * pointCount, style) < 0) return -1;
+  putInt32(pointCount);
+  for (std::int32_t i = 0; i < pointCount; ++i) {
+    putDouble(points[i].x);
+    putDouble(points[i].y);
+    putDouble(points[i].z);
+  }
+  endRecord();
+  return 0;
+}
+
+std::int32_t FlatWriter::writeText(const Point& position, std::string_view text,
+                                   std::string_view fontName, double height,
+                                   const double (&frameMatrix)[16], const RecordStyle& style) {
+  if (text.size() > static_cast<std::size_t>(INT32_MAX - kTextBaseLength)) return -1;
+  const auto textLength = static_cast<std::int32_t>(text.size());
+  if (beginRecord(kRecordText, kTextBaseLength + textLength, style) < 0) return -1;
+  putDouble(position.x);
+  putDouble(position.y);
+  putDouble(position.z);
+  putInt32(textLength);
+  putBytes(text.data(), text.size());
+  char font[kFontNameSize] = {};
+  std::memcpy(font, fontName.data(), std::min(fontName.size(), kFontNameSize - 1));
+  putBytes(font, sizeof font);
+  putDouble(height);
+  putInt32(0);
+  putDoubles(frameMatrix, 16);
+  endRecord();
+  return 0;
+}
+
+std::int32_t FlatWriter::writeGroup(std::int32_t memberCount, const std::int32_t* members,
+                                    const RecordStyle& style) {
+  if (!pointCountFits(memberCount, 4, kGroupBaseLength)) return -1;
+  if (memberCount > 0 && members == nullptr) return -1;
+  if (beginRecord(kRecordGroup, kGroupBaseLength + 4 * memberCount, style) < 0) return -1;
+  putInt32(memberCount);
+  for (std::int32_t i = 0; i < memberCount; ++i) putInt32(members[i]);
+  endRecord();
+  return 0;
+}
+
+// --- Position and ending -----------------------------------------------------------
+
+void FlatWriter::rollBack(std::int32_t offset, std::int32_t elementCount) {
+  // The discarded records stay in the file behind the position, as they
+  // would in a file that is only moved back in; later records overwrite them.
+  seekTo(static_cast<std::uint64_t>(std::max<std::int32_t>(offset, 0)));
+  elementCount_ = elementCount;
+}
+
+void FlatWriter::truncateAtPosition() {
+  flush();
+  const std::uint64_t end = position();
+  if (highWater_ > end) {
+    if (!failed_ && !closed_ && !sink_.truncate(end)) failed_ = true;
+    highWater_ = end;
+  }
+}
+
+bool FlatWriter::finish() {
+  flush();
+  if (!closed_) {
+    closed_ = true;
+    if (!sink_.close()) failed_ = true;
+  }
+  return !failed_;
+}
+
+}  // namespace varno::converter
