@@ -70,6 +70,8 @@ class AttributeList : public Attribute {
   Attribute* at(int32_t index) const;
 
  private:
+  int32_t readNested(DrawingStream& stream, int depth);
+
   std::vector<std::unique_ptr<Attribute>> items_;
 };
 

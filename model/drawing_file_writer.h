@@ -40,6 +40,9 @@ class DrawingFileWriter : public DrawingStream {
   // Colour index of the element's graphic attribute (colour % 8, truncated
   // towards zero), 1 without one.
   static int32_t colourIndexOf(const Element& element);
+  // True when the element's type has a record kind and its class is the
+  // one of that type.
+  static bool isSavable(const Element& element);
 
   double extents[6] = {0.0, 100.0, 0.0, 100.0, 0.0, 100.0};
   double date = 0.0;

@@ -1,6 +1,7 @@
 // Element classes of the drawing model and the element factory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -1,6 +1,7 @@
 // Trim structures of surface elements, in the (u, v) parameter space.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,0 +1,338 @@
+#include "model/drawing_file_writer.h"
+
+#include <cstring>
+
+namespace varno {
+
+namespace {
+
+// Degrees per radian as the model's float: 180 / 3.1415927f = 57.2957763671875.
+constexpr float kDegreesPerRadian = 57.2957763671875f;
+
+const char* const kDefaultLayerNames[8] = {"DESSIN", "TEXTE", "COTATION", "HACHURE",
+                                           "PLAN1",  "PLAN2", "PLAN3",    "PLAN4"};
+
+int32_t writeXyz(DrawingStream& s, float x, float y, float z) {
+  int32_t r = s.writeDouble(static_cast<double>(x));
+  if (r == 0) r = s.writeDouble(static_cast<double>(y));
+  if (r == 0) r = s.writeDouble(static_cast<double>(z));
+  return r;
+}
+
+int32_t writeKnots(DrawingStream& s, const float* knots, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t r = s.writeDouble(static_cast<double>(knots[i]));
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int32_t writePoles(DrawingStream& s, const WeightedPoint* poles, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    int32_t r = writeXyz(s, poles[i].x, poles[i].y, poles[i].z);
+    if (r == 0) r = s.writeDouble(static_cast<double>(poles[i].w));
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int32_t writePoint(DrawingStream& s, const PointElement& e) {
+  return writeXyz(s, e.position.x, e.position.y, e.position.z);
+}
+
+int32_t writeLine(DrawingStream& s, const LineElement& e) {
+  int32_t r = s.writeInt(2);
+  if (r == 0) r = writeXyz(s, e.start.x, e.start.y, e.start.z);
+  if (r == 0) r = writeXyz(s, e.end.x, e.end.y, e.end.z);
+  return r;
+}
+
+int32_t writePolyline(DrawingStream& s, const PolylineElement& e) {
+  int32_t r = s.writeInt(e.count());
+  for (int32_t i = 0; i < e.count() && r == 0; ++i) {
+    const Point3& p = e.point(i);
+    r = writeXyz(s, p.x, p.y, p.z);
+  }
+  return r;
+}
+
+// The record's circle lies about the origin of the arc's own frame; the
+// matrix rows (X_i, Y_i, Z_i, O_i) carry orientation and position.
+int32_t writeArc(DrawingStream& s, const ArcElement& e) {
+  int32_t r = writeXyz(s, 0.0f, 0.0f, 0.0f);
+  if (r == 0) r = s.writeDouble(static_cast<double>(e.radius));
+  if (r == 0) r = s.writeDouble(static_cast<double>(e.start * kDegreesPerRadian));
+  if (r == 0) r = s.writeDouble(static_cast<double>(e.end * kDegreesPerRadian));
+  if (r == 0) r = s.writeInt(e.arcFlag);
+  if (r < 0) return r;
+  const Vector3& x = e.xAxis;
+  const Vector3& y = e.yAxis;
+  const Vector3 z = x.cross(y);
+  const float rows[3][4] = {{x.x, y.x, z.x, e.centre.x},
+                            {x.y, y.y, z.y, e.centre.y},
+                            {x.z, y.z, z.z, e.centre.z}};
+  for (const auto& row : rows) {
+    for (float v : row) {
+      r = s.writeDouble(static_cast<double>(v));
+      if (r < 0) return r;
+    }
+  }
+  const double last[4] = {0.0, 0.0, 0.0, 1.0};
+  return s.writeDoubles(last, 4);
+}
+
+int32_t writeSplineCurve(DrawingStream& s, const SplineCurveElement& e) {
+  int32_t r = s.writeInt(e.degree);
+  if (r == 0) r = s.writeInt(e.knotCount());
+  if (r == 0) r = s.writeInt(e.poleCount());
+  if (r == 0) r = writeKnots(s, e.knots(), e.knotCount());
+  if (r == 0) r = writePoles(s, e.poles(), static_cast<size_t>(e.poleCount()));
+  return r;
+}
+
+int32_t writeSplineSurface(DrawingStream& s, const SplineSurfaceElement& e) {
+  int32_t r = s.writeInt(e.uDegree);
+  if (r == 0) r = s.writeInt(e.vDegree);
+  if (r == 0) r = s.writeInt(e.uKnotCount());
+  if (r == 0) r = s.writeInt(e.vKnotCount());
+  if (r == 0) r = s.writeInt(e.poleRows());
+  if (r == 0) r = s.writeInt(e.poleColumns());
+  if (r == 0) r = writeKnots(s, e.uKnots(), e.uKnotCount());
+  if (r == 0) r = writeKnots(s, e.vKnots(), e.vKnotCount());
+  if (r == 0) {
+    const size_t poles = static_cast<size_t>(e.poleRows()) * static_cast<size_t>(e.poleColumns());
+    r = writePoles(s, e.poleRow(0), poles);
+  }
+  if (r < 0) return r;
+
+  // Trimming: loops of polylines of (u, v) points, as doubles.
+  const TrimBoundary& trim = e.trimBoundary;
+  r = s.writeInt(trim.count());
+  for (int32_t l = 0; l < trim.count() && r == 0; ++l) {
+    const TrimLoop& lp = trim.loop(l);
+    r = s.writeInt(lp.count());
+    for (int32_t k = 0; k < lp.count() && r == 0; ++k) {
+      const UvPolyline& pl = lp.polyline(k);
+      r = s.writeInt(pl.count());
+      for (int32_t i = 0; i < pl.count() && r == 0; ++i) {
+        r = s.writeDouble(static_cast<double>(pl.point(i).u));
+        if (r == 0) r = s.writeDouble(static_cast<double>(pl.point(i).v));
+      }
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+DrawingFileWriter::DrawingFileWriter() {
+  std::memcpy(magic, "ONRV", 4);
+  headerWords[0] = 1;
+  headerWords[1] = 1;
+  headerWords[2] = 2;
+}
+
+DrawingFileWriter::~DrawingFileWriter() = default;
+
+int32_t DrawingFileWriter::setElements(ElementList& list) {
+  elements_ = &list;
+  elementCount = list.count();
+  elementCount2 = list.count();
+  return 0;
+}
+
+int32_t DrawingFileWriter::setExtentsFrom(ElementList& list) {
+  float b[6];
+  const int32_t r = list.getBounds(b);
+  if (r < 0) return r;
+  for (int i = 0; i < 6; ++i) extents[i] = static_cast<double>(b[i]);
+  return 0;
+}
+
+int32_t DrawingFileWriter::setDefaultLayers() {
+  layers_.assign(8, Layer{});
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    std::memset(layers_[i].name, 0, sizeof layers_[i].name);
+    std::strncpy(layers_[i].name, kDefaultLayerNames[i], sizeof layers_[i].name - 1);
+    layers_[i].flag = 1;
+  }
+  return 0;
+}
+
+int32_t DrawingFileWriter::recordKindFor(int32_t elementType) {
+  switch (elementType) {
+    case kTypePoint:
+      return format::kRecordPoint;
+    case kTypeLine:
+    case kTypePolyline:
+      return format::kRecordPolyline;
+    case kTypeArc:
+      return format::kRecordArc;
+    case kTypeSplineCurve:
+      return format::kRecordSplineCurve;
+    case kTypeSplineSurface:
+      return format::kRecordSplineSurface;
+    default:
+      return -1;
+  }
+}
+
+int32_t DrawingFileWriter::colourIndexOf(const Element& element) {
+  const auto* graphic = dynamic_cast<const GraphicAttribute*>(
+      element.attributes.findAttribute(GraphicAttribute::kKey));
+  if (graphic == nullptr) return 1;
+  return graphic->colour % 8;
+}
+
+int32_t DrawingFileWriter::save(const std::string& path) {
+  const int32_t opened = openForWrite(path);
+  if (opened < 0) return opened;
+  const int32_t body = writeBody();
+  const int32_t closed = close();
+  // Bytes that could not be flushed at close make the save fail too.
+  return body < 0 ? body : closed;
+}
+
+int32_t DrawingFileWriter::writeBody() {
+  // Both counts of the layer section describe the records that follow.
+  const int32_t n = elements_ != nullptr ? elements_->count() : 0;
+  elementCount = n;
+  elementCount2 = n;
+
+  const int32_t ids[2] = {format::kLayerSectionId, format::kElementSectionId};
+  int32_t offsets[2] = {0, 0};
+
+  int32_t r = writeInt(2);
+  if (r < 0) return r;
+  const int32_t directory = tell();
+  for (int32_t id : ids) {
+    r = writeInt(id);
+    if (r == 0) r = writeInt(0);
+    if (r < 0) return r;
+  }
+  for (int i = 0; i < 2; ++i) {
+    offsets[i] = tell();
+    r = writeSection(ids[i]);
+    if (r < 0) return r;
+  }
+  seekTo(directory);
+  for (int i = 0; i < 2; ++i) {
+    r = writeInt(ids[i]);
+    if (r == 0) r = writeInt(offsets[i]);
+    if (r < 0) return r;
+  }
+  seekToEnd();
+  return 0;
+}
+
+int32_t DrawingFileWriter::writeSection(int32_t id) {
+  switch (id) {
+    case format::kLayerSectionId:
+      return writeLayerSection();
+    case format::kElementSectionId:
+      return writeElementSection();
+    default:
+      return 0;  // section 3 has no content here
+  }
+}
+
+int32_t DrawingFileWriter::writeLayerSection() {
+  int32_t r = writeDoubles(extents, 6);
+  if (r == 0) r = writeInt(elementCount);
+  if (r == 0) r = writeDouble(date);
+  if (r == 0) r = writeInt(elementCount2);
+  if (r == 0) r = writeInt(layerCount());
+  for (size_t i = 0; i < layers_.size() && r == 0; ++i) {
+    r = writeBytes(layers_[i].name, format::kLayerNameSize);
+  }
+  for (size_t i = 0; i < layers_.size() && r == 0; ++i) r = writeInt(layers_[i].flag);
+  return r;
+}
+
+int32_t DrawingFileWriter::writeElementSection() {
+  if (elements_ == nullptr) return 0;
+  for (int32_t i = 0; i < elements_->count(); ++i) {
+    Element* element = elements_->elementAt(i);
+    const int32_t kind = recordKindFor(element->type);
+    if (kind < 0 || !isSavable(*element)) return -1;
+    const int32_t r = writeRecord(*element, kind);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int32_t DrawingFileWriter::writeRecord(Element& element, int32_t kind) {
+  // Bounds are taken first so that an element without them leaves no
+  // partial record behind.
+  float b[6];
+  int32_t r = element.getBounds(b);
+  if (r < 0) return r;
+
+  r = writeInt(kind);
+  if (r < 0) return r;
+  const int32_t lengthAt = tell();
+  r = writeInt(0);
+  if (r == 0) r = writeDouble(0.0);
+  if (r == 0) r = writeInt(0);
+  if (r == 0) r = writeInt(0);
+  for (int i = 0; i < 6 && r == 0; ++i) r = writeDouble(static_cast<double>(b[i]));
+  if (r == 0) r = writeInt(colourIndexOf(element));
+  if (r == 0) r = writeInt(0);
+  if (r == 0) r = writeDouble(format::kModelPenWidth);
+  if (r == 0) r = writeInt(1);
+  if (r == 0) r = writeInt(-1);
+  if (r == 0) r = writeInt(0);
+  if (r == 0) r = writeInt(1);
+  if (r < 0) return r;
+  const int32_t subBlockAt = tell();
+  r = writeInt(1);
+  if (r == 0) r = writeInt(subBlockAt + 8);
+  if (r == 0) r = writePayload(element);
+  if (r < 0) return r;
+
+  const int32_t endAt = tell();
+  seekTo(lengthAt);
+  r = writeInt(endAt - lengthAt + 4);
+  seekToEnd();
+  return r;
+}
+
+int32_t DrawingFileWriter::writePayload(Element& element) {
+  switch (element.type) {
+    case kTypePoint:
+      return writePoint(*this, static_cast<const PointElement&>(element));
+    case kTypeLine:
+      return writeLine(*this, static_cast<const LineElement&>(element));
+    case kTypePolyline:
+      return writePolyline(*this, static_cast<const PolylineElement&>(element));
+    case kTypeArc:
+      return writeArc(*this, static_cast<const ArcElement&>(element));
+    case kTypeSplineCurve:
+      return writeSplineCurve(*this, static_cast<const SplineCurveElement&>(element));
+    case kTypeSplineSurface:
+      return writeSplineSurface(*this, static_cast<const SplineSurfaceElement&>(element));
+    default:
+      return -1;
+  }
+}
+
+bool DrawingFileWriter::isSavable(const Element& element) {
+  switch (element.type) {
+    case kTypePoint:
+      return dynamic_cast<const PointElement*>(&element) != nullptr;
+    case kTypeLine:
+      return dynamic_cast<const LineElement*>(&element) != nullptr;
+    case kTypePolyline:
+      return dynamic_cast<const PolylineElement*>(&element) != nullptr;
+    case kTypeArc:
+      return dynamic_cast<const ArcElement*>(&element) != nullptr;
+    case kTypeSplineCurve:
+      return dynamic_cast<const SplineCurveElement*>(&element) != nullptr;
+    case kTypeSplineSurface:
+      return dynamic_cast<const SplineSurfaceElement*>(&element) != nullptr;
+    default:
+      return false;
+  }
+}
+
+}  // namespace varno

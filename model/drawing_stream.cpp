@@ -1,0 +1,271 @@
+#include "model/drawing_stream.h"
+
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "model/geometry.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the drawing file is little-endian and is moved byte for byte");
+static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE 754 binary32 and binary64 expected");
+
+namespace varno {
+
+DrawingStream::DrawingStream() : io_(nullptr) {
+  std::memcpy(magic, "VRIM", 4);
+  headerWords[0] = -1;
+  for (int i = 1; i < 6; ++i) headerWords[i] = 0;
+  std::memset(reserved, 0, sizeof reserved);
+}
+
+DrawingStream::~DrawingStream() {
+  io_.rdbuf(nullptr);
+}
+
+int32_t DrawingStream::openForWrite(const std::string& path) {
+  mode_ = kModeWrite;
+  io_.rdbuf(nullptr);
+  buffer_.reset();
+  readSize_ = 0;
+  auto file = std::make_unique<std::filebuf>();
+  if (file->open(path, std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
+    return kFailLogical;
+  }
+  buffer_ = std::move(file);
+  io_.rdbuf(buffer_.get());
+  const int32_t r = writeHeaderBlock();
+  if (r < 0) {
+    close();
+    return r;
+  }
+  return 0;
+}
+
+int32_t DrawingStream::openForRead(const std::string& path) {
+  mode_ = kModeRead;
+  io_.rdbuf(nullptr);
+  buffer_.reset();
+  readSize_ = 0;
+  auto file = std::make_unique<std::filebuf>();
+  if (file->open(path, std::ios::in | std::ios::binary) == nullptr) {
+    return kFailLogical;
+  }
+  const std::streampos size = file->pubseekoff(0, std::ios::end, std::ios::in);
+  if (size == std::streampos(-1) ||
+      file->pubseekpos(0, std::ios::in) == std::streampos(-1)) {
+    file->close();
+    return kFailLogical;
+  }
+  readSize_ = static_cast<int64_t>(static_cast<std::streamoff>(size));
+  buffer_ = std::move(file);
+  io_.rdbuf(buffer_.get());
+
+  int32_t r = readBytes(magic, 4);
+  if (r == 0) r = readInts(headerWords, 6);
+  if (r == 0) r = readBytes(reserved, static_cast<int32_t>(sizeof reserved));
+  if (r < 0) {
+    close();
+    return r;
+  }
+  return 0;
+}
+
+int32_t DrawingStream::openForReadMemory(const void* data, size_t size) {
+  mode_ = kModeRead;
+  io_.rdbuf(nullptr);
+  buffer_.reset();
+  std::string bytes;
+  if (size > 0) bytes.assign(static_cast<const char*>(data), size);
+  buffer_ = std::make_unique<std::stringbuf>(std::move(bytes), std::ios::in);
+  readSize_ = static_cast<int64_t>(size);
+  io_.rdbuf(buffer_.get());
+  return 0;
+}
+
+int32_t DrawingStream::writeHeaderBlock() {
+  io_.seekp(0);
+  int32_t r = writeBytes(magic, 4);
+  for (int i = 0; i < 6 && r == 0; ++i) r = writeInt(headerWords[i]);
+  if (r == 0) r = writeBytes(reserved, static_cast<int32_t>(sizeof reserved));
+  return r;
+}
+
+int32_t DrawingStream::close() {
+  int32_t r = 0;
+  if (auto* file = dynamic_cast<std::filebuf*>(buffer_.get())) {
+    if (file->is_open() && file->close() == nullptr && mode_ != kModeRead) r = kFailWrite;
+  }
+  io_.rdbuf(nullptr);
+  buffer_.reset();
+  readSize_ = 0;
+  return r;
+}
+
+bool DrawingStream::good() const { return buffer_ != nullptr && io_.good(); }
+
+bool DrawingStream::isOpen() const {
+  if (buffer_ == nullptr) return false;
+  if (auto* file = dynamic_cast<const std::filebuf*>(buffer_.get())) return file->is_open();
+  return true;
+}
+
+int32_t DrawingStream::readRaw(void* data, size_t bytes) {
+  if (bytes == 0) return io_.good() ? 0 : kFailRead;
+  io_.read(static_cast<char*>(data), static_cast<std::streamsize>(bytes));
+  return io_.good() ? 0 : kFailRead;
+}
+
+int32_t DrawingStream::writeRaw(const void* data, size_t bytes) {
+  if (bytes == 0) return io_.good() ? 0 : kFailWrite;
+  io_.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+  return io_.good() ? 0 : kFailWrite;
+}
+
+int32_t DrawingStream::readInt(int32_t& value) { return readRaw(&value, 4); }
+int32_t DrawingStream::readInt(float& value) { return readRaw(&value, 4); }
+
+int32_t DrawingStream::readInts(int32_t* values, int32_t count) {
+  if (count < 0) return kFailLogical;
+  return readRaw(values, static_cast<size_t>(count) * 4);
+}
+
+int32_t DrawingStream::readInts(float* values, int32_t count) {
+  if (count < 0) return kFailLogical;
+  return readRaw(values, static_cast<size_t>(count) * 4);
+}
+
+int32_t DrawingStream::readBytes(void* data, int32_t count) {
+  if (count < 0) return kFailLogical;
+  return readRaw(data, static_cast<size_t>(count));
+}
+
+int32_t DrawingStream::readDouble(double& value) { return readRaw(&value, 8); }
+
+int32_t DrawingStream::readCoords2(Point2& p) {
+  float f[2];
+  const int32_t r = readRaw(f, sizeof f);
+  if (r < 0) return r;
+  p.u = f[0];
+  p.v = f[1];
+  return 0;
+}
+
+int32_t DrawingStream::readCoords3(Point3& p) {
+  float f[3];
+  const int32_t r = readRaw(f, sizeof f);
+  if (r < 0) return r;
+  p.x = f[0];
+  p.y = f[1];
+  p.z = f[2];
+  return 0;
+}
+
+int32_t DrawingStream::readCoords3(Vector3& v) {
+  float f[3];
+  const int32_t r = readRaw(f, sizeof f);
+  if (r < 0) return r;
+  v.x = f[0];
+  v.y = f[1];
+  v.z = f[2];
+  return 0;
+}
+
+int32_t DrawingStream::readCoords4(WeightedPoint& p) {
+  float f[4];
+  const int32_t r = readRaw(f, sizeof f);
+  if (r < 0) return r;
+  p.x = f[0];
+  p.y = f[1];
+  p.z = f[2];
+  p.w = f[3];
+  return 0;
+}
+
+int32_t DrawingStream::writeBytes(const void* data, int32_t count) {
+  if (count < 0) return kFailLogical;
+  return writeRaw(data, static_cast<size_t>(count));
+}
+
+int32_t DrawingStream::writeInt(int32_t value) { return writeRaw(&value, 4); }
+int32_t DrawingStream::writeInt(float value) { return writeRaw(&value, 4); }
+
+int32_t DrawingStream::writeInts(const int32_t* values, int32_t count) {
+  if (count < 0) return kFailLogical;
+  return writeRaw(values, static_cast<size_t>(count) * 4);
+}
+
+int32_t DrawingStream::writeInts(const float* values, int32_t count) {
+  if (count < 0) return kFailLogical;
+  return writeRaw(values, static_cast<size_t>(count) * 4);
+}
+
+int32_t DrawingStream::writeDouble(double value) { return writeRaw(&value, 8); }
+
+int32_t DrawingStream::writeDoubles(const double* values, int32_t count) {
+  if (count < 0) return kFailLogical;
+  return writeRaw(values, static_cast<size_t>(count) * 8);
+}
+
+int32_t DrawingStream::writeCoords2(const Point2& p) {
+  const float f[2] = {p.u, p.v};
+  return writeRaw(f, sizeof f);
+}
+
+int32_t DrawingStream::writeCoords3(const Point3& p) {
+  const float f[3] = {p.x, p.y, p.z};
+  return writeRaw(f, sizeof f);
+}
+
+int32_t DrawingStream::writeCoords3(const Vector3& v) {
+  const float f[3] = {v.x, v.y, v.z};
+  return writeRaw(f, sizeof f);
+}
+
+int32_t DrawingStream::writeCoords4(const WeightedPoint& p) {
+  const float f[4] = {p.x, p.y, p.z, p.w};
+  return writeRaw(f, sizeof f);
+}
+
+int32_t DrawingStream::tell() {
+  const std::streampos pos = (mode_ == kModeRead) ? io_.tellg() : io_.tellp();
+  const std::streamoff off = static_cast<std::streamoff>(pos);
+  if (off < 0 || off > std::numeric_limits<int32_t>::max()) return -1;
+  return static_cast<int32_t>(off);
+}
+
+int32_t DrawingStream::seekTo(int32_t position) {
+  if (mode_ == kModeRead) {
+    io_.seekg(position);
+  } else {
+    io_.seekp(position);
+  }
+  return 0;
+}
+
+int32_t DrawingStream::seekToEnd() {
+  if (mode_ == kModeRead) {
+    io_.seekg(0, std::ios::end);
+  } else {
+    io_.seekp(0, std::ios::end);
+  }
+  return 0;
+}
+
+int64_t DrawingStream::bytesRemaining() {
+  if (mode_ != kModeRead || !good()) return 0;
+  const std::streamoff pos = static_cast<std::streamoff>(io_.tellg());
+  if (pos < 0 || pos >= readSize_) return 0;
+  return readSize_ - pos;
+}
+
+int32_t DrawingStream::requireBytes(int64_t bytes) {
+  if (bytes < 0 || bytes > bytesRemaining()) {
+    io_.setstate(std::ios::failbit);
+    return kFailRead;
+  }
+  return 0;
+}
+
+}  // namespace varno
