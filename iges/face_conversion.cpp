@@ -1,0 +1,268 @@
+// A face into a trimmed spline surface: the surface as a B-spline, every
+// wire as a closed loop of polylines in the surface's parameter space.
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <BSplCLib.hxx>
+#include <GCPnts_UniformDeflection.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
+#include <Geom2d_Curve.hxx>
+#include <GeomConvert.hxx>
+#include <GeomProjLib.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_Surface.hxx>
+#include <Precision.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TopAbs_ShapeEnum.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include "iges/conversion.h"
+#include "iges/occ_guard.h"
+
+namespace varno::iges {
+
+FaceDiagnostics& faceDiagnostics() {
+  static FaceDiagnostics diagnostics;
+  return diagnostics;
+}
+
+namespace {
+
+std::ostream& console() {
+  FaceDiagnostics& d = faceDiagnostics();
+  return d.console != nullptr ? *d.console : std::cout;
+}
+
+void printNumbered(const char* text, int32_t& counter) {
+  console() << text << counter << '\n' << std::flush;
+  ++counter;
+}
+
+double distance(const Point2& a, const Point2& b) {
+  const double du = static_cast<double>(a.u) - static_cast<double>(b.u);
+  const double dv = static_cast<double>(a.v) - static_cast<double>(b.v);
+  return std::sqrt(du * du + dv * dv);
+}
+
+bool isInfinite(double value) { return Precision::IsInfinite(value); }
+
+// The surface S as a B-spline: the whole of S when it is bounded and not
+// periodic, else S trimmed to the face's parameter box clamped into S's
+// bounds. Null when that box is infinite or empty.
+Handle(Geom_BSplineSurface) toBSpline(const Handle(Geom_Surface)& surface, const TopoDS_Face& face,
+                                      double u1, double u2, double v1, double v2) {
+  const bool bounded = !isInfinite(u1) && !isInfinite(u2) && !isInfinite(v1) && !isInfinite(v2);
+  if (bounded && !surface->IsUPeriodic() && !surface->IsVPeriodic()) {
+    return GeomConvert::SurfaceToBSplineSurface(surface);
+  }
+  double uMin = 0.0, uMax = 0.0, vMin = 0.0, vMax = 0.0;
+  BRepTools::UVBounds(face, uMin, uMax, vMin, vMax);
+  if (uMin < u1) uMin = u1;
+  if (uMax > u2) uMax = u2;
+  if (vMin < v1) vMin = v1;
+  if (vMax > v2) vMax = v2;
+  if (isInfinite(uMin) || isInfinite(uMax) || isInfinite(vMin) || isInfinite(vMax)) return nullptr;
+  if (!(uMin < uMax) || !(vMin < vMax)) return nullptr;
+  Handle(Geom_RectangularTrimmedSurface) trimmed = new Geom_RectangularTrimmedSurface(
+      surface, uMin, uMax, vMin, vMax, Standard_True, Standard_True);
+  return GeomConvert::SurfaceToBSplineSurface(trimmed);
+}
+
+// Orders the loop's polylines so that each starts where the one before
+// ends, reversing those that run the other way, and closes the loop.
+// False (after its numbered message) when the chain breaks or stays open.
+bool chainLoop(TrimLoop& loop, double t) {
+  FaceDiagnostics& d = faceDiagnostics();
+  const int32_t k = loop.count();
+  for (int32_t i = 0; i + 1 < k; ++i) {
+    const UvPolyline& current = loop.polyline(i);
+    const Point2 p = current.point(current.count() - 1);
+    int32_t match = -1;
+    bool reversed = false;
+    for (int32_t j = i + 1; j < k; ++j) {
+      const UvPolyline& candidate = loop.polyline(j);
+      if (distance(candidate.point(0), p) < t) {
+        match = j;
+        break;
+      }
+      if (distance(candidate.point(candidate.count() - 1), p) < t) {
+        match = j;
+        reversed = true;
+        break;
+      }
+    }
+    if (match < 0) {
+      printNumbered("Restriction non fermee (1) ??? - ", d.loopCounter);
+      return false;
+    }
+    if (match != i + 1) loop.swapPolylines(i + 1, match);
+    if (reversed) loop.polyline(i + 1).reverse();
+  }
+  const UvPolyline& firstCurve = loop.polyline(0);
+  const UvPolyline& lastCurve = loop.polyline(k - 1);
+  if (distance(firstCurve.point(0), lastCurve.point(lastCurve.count() - 1)) > t) {
+    printNumbered("Restriction non fermee (2) ??? - ", d.loopCounter);
+    return false;
+  }
+  for (int32_t b = 0; b < k; ++b) {
+    const UvPolyline& curve = loop.polyline(b);
+    UvPolyline& next = loop.polyline((b + 1) % k);
+    next.point(0) = curve.point(curve.count() - 1);
+    next.boxValid = 0;
+  }
+  loop.boxValid = 0;
+  return true;
+}
+
+// Samples the edge's curve on the face into the polyline, in the edge's
+// direction. False when the edge has no curve on the face or the sampling
+// fails.
+bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face, double t, UvPolyline& out) {
+  double first = 0.0;
+  double last = 0.0;
+  Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+  if (curve.IsNull()) return false;
+  Geom2dAdaptor_Curve adaptor(curve, first, last);
+  GCPnts_UniformDeflection sampling(adaptor, t, first, last, Standard_True);
+  if (!sampling.IsDone() || sampling.NbPoints() < 1) return false;
+  const int32_t n = sampling.NbPoints();
+  out.setPointCount(n);
+  const bool reversed = edge.Orientation() == TopAbs_REVERSED;
+  for (int32_t i = 0; i < n; ++i) {
+    const gp_Pnt p = sampling.Value(i + 1);
+    out.point(reversed ? n - 1 - i : i) = Point2(toFloat(p.X()), toFloat(p.Y()));
+  }
+  out.boxValid = 0;
+  return true;
+}
+
+}  // namespace
+
+int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element) {
+  FaceDiagnostics& diagnostics = faceDiagnostics();
+
+  // Surface, bounds and its B-spline form.
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+  if (surface.IsNull()) return -1;
+  double u1 = 0.0, u2 = 0.0, v1 = 0.0, v2 = 0.0;
+  surface->Bounds(u1, u2, v1, v2);
+  Handle(Geom_BSplineSurface) spline = toBSpline(surface, face, u1, u2, v1, v2);
+  if (spline.IsNull()) return -1;
+  // The drawing holds knots = poles + degree + 1 in each direction, which
+  // a periodic B-spline does not list; its non-periodic form is the same
+  // surface.
+  if (spline->IsUPeriodic()) spline->SetUNotPeriodic();
+  if (spline->IsVPeriodic()) spline->SetVNotPeriodic();
+
+  // Degrees, flat knot sequences and poles.
+  const int32_t uDegree = spline->UDegree();
+  const int32_t vDegree = spline->VDegree();
+  const int32_t nU = BSplCLib::KnotSequenceLength(spline->UMultiplicities(), uDegree,
+                                                  spline->IsUPeriodic());
+  const int32_t nV = BSplCLib::KnotSequenceLength(spline->VMultiplicities(), vDegree,
+                                                  spline->IsVPeriodic());
+  const int32_t rows = spline->NbUPoles();
+  const int32_t columns = spline->NbVPoles();
+  if (nU != rows + uDegree + 1 || nV != columns + vDegree + 1) return -1;
+  TColStd_Array1OfReal uKnots(1, nU);
+  TColStd_Array1OfReal vKnots(1, nV);
+  spline->UKnotSequence(uKnots);
+  spline->VKnotSequence(vKnots);
+
+  element.uDegree = uDegree;
+  element.vDegree = vDegree;
+  element.setKnotCounts(nU, nV);
+  for (int32_t i = 0; i < nU; ++i) element.uKnot(i) = toFloat(uKnots(i + 1));
+  for (int32_t i = 0; i < nV; ++i) element.vKnot(i) = toFloat(vKnots(i + 1));
+  element.setPoleGrid(rows, columns);
+  for (int32_t r = 0; r < rows; ++r) {
+    for (int32_t c = 0; c < columns; ++c) {
+      const gp_Pnt& p = spline->Pole(r + 1, c + 1);
+      element.pole(r, c) = WeightedPoint(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z()),
+                                         toFloat(spline->Weight(r + 1, c + 1)));
+    }
+  }
+  element.boundsValid = 0;
+
+  // Parametric tolerance: a tenth of the smaller parameter range, scaled by
+  // the surface's largest extent. A surface without extent, or without a
+  // parameter range, has no usable tolerance and is dropped.
+  float box[6];
+  float range[4];
+  if (element.getBounds(box) < 0 || element.parameterRange(range) < 0) return -1;
+  const double extent = std::max({static_cast<double>(box[1]) - box[0],
+                                  static_cast<double>(box[3]) - box[2],
+                                  static_cast<double>(box[5]) - box[4]});
+  const double smallerRange = std::min(static_cast<double>(range[1]) - range[0],
+                                       static_cast<double>(range[3]) - range[2]);
+  const double t = 0.1 * smallerRange / extent;
+  if (!std::isfinite(t) || !(t > 0.0)) return -1;
+
+  // The first and last knot span in each direction must each reach t.
+  if (!(std::fabs(uKnots(uDegree + 2) - uKnots(1)) >= t) ||
+      !(std::fabs(vKnots(vDegree + 2) - vKnots(1)) >= t) ||
+      !(std::fabs(uKnots(nU) - uKnots(nU - uDegree - 1)) >= t) ||
+      !(std::fabs(vKnots(nV) - vKnots(nV - vDegree - 1)) >= t)) {
+    printNumbered("Vecteur de noeuds incorrect ??? - ", diagnostics.knotCounter);
+    return -1;
+  }
+
+  // Edges with a 3D curve but no curve on this face get one by projection
+  // onto the B-spline surface, in a window a tenth wider than the surface's
+  // natural bounds on every side.
+  const double uMargin = kProjectionMargin * (u2 - u1);
+  const double vMargin = kProjectionMargin * (v2 - v1);
+  BRep_Builder builder;
+  for (TopExp_Explorer explorer(face, TopAbs_EDGE); explorer.More(); explorer.Next()) {
+    const TopoDS_Edge edge = TopoDS::Edge(explorer.Current());
+    double first = 0.0;
+    double last = 0.0;
+    Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    if (curve.IsNull()) continue;
+    double f2 = 0.0;
+    double l2 = 0.0;
+    if (!BRep_Tool::CurveOnSurface(edge, face, f2, l2).IsNull()) continue;
+    double tolerance = kProjectionTolerance;
+    Handle(Geom2d_Curve) projected =
+        GeomProjLib::Curve2d(curve, first, last, spline, u1 - uMargin, u2 + uMargin,
+                             v1 - vMargin, v2 + vMargin, tolerance);
+    if (!projected.IsNull()) builder.UpdateEdge(edge, projected, face, kProjectionTolerance);
+  }
+
+  // One loop per wire that has edges (a wire without edges bounds nothing).
+  std::vector<TopoDS_Wire> wires;
+  for (TopExp_Explorer explorer(face, TopAbs_WIRE); explorer.More(); explorer.Next()) {
+    TopExp_Explorer edges(explorer.Current(), TopAbs_EDGE);
+    if (edges.More()) wires.push_back(TopoDS::Wire(explorer.Current()));
+  }
+  TrimBoundary& boundary = element.trimBoundary;
+  boundary.setLoopCount(static_cast<int32_t>(wires.size()));
+  for (size_t w = 0; w < wires.size(); ++w) {
+    TrimLoop& loop = boundary.loop(static_cast<int32_t>(w));
+    int32_t edgeCount = 0;
+    for (TopExp_Explorer explorer(wires[w], TopAbs_EDGE); explorer.More(); explorer.Next()) {
+      ++edgeCount;
+    }
+    loop.setPolylineCount(edgeCount);
+    int32_t e = 0;
+    for (TopExp_Explorer explorer(wires[w], TopAbs_EDGE); explorer.More(); explorer.Next(), ++e) {
+      // A boundary curve that cannot be had leaves the loop open: the face
+      // is dropped rather than drawn with a wrong or missing boundary.
+      if (!sampleEdge(TopoDS::Edge(explorer.Current()), face, t, loop.polyline(e))) return -1;
+    }
+    if (!chainLoop(loop, t)) return -1;
+  }
+  boundary.boxValid = 0;
+  return 0;
+}
+
+}  // namespace varno::iges

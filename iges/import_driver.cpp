@@ -1,0 +1,334 @@
+// cadimport's main sequence: reading, log, entity loop, save.
+#include "iges/import_driver.h"
+
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include <IFSelect_ReturnStatus.hxx>
+#include <IGESControl_Reader.hxx>
+#include <IGESData_GlobalSection.hxx>
+#include <IGESData_IGESEntity.hxx>
+#include <IGESData_IGESModel.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_PrinterOStream.hxx>
+#include <OSD.hxx>
+#include <Standard_Failure.hxx>
+#include <TCollection_HAsciiString.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include "iges/conversion.h"
+#include "iges/occ_guard.h"
+#include "model/attribute.h"
+#include "model/drawing_file_writer.h"
+#include "model/drawing_model.h"
+
+namespace varno::iges {
+
+std::string logPathFor(const std::string& outputPath) {
+  return outputPath.substr(0, outputPath.find('.')) + ".log";
+}
+
+bool fillLogPathBuffer(const std::string& logPath, char (&buffer)[kLogPathBufferSize]) {
+  if (logPath.size() + 1 > kLogPathBufferSize) return false;
+  std::memcpy(buffer, logPath.c_str(), logPath.size() + 1);
+  return true;
+}
+
+EntityTreatment treatmentOf(int32_t type, int32_t form) {
+  switch (type) {
+    case 102:  // composite curve
+    case 106:  // copious data
+    case 110:  // line
+    case 126:  // rational B-spline curve
+    case 128:  // rational B-spline surface
+    case 143:  // bounded surface
+    case 144:  // trimmed surface
+    case 186:  // manifold solid B-rep object
+    case 510:  // face
+    case 514:  // shell
+      return EntityTreatment::Transferred;
+    case 402:  // associativity instance; form 16 is not transferred
+      return form == 16 ? EntityTreatment::NotTransferred : EntityTreatment::Transferred;
+    case 108:  // plane
+    case 124:  // transformation matrix
+    case 314:  // colour definition
+    case 404:  // drawing
+    case 406:  // property
+    case 410:  // view
+    case 502:  // vertex list
+    case 504:  // edge list
+    case 508:  // loop
+      return EntityTreatment::NotTransferred;
+    default:
+      return EntityTreatment::Unfiltered;
+  }
+}
+
+int32_t colourValueFor(int32_t rankColor) {
+  switch (rankColor) {
+    case 0: return 10;  // none
+    case 1: return 8;   // black
+    case 2: return 1;   // red
+    case 3: return 2;   // green
+    case 4: return 3;   // blue
+    case 5: return 5;   // yellow
+    case 6: return 6;   // magenta
+    case 7: return 4;   // cyan
+    case 8: return 7;   // white
+    default: return 9;
+  }
+}
+
+bool levelCopied(int32_t level) { return level >= 0 && level <= 999; }
+
+std::string geometryRange(int32_t begin, int32_t end) {
+  if (end <= begin) return std::string();
+  if (end == begin + 1) return std::to_string(begin + 1);
+  return std::to_string(begin + 1) + "-" + std::to_string(end);
+}
+
+namespace {
+
+// Lines of the log file: each ends with a single line feed and is flushed.
+class Log {
+ public:
+  explicit Log(const char* path) : stream_(path, std::ios::out | std::ios::binary | std::ios::trunc) {
+    stream_.imbue(std::locale::classic());
+  }
+  bool opened() const { return static_cast<bool>(stream_); }
+  std::ostream& text() { return stream_; }
+  void endLine() { stream_ << '\n' << std::flush; }
+  void line(const std::string& text) {
+    stream_ << text;
+    endLine();
+  }
+  void close() { stream_.close(); }
+
+ private:
+  std::ofstream stream_;
+};
+
+void consoleLine(std::ostream& console, const std::string& text) {
+  console << text << '\n' << std::flush;
+}
+
+std::string stringValue(const Handle(TCollection_HAsciiString)& value) {
+  if (value.IsNull() || value->Length() <= 0) return std::string();
+  return std::string(value->ToCString(), static_cast<size_t>(value->Length()));
+}
+
+// General notation with 6 significant digits, as printf's %g.
+std::string realValue(double value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << value;
+  return out.str();
+}
+
+void writeHeader(Log& log, const std::string& program, const std::string& input,
+                 const std::string& output) {
+  log.line("");
+  log.line("                     IMPORTATION IGES      ");
+  log.line("");
+  log.line("               ****************************");
+  log.line("");
+  log.line("Ligne de commande");
+  log.line("-----------------");
+  log.line("");
+  log.line("   " + program + " " + input + " " + output);
+  log.line("");
+  log.line("Global section");
+  log.line("--------------");
+  log.line("");
+}
+
+void writeGlobalSection(Log& log, const IGESData_GlobalSection& g) {
+  log.line("AuthorName       : " + stringValue(g.AuthorName()));
+  log.line("CompanyName      : " + stringValue(g.CompanyName()));
+  log.line("Date             : " + stringValue(g.Date()));
+  log.line("FileName         : " + stringValue(g.FileName()));
+  log.line("IGESVersion      : " + std::to_string(g.IGESVersion()));
+  log.line("InterfaceVersion : " + stringValue(g.InterfaceVersion()));
+  log.line("LastChangeDate   : " + stringValue(g.LastChangeDate()));
+  log.line("ReceiveName      : " + stringValue(g.ReceiveName()));
+  log.line("Resolution       : " + realValue(g.Resolution()));
+  log.line("Scale            : " + realValue(g.Scale()));
+  log.line("SendName         : " + stringValue(g.SendName()));
+  log.line("SystemId         : " + stringValue(g.SystemId()));
+  log.line("UnitName         : " + stringValue(g.UnitName()));
+  log.line("");
+}
+
+// Signals raised inside Open CASCADE (access violations, divisions by zero)
+// become exceptions at the nearest OCC_CATCH_SIGNALS; floating-point traps
+// stay off, as the library relies on IEEE arithmetic. The interrupt and
+// termination signals keep their previous handling, so that the user can
+// still stop a run.
+void prepareLibrary() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  const int kept[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction saved[4];
+  for (int i = 0; i < 4; ++i) sigaction(kept[i], nullptr, &saved[i]);
+  OSD::SetSignal(Standard_False);
+  for (int i = 0; i < 4; ++i) sigaction(kept[i], &saved[i], nullptr);
+  // The library's own progress and trace messages would mix with ours on
+  // the console.
+  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+}
+
+bool isReadableFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  return in && in.peek() != std::ifstream::traits_type::eof();
+}
+
+// Drops the elements from position first on (an entity whose conversion
+// broke off leaves nothing behind).
+void rollBack(ElementList& list, int32_t first) {
+  while (list.count() > first) list.removeElementAt(list.count() - 1);
+}
+
+}  // namespace
+
+int runImport(int argc, const char* const* argv, std::ostream& console) {
+  if (argc != 3) {
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "cadimport";
+    consoleLine(console, std::string("usage: ") + program + " <IGES input file> <VARNO output file>");
+    return kExitUsage;
+  }
+  const std::string program = argv[0];
+  const std::string input = argv[1];
+  const std::string output = argv[2];
+  prepareLibrary();
+  faceDiagnostics().console = &console;
+
+  IGESControl_Reader reader;
+  IFSelect_ReturnStatus status = IFSelect_RetFail;
+  try {
+    status = withSignalsCaught([&] { return reader.ReadFile(input.c_str()); });
+  } catch (const Standard_Failure&) {
+    status = IFSelect_RetFail;
+  } catch (const std::exception&) {
+    status = IFSelect_RetFail;
+  }
+  Handle(IGESData_IGESModel) igesModel = reader.IGESModel();
+  if (status != IFSelect_RetDone || igesModel.IsNull() || !isReadableFile(input)) {
+    consoleLine(console, "ERREUR sur le fichier <" + input + ">");
+    consoleLine(console, "=> Probleme de lecture de ce fichier.");
+    return kExitInputUnreadable;
+  }
+
+  const std::string logPath = logPathFor(output);
+  char logBuffer[kLogPathBufferSize];
+  std::unique_ptr<Log> log;
+  if (fillLogPathBuffer(logPath, logBuffer)) log = std::make_unique<Log>(logBuffer);
+  if (log == nullptr || !log->opened()) {
+    consoleLine(console, "ERREUR sur le fichier <" + logPath + ">");
+    consoleLine(console, "=> Probleme d'ouverture de ce fichier.");
+    return kExitLogNotOpened;
+  }
+
+  writeHeader(*log, program, input, output);
+  writeGlobalSection(*log, igesModel->GlobalSection());
+
+  DrawingModel model;
+  ElementList& list = model.elements;
+  const int32_t n = igesModel->NbEntities();
+  log->line("Nombre d'entrees Iges = " + std::to_string(n));
+  log->line("");
+
+  for (int32_t i = 1; i <= n; ++i) {
+    Handle(IGESData_IGESEntity) entity = igesModel->Entity(i);
+    if (entity.IsNull()) continue;
+    const int32_t form = entity->FormNumber();
+    const int32_t type = entity->TypeNumber();
+    const int32_t colour = entity->RankColor();
+    const int32_t blank = entity->BlankStatus();
+    const int32_t use = entity->UseFlag();
+    const int32_t hierarchy = entity->HierarchyStatus();
+    const int32_t subordinate = entity->SubordinateStatus();
+    const int32_t level = entity->Level();
+    if (subordinate != 0) continue;
+
+    log->text() << "Entity " << i << " (" << form << "," << type << ":" << colour << "," << blank
+                << "," << use << "," << hierarchy << "," << 0 << "," << level << ")";
+    const EntityTreatment treatment = treatmentOf(type, form);
+    if (treatment == EntityTreatment::NotTransferred) {
+      log->line(" - Type non transferee");
+      continue;
+    }
+    const bool unfiltered = treatment == EntityTreatment::Unfiltered;
+
+    consoleLine(console, "Transfert de l'entite " + std::to_string(i) + " / " + std::to_string(n));
+    bool transferred = false;
+    try {
+      transferred = withSignalsCaught([&] { return reader.TransferOne(i) == Standard_True; });
+    } catch (const Standard_Failure&) {
+      transferred = false;
+    } catch (const std::exception&) {
+      transferred = false;
+    }
+    if (!transferred) {
+      reader.ClearShapes();
+      log->line(unfiltered ? " - ERREUR de transfert (non filtree)" : " - ERREUR de transfert");
+      continue;
+    }
+    log->line(unfiltered ? " - Entite transferee (non filtree)" : " - Entite transferee");
+
+    const int32_t before = list.count();
+    bool converted = true;
+    try {
+      withSignalsCaught([&] {
+        const TopoDS_Shape shape = reader.OneShape();
+        return convertShape(model, shape);
+      });
+    } catch (const Standard_Failure&) {
+      converted = false;
+    } catch (const std::exception&) {
+      converted = false;
+    }
+    reader.ClearShapes();
+    if (!converted) {
+      rollBack(list, before);
+      log->line("Entity " + std::to_string(i) + " - ERREUR de conversion");
+      consoleLine(console, "ERREUR de conversion de l'entite " + std::to_string(i));
+      continue;
+    }
+
+    const int32_t after = list.count();
+    for (int32_t k = before; k < after; ++k) {
+      auto attribute = std::make_unique<GraphicAttribute>();
+      attribute->colour = colourValueFor(colour);
+      if (levelCopied(level)) attribute->level = level;
+      list.elementAt(k)->attributes.add(std::move(attribute));
+    }
+    const std::string range = geometryRange(before, after);
+    if (!range.empty()) consoleLine(console, "-> Geometry " + range);
+  }
+
+  DrawingFileWriter writer;
+  writer.setElements(list);
+  writer.setExtentsFrom(list);
+  writer.setDefaultLayers();
+  if (writer.save(output) < 0) {
+    consoleLine(console, "Error: unable to save file <" + output + ">");
+    log->close();
+    return kExitSaveFailed;
+  }
+  log->line("   Nombre d'entites importees : " + std::to_string(list.count()));
+  log->close();
+  return kExitSuccess;
+}
+
+}  // namespace varno::iges

@@ -1,0 +1,47 @@
+// The main sequence of cadimport: reads an IGES file, logs its global
+// section and entities, converts every transferred entity into elements of
+// one drawing model and saves the model as a drawing file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace varno::iges {
+
+// Exit codes of cadimport.
+constexpr int kExitSuccess = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitInputUnreadable = 2;
+constexpr int kExitSaveFailed = 3;
+constexpr int kExitLogNotOpened = 4;
+
+// Size of the log path buffer, terminating NUL included.
+constexpr std::size_t kLogPathBufferSize = 256;
+
+// The output path cut at its first "." (anywhere, directory names included)
+// and followed by ".log".
+std::string logPathFor(const std::string& outputPath);
+// Copies the log path into the buffer. False (buffer untouched) when it
+// does not fit with its terminating NUL.
+bool fillLogPathBuffer(const std::string& logPath, char (&buffer)[kLogPathBufferSize]);
+
+// Treatment of an entity by its IGES type and form.
+enum class EntityTreatment { Transferred, NotTransferred, Unfiltered };
+EntityTreatment treatmentOf(int32_t type, int32_t form);
+
+// Colour value stored in the graphic attribute for an IGES colour number.
+int32_t colourValueFor(int32_t rankColor);
+// True when the IGES level is copied into the attribute (0 to 999).
+bool levelCopied(int32_t level);
+
+// The text after "-> Geometry " for the new elements at zero-based list
+// positions begin to end - 1; empty when there are none.
+std::string geometryRange(int32_t begin, int32_t end);
+
+// Runs the whole sequence with argv[0] as the program name and returns the
+// exit code. Console lines go to console, each ended by "\n" and flushed.
+int runImport(int argc, const char* const* argv, std::ostream& console);
+
+}  // namespace varno::iges

@@ -1,0 +1,32 @@
+// Helpers shared by the conversions.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+#include <Standard_ErrorHandler.hxx>
+#include <Standard_Failure.hxx>
+
+namespace varno::iges {
+
+// Runs f so that a signal raised inside Open CASCADE (an access violation,
+// a division by zero) comes back to this frame and leaves it as a
+// Standard_Failure exception. Callers keep the objects they own above this
+// frame, so that the exception unwinds them normally.
+template <typename F>
+auto withSignalsCaught(F&& f) -> decltype(f()) {
+  OCC_CATCH_SIGNALS
+  return std::forward<F>(f)();
+}
+
+// A double coordinate as the model's float. Values beyond the float range
+// become the largest float of their sign rather than an undefined
+// conversion; NaN stays NaN.
+inline float toFloat(double value) {
+  if (value > static_cast<double>(FLT_MAX)) return FLT_MAX;
+  if (value < -static_cast<double>(FLT_MAX)) return -FLT_MAX;
+  return static_cast<float>(value);
+}
+
+}  // namespace varno::iges

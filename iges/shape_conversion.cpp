@@ -1,0 +1,69 @@
+// Walks a shape's topology and hands each part to its conversion.
+#include <memory>
+
+#include <BRep_Tool.hxx>
+#include <TopAbs_ShapeEnum.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+
+#include "iges/conversion.h"
+#include "iges/occ_guard.h"
+
+namespace varno::iges {
+
+int32_t convertShape(DrawingModel& model, const TopoDS_Shape& shape) {
+  if (shape.IsNull()) return 0;
+  switch (shape.ShapeType()) {
+    case TopAbs_COMPOUND:
+    case TopAbs_COMPSOLID:
+    case TopAbs_SOLID:
+      for (TopoDS_Iterator it(shape, Standard_True, Standard_True); it.More(); it.Next()) {
+        convertShape(model, it.Value());
+      }
+      break;
+    case TopAbs_SHELL:
+      convertShell(model, TopoDS::Shell(shape));
+      break;
+    case TopAbs_FACE:
+      convertFace(model, TopoDS::Face(shape));
+      break;
+    case TopAbs_WIRE:
+      convertWire(model, TopoDS::Wire(shape));
+      break;
+    case TopAbs_EDGE:
+      convertEdge(model, TopoDS::Edge(shape));
+      break;
+    case TopAbs_VERTEX:
+      convertVertex(model, TopoDS::Vertex(shape));
+      break;
+    case TopAbs_SHAPE:
+      break;
+  }
+  return 0;
+}
+
+int32_t convertVertex(DrawingModel& model, const TopoDS_Vertex& vertex) {
+  auto element = std::make_unique<PointElement>();
+  const gp_Pnt p = withSignalsCaught([&] { return BRep_Tool::Pnt(vertex); });
+  element->position = Point3(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z()));
+  element->boundsValid = 0;
+  model.elements.addElement(std::move(element));
+  return 0;
+}
+
+int32_t convertShell(DrawingModel& model, const TopoDS_Shell& shell) {
+  for (TopExp_Explorer explorer(shell, TopAbs_FACE); explorer.More(); explorer.Next()) {
+    convertFace(model, TopoDS::Face(explorer.Current()));
+  }
+  return 0;
+}
+
+int32_t convertFace(DrawingModel& model, const TopoDS_Face& face) {
+  auto element = std::make_unique<SplineSurfaceElement>();
+  const int32_t rc = withSignalsCaught([&] { return fillSplineSurface(face, *element); });
+  if (rc >= 0) model.elements.addElement(std::move(element));
+  return 0;
+}
+
+}  // namespace varno::iges
