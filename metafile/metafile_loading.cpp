@@ -1,0 +1,89 @@
+#include "metafile/metafile_loading.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/metafile/metafile_bytes.h"
+#include "platform/metafile/windows_metafile.h"
+
+namespace varno::metafile {
+
+using converter::FlatWriter;
+using platform::EnhancedMetafile;
+using platform::readU16;
+using platform::readU32;
+
+void runTwoPasses(const EnhancedMetafile& metafile, MetafileTranslator& translator,
+                  FlatWriter& writer) {
+  const auto handler = [&translator](const platform::EmfRecord& record) {
+    return translator.translateRecord(record);
+  };
+  translator.pass = 1;
+  translator.firstPoint = true;
+  if (!metafile.enumerate(handler)) return;
+  translator.pass = 2;
+  writer.rollBack(writer.filePosition(), 0);
+  metafile.enumerate(handler);
+}
+
+namespace {
+
+std::int32_t translate(const EnhancedMetafile* metafile, FlatWriter& writer) {
+  if (metafile == nullptr) return -1;
+  MetafileTranslator translator(writer);
+  runTwoPasses(*metafile, translator, writer);
+  return 0;
+}
+
+}  // namespace
+
+std::int32_t loadEnhancedMetafile(const char* inputPath, FlatWriter& writer) {
+  return translate(EnhancedMetafile::openFile(inputPath).get(), writer);
+}
+
+std::int32_t loadEnhancedMetafileBytes(const std::uint8_t* data, std::size_t size,
+                                       FlatWriter& writer) {
+  return translate(EnhancedMetafile::view(data, size).get(), writer);
+}
+
+std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size,
+                                      FlatWriter& writer) {
+  if (data == nullptr || size < 4) return -1;
+  std::size_t start = 0;
+  const bool placeable = readU32(data) == kPlaceableKey;
+  if (placeable) {
+    if (size < kPlaceableHeaderSize) return -1;
+    start = kPlaceableHeaderSize;
+  }
+  const std::size_t available = size - start;
+  if (available < platform::kWmfHeaderSize) return -1;
+  const std::uint8_t* header = data + start;
+  const std::uint16_t type = readU16(header);
+  const std::uint16_t version = readU16(header + 4);
+  if (type != 1 && type != 2) return -1;
+  if (version != 0x0100 && version != 0x0300) return -1;
+
+  const std::uint64_t declared = std::uint64_t{readU32(header + 6)} * 2;
+  std::vector<std::uint8_t> padded;
+  const std::uint8_t* bits = header;
+  if (declared > available) {
+    // A placeable file whose size field counts the placeable header too.
+    if (!placeable || declared - available != kPlaceableHeaderSize) return -1;
+    padded.assign(static_cast<std::size_t>(declared), 0);
+    std::memcpy(padded.data(), header, available);
+    bits = padded.data();
+  }
+  return translate(platform::convertWindowsMetafile(bits, static_cast<std::size_t>(declared)).get(),
+                   writer);
+}
+
+std::int32_t loadWindowsMetafile(const char* inputPath, FlatWriter& writer) {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+  if (!platform::readWholeFile(inputPath, bytes, size)) return -1;
+  return loadWindowsMetafileBytes(bytes.get(), size, writer);
+}
+
+}  // namespace varno::metafile

@@ -1,0 +1,473 @@
+#include "metafile/metafile_translator.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/metafile/metafile_bytes.h"
+
+namespace varno::metafile {
+
+using converter::FlatWriter;
+using converter::Point;
+using platform::EmfRecord;
+using platform::readI16;
+using platform::readI32;
+using platform::readU32;
+
+namespace {
+
+constexpr std::int32_t kMmText = 1;
+constexpr std::int32_t kMmLoMetric = 2;
+constexpr std::int32_t kMmHiMetric = 3;
+constexpr std::int32_t kMmLoEnglish = 4;
+constexpr std::int32_t kMmHiEnglish = 5;
+constexpr std::int32_t kMmTwips = 6;
+constexpr std::int32_t kMmIsotropic = 7;
+constexpr std::int32_t kMmAnisotropic = 8;
+
+// Offsets inside the records.
+constexpr std::size_t kPolyCountOffset = 24;
+constexpr std::size_t kPolyPointsOffset = 28;
+constexpr std::size_t kPolyPolyCountsOffset = 32;
+
+constexpr double kShortestLine = 1e-12;
+
+template <std::size_t PointBytes>
+LogicalPoint pointAt(const std::uint8_t* points, std::size_t index) {
+  const std::uint8_t* p = points + PointBytes * index;
+  if constexpr (PointBytes == 8) {
+    return {readI32(p), readI32(p + 4)};
+  } else {
+    return {readI16(p), readI16(p + 2)};
+  }
+}
+
+std::int32_t logicalY(const std::uint8_t* points, std::size_t index, std::size_t pointBytes) {
+  return pointBytes == 8 ? readI32(points + 8 * index + 4) : readI16(points + 4 * index + 2);
+}
+
+LogicalPoint logicalPoint(const std::uint8_t* points, std::size_t index, std::size_t pointBytes) {
+  return pointBytes == 8 ? pointAt<8>(points, index) : pointAt<4>(points, index);
+}
+
+bool isWide(std::uint32_t type) {
+  return type < kEmrPolyBezier16;  // the 16-bit forms are numbered 85 to 91
+}
+
+// Line styles of EMR_CREATEPEN and EMR_EXTCREATEPEN, by pen style 0..7.
+constexpr std::int32_t kCreatePenStyles[8] = {0, 1, 1, 2, 2, 0, 0, 0};
+constexpr std::int32_t kExtCreatePenStyles[8] = {0, 1, 1, 2, 2, 0, 0, 1};
+
+}  // namespace
+
+int MetafileTranslator::translateRecord(const EmfRecord& record) {
+  switch (record.type) {
+    case kEmrHeader:
+      header(record);
+      break;
+    case kEmrPolyBezier:
+    case kEmrPolygon:
+    case kEmrPolyline:
+    case kEmrPolyBezierTo:
+    case kEmrPolylineTo:
+    case kEmrPolyBezier16:
+    case kEmrPolygon16:
+    case kEmrPolyline16:
+    case kEmrPolyBezierTo16:
+    case kEmrPolylineTo16:
+      polyRecord(record);
+      break;
+    case kEmrPolyPolyline:
+    case kEmrPolyPolygon:
+    case kEmrPolyPolyline16:
+    case kEmrPolyPolygon16:
+      polyPolyRecord(record);
+      break;
+    case kEmrSetWindowExtEx:
+    case kEmrSetWindowOrgEx:
+    case kEmrSetViewportExtEx:
+    case kEmrSetViewportOrgEx: {
+      if (record.size < 16) break;
+      const double x = readI32(record.data + 8);
+      const double y = readI32(record.data + 12);
+      if (record.type == kEmrSetWindowExtEx) {
+        windowExtX = x;
+        windowExtY = y;
+      } else if (record.type == kEmrSetWindowOrgEx) {
+        windowOrgX = x;
+        windowOrgY = y;
+      } else if (record.type == kEmrSetViewportExtEx) {
+        viewportExtX = x;
+        viewportExtY = y;
+      } else {
+        viewportOrgX = x;
+        viewportOrgY = y;
+      }
+      remap();
+      break;
+    }
+    case kEmrSetMapMode:
+      if (record.size < 12) break;
+      mapMode = readI32(record.data + 8);
+      remap();
+      break;
+    case kEmrMoveToEx:
+      moveTo(record);
+      break;
+    case kEmrLineTo:
+      lineTo(record);
+      break;
+    case kEmrRectangle:
+      rectangle(record);
+      break;
+    case kEmrEllipse:
+      ellipse(record);
+      break;
+    case kEmrCloseFigure:
+      if (pass == 2) closeFigure();
+      break;
+    case kEmrCreatePen:
+      if (pass == 2) createPen(record, false);
+      break;
+    case kEmrExtCreatePen:
+      if (pass == 2) createPen(record, true);
+      break;
+    case kEmrBeginPath:
+      if (pass != 2) break;
+      if (pathStartCount >= 0 && pathEndCount >= 0) discardPath();
+      pathStartCount = writer_.elementCount();
+      pathEndCount = -1;
+      pathStartPosition = writer_.filePosition();
+      break;
+    case kEmrEndPath:
+      if (pass == 2) pathEndCount = writer_.elementCount();
+      break;
+    case kEmrFillPath:
+      if (pass != 2) break;
+      if (pathStartCount >= 0) discardPath();
+      pathStartCount = -1;
+      pathEndCount = -1;
+      break;
+    case kEmrStrokeAndFillPath:
+    case kEmrStrokePath:
+      if (pass != 2) break;
+      pathStartCount = -1;
+      pathEndCount = -1;
+      break;
+    case kEmrEof:
+      if (pass != 2) break;
+      if (pathStartCount >= 0 && pathEndCount >= 0) discardPath();
+      pathStartCount = -1;
+      pathEndCount = -1;
+      break;
+    default:
+      break;  // everything else leaves the drawing as it is
+  }
+  return 1;
+}
+
+void MetafileTranslator::header(const EmfRecord& record) {
+  if (record.size < platform::kEmfHeaderMinimumSize) return;
+  deviceWidth = readI32(record.data + 72);
+  deviceHeight = readI32(record.data + 76);
+  deviceWidthMm = readI32(record.data + 80);
+  deviceHeightMm = readI32(record.data + 84);
+  mapMode = kMmText;
+  windowExtX = windowExtY = 1.0;
+  viewportExtX = viewportExtY = 1.0;
+  windowOrgX = windowOrgY = 0.0;
+  viewportOrgX = viewportOrgY = 0.0;
+  remap();
+}
+
+void MetafileTranslator::remap() {
+  const auto fixed = [this](double scale) {
+    scaleX = scaleY = scale;
+    offsetX = offsetY = 0.0;
+  };
+  switch (mapMode) {
+    case kMmText: {
+      if (deviceWidth == 0.0 || deviceHeight == 0.0) return;
+      const double kx = deviceWidthMm / deviceWidth;
+      const double ky = deviceHeightMm / deviceHeight;
+      scaleX = kx;
+      offsetX = 0.0;
+      scaleY = pass == 2 ? -ky : ky;
+      offsetY = pass == 2 ? greatestY : 0.0;
+      return;
+    }
+    case kMmLoMetric:
+      fixed(0.1);
+      return;
+    case kMmHiMetric:
+      fixed(0.01);
+      return;
+    case kMmLoEnglish:
+      fixed(0.254);
+      return;
+    case kMmHiEnglish:
+      fixed(0.0254);
+      return;
+    case kMmTwips:
+      fixed(25.4 / 1440.0);
+      return;
+    case kMmIsotropic:
+    case kMmAnisotropic: {
+      if (deviceWidth == 0.0 || deviceHeight == 0.0) return;
+      if (windowExtX == 0.0 || windowExtY == 0.0) return;
+      const double kx = deviceWidthMm / deviceWidth;
+      const double ky = deviceHeightMm / deviceHeight;
+      const double rx = viewportExtX / windowExtX;
+      const double ry = viewportExtY / windowExtY;
+      scaleX = rx * kx;
+      scaleY = ry * ky;
+      offsetX = (viewportOrgX - rx * windowOrgX) * kx;
+      offsetY = (viewportOrgY - ry * windowOrgY) * ky;
+      if (pass == 2 && ry > 0.0) {
+        scaleY = -scaleY;
+        offsetY = greatestY - offsetY;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void MetafileTranslator::measure(std::int32_t y) {
+  const double mappedY = y * scaleY + offsetY;
+  if (firstPoint) {
+    greatestY = mappedY;
+    firstPoint = false;
+  } else if (mappedY > greatestY) {
+    greatestY = mappedY;
+  }
+}
+
+void MetafileTranslator::polyRecord(const EmfRecord& record) {
+  if (record.size < kPolyPointsOffset) return;
+  const std::int32_t count = readI32(record.data + kPolyCountOffset);
+  if (count < 0) return;
+  const std::size_t pointBytes = isWide(record.type) ? 8 : 4;
+  if (std::uint64_t{record.size} - kPolyPointsOffset <
+      static_cast<std::uint64_t>(count) * pointBytes) {
+    return;
+  }
+  const std::uint8_t* points = record.data + kPolyPointsOffset;
+
+  if (pass == 1) {
+    for (std::int32_t i = 0; i < count; ++i) measure(logicalY(points, i, pointBytes));
+    return;
+  }
+  switch (record.type) {
+    case kEmrPolyline:
+    case kEmrPolyline16:
+      writeRun(converter::kRecordPolyline, false, points, count, pointBytes, false);
+      break;
+    case kEmrPolygon:
+    case kEmrPolygon16:
+      if (count > 0) writeRun(converter::kRecordPolyline, false, points, count, pointBytes, true);
+      break;
+    case kEmrPolyBezier:
+    case kEmrPolyBezier16:
+      writeRun(converter::kRecordBezier, false, points, count, pointBytes, false);
+      break;
+    case kEmrPolylineTo:
+    case kEmrPolylineTo16:
+    case kEmrPolyBezierTo:
+    case kEmrPolyBezierTo16: {
+      const bool bezier = record.type == kEmrPolyBezierTo || record.type == kEmrPolyBezierTo16;
+      writeRun(bezier ? converter::kRecordBezier : converter::kRecordPolyline, true, points, count,
+               pointBytes, false);
+      if (count > 0) currentPosition = logicalPoint(points, count - 1, pointBytes);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void MetafileTranslator::polyPolyRecord(const EmfRecord& record) {
+  if (record.size < kPolyPolyCountsOffset) return;
+  const std::int32_t polygons = readI32(record.data + kPolyCountOffset);
+  if (polygons < 0) return;
+  const std::uint64_t room = std::uint64_t{record.size} - kPolyPolyCountsOffset;
+  if (room / 4 < static_cast<std::uint64_t>(polygons)) return;
+  const std::uint8_t* counts = record.data + kPolyPolyCountsOffset;
+  std::uint64_t total = 0;
+  for (std::int32_t i = 0; i < polygons; ++i) {
+    const std::int32_t count = readI32(counts + 4 * static_cast<std::size_t>(i));
+    if (count < 0) return;
+    total += static_cast<std::uint64_t>(count);
+  }
+  const std::size_t pointBytes = isWide(record.type) ? 8 : 4;
+  if (room - 4 * static_cast<std::uint64_t>(polygons) < total * pointBytes) return;
+  const std::uint8_t* points = counts + 4 * static_cast<std::size_t>(polygons);
+
+  if (pass == 1) {
+    for (std::uint64_t i = 0; i < total; ++i) {
+      measure(logicalY(points, static_cast<std::size_t>(i), pointBytes));
+    }
+    return;
+  }
+  const bool closing = record.type == kEmrPolyPolygon || record.type == kEmrPolyPolygon16;
+  for (std::int32_t i = 0; i < polygons; ++i) {
+    const std::int32_t count = readI32(counts + 4 * static_cast<std::size_t>(i));
+    if (!closing || count > 0) {
+      writeRun(converter::kRecordPolyline, false, points, count, pointBytes, closing);
+    }
+    points += static_cast<std::size_t>(count) * pointBytes;
+  }
+}
+
+void MetafileTranslator::moveTo(const EmfRecord& record) {
+  if (record.size < 16) return;
+  const LogicalPoint point{readI32(record.data + 8), readI32(record.data + 12)};
+  if (pass == 1) {
+    measure(point.y);
+    return;
+  }
+  currentPosition = point;
+  figureStart = point;
+}
+
+void MetafileTranslator::lineTo(const EmfRecord& record) {
+  if (record.size < 16) return;
+  const LogicalPoint point{readI32(record.data + 8), readI32(record.data + 12)};
+  if (pass == 1) {
+    measure(point.y);
+    return;
+  }
+  const Point from = mapPoint(currentPosition.x, currentPosition.y);
+  const Point to = mapPoint(point.x, point.y);
+  if (FlatWriter::pointDistance(from, to) >= kShortestLine) writeSegment(currentPosition, point);
+  currentPosition = point;
+}
+
+void MetafileTranslator::closeFigure() { writeSegment(currentPosition, figureStart); }
+
+void MetafileTranslator::rectangle(const EmfRecord& record) {
+  if (record.size < 24) return;
+  const std::int32_t left = readI32(record.data + 8);
+  const std::int32_t top = readI32(record.data + 12);
+  const std::int32_t right = readI32(record.data + 16);
+  const std::int32_t bottom = readI32(record.data + 20);
+  if (pass == 1) {
+    measure(top);
+    measure(bottom);
+    return;
+  }
+  const Point corners[5] = {mapPoint(left, top), mapPoint(right, top), mapPoint(right, bottom),
+                            mapPoint(left, bottom), mapPoint(left, top)};
+  double data[15];
+  for (int i = 0; i < 5; ++i) {
+    data[3 * i] = corners[i].x;
+    data[3 * i + 1] = corners[i].y;
+    data[3 * i + 2] = 0.0;
+  }
+  writer_.writeElement(converter::kRecordPolyline, 5, data);
+}
+
+void MetafileTranslator::ellipse(const EmfRecord& record) {
+  if (record.size < 24) return;
+  const std::int32_t left = readI32(record.data + 8);
+  const std::int32_t top = readI32(record.data + 12);
+  const std::int32_t right = readI32(record.data + 16);
+  const std::int32_t bottom = readI32(record.data + 20);
+  if (pass == 1) {
+    measure(top);
+    measure(bottom);
+    return;
+  }
+  const Point a = mapPoint(left, top);
+  const Point b = mapPoint(right, bottom);
+  const double cx = (a.x + b.x) * 0.5;
+  const double cy = (a.y + b.y) * 0.5;
+  const double radius = std::fabs(b.y - a.y) * 0.5;
+  if (!(radius > 0.0)) return;  // zero height: no circle to stretch
+  const double k = (std::fabs(b.x - a.x) * 0.5) / radius;
+  if (!std::isfinite(k)) return;
+  const double data[20] = {cx,  cy,  0.0, radius,                //
+                           k,   0.0, 0.0, (1.0 - k) * cx,        //
+                           0.0, 1.0, 0.0, 0.0,                   //
+                           0.0, 0.0, 1.0, 0.0,                   //
+                           0.0, 0.0, 0.0, 1.0};
+  writer_.writeElement(converter::kRecordArc, 0, data);
+}
+
+void MetafileTranslator::createPen(const EmfRecord& record, bool extended) {
+  std::uint32_t style, width, colour;
+  if (extended) {
+    if (record.size < 44) return;
+    style = readU32(record.data + 28) & 0x0Fu;
+    width = readU32(record.data + 32);
+    colour = readU32(record.data + 40);
+  } else {
+    if (record.size < 28) return;
+    style = readU32(record.data + 12);
+    width = readU32(record.data + 16);
+    colour = readU32(record.data + 24);
+  }
+  const std::int32_t* styles = extended ? kExtCreatePenStyles : kCreatePenStyles;
+  writer_.pen.lineStyle = style < 8 ? styles[style] : converter::kLineSolid;
+  // A mirrored mapping (negative scale x) must not make every pen the
+  // thinnest: the width is a length, taken through the scale's magnitude.
+  writer_.pen.widthIndex = FlatWriter::penWidthIndex(static_cast<double>(width) * std::fabs(scaleX));
+  writer_.pen.colourIndex = FlatWriter::nearestColour(colour);
+}
+
+void MetafileTranslator::discardPath() { writer_.rollBack(pathStartPosition, pathStartCount); }
+
+void MetafileTranslator::writeRun(std::int32_t kind, bool leadingCurrent,
+                                  const std::uint8_t* points, std::int32_t count,
+                                  std::size_t pointBytes, bool closing) {
+  const std::int64_t total =
+      std::int64_t{count} + (leadingCurrent ? 1 : 0) + (closing && count > 0 ? 1 : 0);
+  const std::int64_t length = 116 + 24 * total;
+  if (length > std::numeric_limits<std::int32_t>::max()) return;  // no drawing record holds it
+  if (writer_.beginRecord(kind, static_cast<std::int32_t>(length), writer_.currentPenStyle()) < 0) {
+    return;
+  }
+  writer_.putInt32(static_cast<std::int32_t>(total));
+
+  std::size_t used = 0;
+  const auto put = [&](const Point& p) {
+    chunk_[used] = p.x;
+    chunk_[used + 1] = p.y;
+    chunk_[used + 2] = 0.0;
+    used += 3;
+    if (used == 3 * kChunkPoints) {
+      writer_.putDoubles(chunk_, used);
+      used = 0;
+    }
+  };
+  if (leadingCurrent) put(mapPoint(currentPosition.x, currentPosition.y));
+  Point first;
+  const auto runPoints = [&](auto width) {
+    constexpr std::size_t kWidth = decltype(width)::value;
+    for (std::int32_t i = 0; i < count; ++i) {
+      const LogicalPoint lp = pointAt<kWidth>(points, static_cast<std::size_t>(i));
+      const Point p = mapPoint(lp.x, lp.y);
+      if (i == 0) first = p;
+      put(p);
+    }
+  };
+  if (pointBytes == 8) {
+    runPoints(std::integral_constant<std::size_t, 8>{});
+  } else {
+    runPoints(std::integral_constant<std::size_t, 4>{});
+  }
+  if (closing && count > 0) put(Point{first.x, first.y, 0.0});
+  if (used > 0) writer_.putDoubles(chunk_, used);
+  writer_.endRecord();
+}
+
+void MetafileTranslator::writeSegment(const LogicalPoint& from, const LogicalPoint& to) {
+  const Point a = mapPoint(from.x, from.y);
+  const Point b = mapPoint(to.x, to.y);
+  const double data[6] = {a.x, a.y, 0.0, b.x, b.y, 0.0};
+  writer_.writeElement(converter::kRecordPolyline, 2, data);
+}
+
+}  // namespace varno::metafile

@@ -1,0 +1,148 @@
+// Translation of enhanced-metafile records (MS-EMF) into drawing element
+// records, in two passes over the same record stream:
+//   pass 1 measures the greatest mapped Y of every point the shapes use;
+//   pass 2 writes one element record per shape through the FlatWriter,
+//          flipping y so that a picture drawn downward comes out upright
+//          with its lowest point on the x axis.
+//
+// Mapping from logical units to millimetres, computed afresh after
+// EMR_HEADER, EMR_SETMAPMODE and the window and viewport records:
+//   MM_TEXT         kx, ky = device millimetres / device pixels; y flipped
+//                   in pass 2 (scale y -ky, offset y greatest Y)
+//   MM_LOMETRIC..MM_TWIPS   fixed scales 0.1, 0.01, 0.254, 0.0254, 25.4/1440
+//   MM_ISOTROPIC, MM_ANISOTROPIC  window to viewport (rx, ry) times kx, ky;
+//                   flipped in pass 2 only when ry > 0
+//   other modes     mapping unchanged
+// A zero device size (pixels) or a zero window extent would divide by zero;
+// the mapping then stays as it was.
+//
+// Shape records (both the 32-bit and the 16-bit forms) become polylines
+// (kind 2), Bézier runs (kind 3) and, for ellipses, stretched full circles
+// (kind 4). Pen records set the writer's current pen at once. Path brackets
+// whose shapes are only filled, or that are ended but never stroked before
+// the next EMR_BEGINPATH or EMR_EOF, are rolled back: their records are no
+// longer counted and later records overwrite them.
+//
+// Every field is checked against the record size before it is read:
+//   - a record too short for its fixed fields is ignored;
+//   - a shape record whose counts do not fit inside it (a negative count,
+//     points past the end of the record) is ignored whole, in both passes;
+//   - a polygon without points and an ellipse of zero mapped height write
+//     nothing (there is no first point to close on, no radius to scale).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "converter/flat_writer.h"
+#include "platform/metafile/enhanced_metafile.h"
+
+namespace varno::metafile {
+
+// Record types (MS-EMF) that the translation reads.
+enum EmfRecordType : std::uint32_t {
+  kEmrHeader = 1,
+  kEmrPolyBezier = 2,
+  kEmrPolygon = 3,
+  kEmrPolyline = 4,
+  kEmrPolyBezierTo = 5,
+  kEmrPolylineTo = 6,
+  kEmrPolyPolyline = 7,
+  kEmrPolyPolygon = 8,
+  kEmrSetWindowExtEx = 9,
+  kEmrSetWindowOrgEx = 10,
+  kEmrSetViewportExtEx = 11,
+  kEmrSetViewportOrgEx = 12,
+  kEmrEof = 14,
+  kEmrSetMapMode = 17,
+  kEmrMoveToEx = 27,
+  kEmrCreatePen = 38,
+  kEmrEllipse = 42,
+  kEmrRectangle = 43,
+  kEmrLineTo = 54,
+  kEmrBeginPath = 59,
+  kEmrEndPath = 60,
+  kEmrCloseFigure = 61,
+  kEmrFillPath = 62,
+  kEmrStrokeAndFillPath = 63,
+  kEmrStrokePath = 64,
+  kEmrPolyBezier16 = 85,
+  kEmrPolygon16 = 86,
+  kEmrPolyline16 = 87,
+  kEmrPolyBezierTo16 = 88,
+  kEmrPolylineTo16 = 89,
+  kEmrPolyPolyline16 = 90,
+  kEmrPolyPolygon16 = 91,
+  kEmrExtCreatePen = 95,
+};
+
+struct LogicalPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+class MetafileTranslator {
+ public:
+  explicit MetafileTranslator(converter::FlatWriter& writer) : writer_(writer) {}
+  MetafileTranslator(const MetafileTranslator&) = delete;
+  MetafileTranslator& operator=(const MetafileTranslator&) = delete;
+
+  // The handler of both enumerations. Always returns nonzero.
+  int translateRecord(const platform::EmfRecord& record);
+
+  // Maps a logical point with the mapping in force.
+  converter::Point mapPoint(std::int32_t x, std::int32_t y) const {
+    return {x * scaleX + offsetX, y * scaleY + offsetY, 0.0};
+  }
+
+  // --- State kept between records and passes (set by the loading). ---
+  std::int32_t pass = 1;   // 1 measure, 2 emit
+  bool firstPoint = true;  // set until the first point is measured
+  double greatestY = 0.0;
+
+  double deviceWidth = 1280.0, deviceHeight = 1024.0;  // pixels
+  double deviceWidthMm = 320.0, deviceHeightMm = 240.0;
+  std::int32_t mapMode = 1;
+  double windowExtX = 1.0, windowExtY = 1.0;
+  double windowOrgX = 0.0, windowOrgY = 0.0;
+  double viewportExtX = 1.0, viewportExtY = 1.0;
+  double viewportOrgX = 0.0, viewportOrgY = 0.0;
+  double scaleX = 1.0, scaleY = 1.0;
+  double offsetX = 0.0, offsetY = 0.0;
+
+  LogicalPoint currentPosition;
+  LogicalPoint figureStart;
+
+  std::int32_t pathStartCount = -1;
+  std::int32_t pathEndCount = -1;
+  std::int32_t pathStartPosition = 0;
+
+ private:
+  void header(const platform::EmfRecord& record);
+  void remap();
+
+  void measure(std::int32_t y);
+  void polyRecord(const platform::EmfRecord& record);
+  void polyPolyRecord(const platform::EmfRecord& record);
+  void moveTo(const platform::EmfRecord& record);
+  void lineTo(const platform::EmfRecord& record);
+  void closeFigure();
+  void rectangle(const platform::EmfRecord& record);
+  void ellipse(const platform::EmfRecord& record);
+  void createPen(const platform::EmfRecord& record, bool extended);
+  void discardPath();
+
+  // Pass 2: one kind-2 or kind-3 record of the points, streamed to the
+  // writer: the current position first when leadingCurrent, then count
+  // points of width pointBytes (8: int32 x, y; 4: int16 x, y) from points,
+  // then the first of them again when closing.
+  void writeRun(std::int32_t kind, bool leadingCurrent, const std::uint8_t* points,
+                std::int32_t count, std::size_t pointBytes, bool closing);
+  void writeSegment(const LogicalPoint& from, const LogicalPoint& to);
+
+  converter::FlatWriter& writer_;
+  static constexpr std::size_t kChunkPoints = 1024;
+  double chunk_[3 * kChunkPoints] = {};
+};
+
+}  // namespace varno::metafile

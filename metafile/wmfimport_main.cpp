@@ -1,0 +1,15 @@
+// wmfimport <Windows metafile> <drawing>
+#include <cstdlib>
+
+#include "converter/converter_frame.h"
+#include "metafile/metafile_loading.h"
+
+int main(int argc, char** argv) {
+  using namespace varno;
+  const converter::ConverterOptions options{converter::kSourceWmf, converter::kDefaultExtents};
+  std::exit(converter::runConverter(
+      argc, argv, options,
+      [](const char* input, converter::FlatWriter& writer, converter::Extents&) {
+        return metafile::loadWindowsMetafile(input, writer);
+      }));
+}

@@ -1,0 +1,129 @@
+#include "platform/metafile/enhanced_metafile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/metafile/metafile_bytes.h"
+
+namespace varno::platform {
+
+namespace {
+
+constexpr std::uint32_t kEmrHeader = 1;
+constexpr std::uint32_t kEmrEof = 14;
+constexpr std::size_t kSignatureOffset = 40;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size) {
+  Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+
+  // A regular file fits the buffer with one byte to spare, so the read that
+  // finds its end needs no second buffer; anything else (a pipe) grows it.
+  std::size_t capacity = 64 * 1024;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == capacity) {
+      std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity * 2]);
+      std::memcpy(bigger.get(), buffer.get(), used);
+      buffer = std::move(bigger);
+      capacity *= 2;
+    }
+    const ssize_t got = ::read(file.get(), buffer.get() + used, capacity - used);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    used += static_cast<std::size_t>(got);
+  }
+  out = std::move(buffer);
+  size = used;
+  return true;
+}
+
+std::unique_ptr<EnhancedMetafile> EnhancedMetafile::openFile(const char* path) {
+  std::unique_ptr<EnhancedMetafile> metafile(new EnhancedMetafile());
+  if (!readWholeFile(path, metafile->fileBytes_, metafile->size_)) return nullptr;
+  metafile->data_ = metafile->fileBytes_.get();
+  if (!metafile->validate()) return nullptr;
+  return metafile;
+}
+
+std::unique_ptr<EnhancedMetafile> EnhancedMetafile::fromBuffer(std::vector<std::uint8_t> bytes) {
+  std::unique_ptr<EnhancedMetafile> metafile(new EnhancedMetafile());
+  metafile->owned_ = std::move(bytes);
+  metafile->data_ = metafile->owned_.data();
+  metafile->size_ = metafile->owned_.size();
+  if (!metafile->validate()) return nullptr;
+  return metafile;
+}
+
+std::unique_ptr<EnhancedMetafile> EnhancedMetafile::view(const std::uint8_t* data, std::size_t size) {
+  std::unique_ptr<EnhancedMetafile> metafile(new EnhancedMetafile());
+  metafile->data_ = data;
+  metafile->size_ = data == nullptr ? 0 : size;
+  if (!metafile->validate()) return nullptr;
+  return metafile;
+}
+
+bool EnhancedMetafile::validate() {
+  if (size_ < kEmfHeaderMinimumSize) return false;
+  if (readU32(data_) != kEmrHeader) return false;
+  if (readU32(data_ + kSignatureOffset) != kEmfSignature) return false;
+  if (readU32(data_ + 4) < kEmfHeaderMinimumSize) return false;
+
+  std::size_t offset = 0;
+  std::size_t count = 0;
+  while (offset < size_) {
+    const std::size_t left = size_ - offset;
+    if (left < 8) return false;
+    const std::uint32_t type = readU32(data_ + offset);
+    const std::uint32_t recordSize = readU32(data_ + offset + 4);
+    if (recordSize < 8 || recordSize % 4 != 0 || recordSize > left) return false;
+    offset += recordSize;
+    ++count;
+    if (type == kEmrEof) break;
+  }
+  end_ = offset;
+  recordCount_ = count;
+  return true;
+}
+
+bool EnhancedMetafile::enumerate(const EmfRecordHandler& handler) const {
+  std::size_t offset = 0;
+  while (offset < end_) {
+    EmfRecord record;
+    record.data = data_ + offset;
+    record.type = readU32(record.data);
+    record.size = readU32(record.data + 4);
+    if (handler(record) == 0) return false;
+    offset += record.size;
+  }
+  return true;
+}
+
+}  // namespace varno::platform

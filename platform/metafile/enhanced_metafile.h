@@ -1,0 +1,83 @@
+// An enhanced metafile (MS-EMF) held in memory: our stand-in for opening,
+// enumerating and deleting a metafile through the Windows graphics services.
+//
+// Opening checks the record structure once, up front:
+//   - the first record is EMR_HEADER (type 1), at least 88 bytes long, with
+//     the signature " EMF" (0x464D4520) at offset 40;
+//   - every record is at least 8 bytes long, a multiple of 4, and lies
+//     inside the file.
+// The records run from offset 0 to the EMR_EOF record (type 14) inclusive;
+// bytes behind EMR_EOF are not records and are not looked at. A file without
+// EMR_EOF ends with its last record, which must end exactly at the end of
+// the file. A file that fails any check cannot be opened (nullptr).
+//
+// After opening, enumerate() hands the records in file order to a handler as
+// often as asked; each record passed is known to lie inside the buffer, so a
+// handler only has to check its own fields against the record size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace varno::platform {
+
+inline constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
+inline constexpr std::uint32_t kEmfHeaderMinimumSize = 88;
+
+// One record: its type, its size in bytes, and its bytes from offset 0 (the
+// type field) on. data[0..size) lies inside the metafile.
+struct EmfRecord {
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  const std::uint8_t* data = nullptr;
+};
+
+// Returns nonzero to go on, zero to stop the enumeration.
+using EmfRecordHandler = std::function<int(const EmfRecord&)>;
+
+class EnhancedMetafile {
+ public:
+  // Reads the file at path with one read; nullptr when it cannot be read or
+  // is not an enhanced metafile.
+  static std::unique_ptr<EnhancedMetafile> openFile(const char* path);
+
+  // Takes over bytes already in memory (a conversion result, a test input).
+  static std::unique_ptr<EnhancedMetafile> fromBuffer(std::vector<std::uint8_t> bytes);
+
+  // Uses bytes that the caller keeps alive and unchanged for the lifetime of
+  // the returned object; no copy is made (fuzz targets).
+  static std::unique_ptr<EnhancedMetafile> view(const std::uint8_t* data, std::size_t size);
+
+  EnhancedMetafile(const EnhancedMetafile&) = delete;
+  EnhancedMetafile& operator=(const EnhancedMetafile&) = delete;
+
+  // Calls the handler for every record in file order, EMR_HEADER first,
+  // EMR_EOF (when present) last. Stops when the handler returns zero.
+  // Returns true when every record was passed.
+  bool enumerate(const EmfRecordHandler& handler) const;
+
+  std::size_t recordCount() const { return recordCount_; }
+  // Bytes taken up by the records (up to the end of EMR_EOF).
+  std::size_t recordBytes() const { return end_; }
+
+ private:
+  EnhancedMetafile() = default;
+  // Checks the structure; false when the bytes are not an enhanced metafile.
+  bool validate();
+
+  std::unique_ptr<std::uint8_t[]> fileBytes_;  // owned, when read from a file
+  std::vector<std::uint8_t> owned_;            // owned, when taken over
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t end_ = 0;
+  std::size_t recordCount_ = 0;
+};
+
+// Reads a whole file with one read (or as few as the system needs) into
+// out. False when the file cannot be opened or read.
+bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size);
+
+}  // namespace varno::platform

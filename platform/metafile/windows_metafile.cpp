@@ -1,0 +1,324 @@
+#include "platform/metafile/windows_metafile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/metafile/metafile_bytes.h"
+
+namespace varno::platform {
+
+namespace {
+
+// WMF record functions.
+constexpr std::uint16_t kMetaEof = 0x0000;
+constexpr std::uint16_t kMetaSetMapMode = 0x0103;
+constexpr std::uint16_t kMetaSetWindowOrg = 0x020B;
+constexpr std::uint16_t kMetaSetWindowExt = 0x020C;
+constexpr std::uint16_t kMetaOffsetWindowOrg = 0x020F;
+constexpr std::uint16_t kMetaScaleWindowExt = 0x0410;
+constexpr std::uint16_t kMetaLineTo = 0x0213;
+constexpr std::uint16_t kMetaMoveTo = 0x0214;
+constexpr std::uint16_t kMetaPolygon = 0x0324;
+constexpr std::uint16_t kMetaPolyline = 0x0325;
+constexpr std::uint16_t kMetaEllipse = 0x0418;
+constexpr std::uint16_t kMetaRectangle = 0x041B;
+constexpr std::uint16_t kMetaPolyPolygon = 0x0538;
+constexpr std::uint16_t kMetaCreatePenIndirect = 0x02FA;
+
+// EMF record types written.
+constexpr std::uint32_t kEmrHeader = 1;
+constexpr std::uint32_t kEmrSetWindowExtEx = 9;
+constexpr std::uint32_t kEmrSetWindowOrgEx = 10;
+constexpr std::uint32_t kEmrSetViewportExtEx = 11;
+constexpr std::uint32_t kEmrEof = 14;
+constexpr std::uint32_t kEmrSetMapMode = 17;
+constexpr std::uint32_t kEmrMoveToEx = 27;
+constexpr std::uint32_t kEmrCreatePen = 38;
+constexpr std::uint32_t kEmrEllipse = 42;
+constexpr std::uint32_t kEmrRectangle = 43;
+constexpr std::uint32_t kEmrLineTo = 54;
+constexpr std::uint32_t kEmrPolygon16 = 86;
+constexpr std::uint32_t kEmrPolyline16 = 87;
+constexpr std::uint32_t kEmrPolyPolygon16 = 91;
+
+constexpr std::int32_t kMmText = 1;
+constexpr std::int32_t kMmLoMetric = 2;
+constexpr std::int32_t kMmTwips = 6;
+constexpr std::int32_t kMmAnisotropic = 8;
+
+std::int32_t clampToInt32(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+class EmfBuilder {
+ public:
+  explicit EmfBuilder(std::vector<std::uint8_t>& out) : out_(out) { out_.clear(); }
+
+  void beginRecord(std::uint32_t type, std::size_t size) {
+    recordStart_ = out_.size();
+    out_.reserve(out_.size() + size);
+    putU32(type);
+    putU32(static_cast<std::uint32_t>(size));
+    ++records_;
+  }
+  void putU32(std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+  void putI32(std::int32_t value) { putU32(static_cast<std::uint32_t>(value)); }
+  void putU16(std::uint16_t value) {
+    out_.push_back(static_cast<std::uint8_t>(value));
+    out_.push_back(static_cast<std::uint8_t>(value >> 8));
+  }
+  void putBytes(const std::uint8_t* data, std::size_t size) { out_.insert(out_.end(), data, data + size); }
+  void putZeros(std::size_t size) { out_.insert(out_.end(), size, 0); }
+
+  void pair(std::uint32_t type, std::int32_t x, std::int32_t y) {
+    beginRecord(type, 16);
+    putI32(x);
+    putI32(y);
+  }
+  void box(std::uint32_t type, std::int32_t left, std::int32_t top, std::int32_t right,
+           std::int32_t bottom) {
+    beginRecord(type, 24);
+    putI32(left);
+    putI32(top);
+    putI32(right);
+    putI32(bottom);
+  }
+
+  void header() {
+    beginRecord(kEmrHeader, kEmfHeaderMinimumSize);
+    putZeros(32);             // rclBounds, rclFrame: not used by the translation
+    putU32(kEmfSignature);    // 40
+    putU32(0x00010000);       // version
+    putU32(0);                // nBytes, patched in finish()
+    putU32(0);                // nRecords, patched in finish()
+    putU16(1);                // nHandles
+    putU16(0);                // reserved
+    putU32(0);                // nDescription
+    putU32(0);                // offDescription
+    putU32(0);                // nPalEntries
+    putI32(kWmfDevicePixels);  // szlDevice
+    putI32(kWmfDevicePixels);
+    putI32(kWmfDeviceMillimetres);  // szlMillimeters
+    putI32(kWmfDeviceMillimetres);
+  }
+
+  void finish() {
+    beginRecord(kEmrEof, 20);
+    putU32(0);   // nPalEntries
+    putU32(16);  // offPalEntries
+    putU32(20);  // nSizeLast
+    patch(48, static_cast<std::uint32_t>(out_.size()));
+    patch(52, records_);
+  }
+
+ private:
+  void patch(std::size_t offset, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+
+  std::vector<std::uint8_t>& out_;
+  std::size_t recordStart_ = 0;
+  std::uint32_t records_ = 0;
+};
+
+class Converter {
+ public:
+  explicit Converter(EmfBuilder& emf) : emf_(emf) {}
+
+  void start() {
+    emf_.header();
+    emf_.beginRecord(kEmrSetMapMode, 12);
+    emf_.putI32(kMmAnisotropic);
+    // Until the metafile sets a window: one logical unit is a twip.
+    emf_.pair(kEmrSetWindowExtEx, 1440, 1440);
+    emf_.pair(kEmrSetViewportExtEx, 2540, 2540);  // 1 inch in 0.01 mm pixels
+  }
+
+  // One record: its function and its parameter words.
+  void record(std::uint16_t function, const std::uint8_t* params, std::size_t size) {
+    params_ = params;
+    paramBytes_ = size;
+    switch (function) {
+      case kMetaSetMapMode:
+        if (has(1)) setMapMode(static_cast<std::int32_t>(readU16(params)));
+        break;
+      case kMetaSetWindowOrg:
+        if (has(2)) setWindowOrg(word(1), word(0));
+        break;
+      case kMetaOffsetWindowOrg:
+        if (has(2)) {
+          setWindowOrg(clampToInt32(std::int64_t{windowOrgX_} + word(1)),
+                       clampToInt32(std::int64_t{windowOrgY_} + word(0)));
+        }
+        break;
+      case kMetaSetWindowExt:
+        if (has(2)) setWindowExt(word(1), word(0));
+        break;
+      case kMetaScaleWindowExt:
+        // yDenom, yNum, xDenom, xNum
+        if (has(4) && word(0) != 0 && word(2) != 0) {
+          setWindowExt(clampToInt32(std::int64_t{windowExtX_} * word(3) / word(2)),
+                       clampToInt32(std::int64_t{windowExtY_} * word(1) / word(0)));
+        }
+        break;
+      case kMetaMoveTo:
+        if (has(2)) emf_.pair(kEmrMoveToEx, word(1), word(0));
+        break;
+      case kMetaLineTo:
+        if (has(2)) emf_.pair(kEmrLineTo, word(1), word(0));
+        break;
+      case kMetaPolyline:
+        poly(kEmrPolyline16);
+        break;
+      case kMetaPolygon:
+        poly(kEmrPolygon16);
+        break;
+      case kMetaPolyPolygon:
+        polyPolygon();
+        break;
+      case kMetaRectangle:
+        if (has(4)) emf_.box(kEmrRectangle, word(3), word(2), word(1), word(0));
+        break;
+      case kMetaEllipse:
+        if (has(4)) emf_.box(kEmrEllipse, word(3), word(2), word(1), word(0));
+        break;
+      case kMetaCreatePenIndirect:
+        if (has(5)) createPen();
+        break;
+      default:
+        break;  // no counterpart that the translation draws
+    }
+  }
+
+ private:
+  bool has(std::size_t words) const { return paramBytes_ >= 2 * words; }
+  std::int32_t word(std::size_t index) const { return readI16(params_ + 2 * index); }
+
+  void setMapMode(std::int32_t mode) {
+    if (mode >= kMmLoMetric && mode <= kMmTwips) {
+      emitMapMode(mode);
+    } else if (mode == kMmText || mode == 7 || mode == kMmAnisotropic) {
+      emitMapMode(kMmAnisotropic);
+    }
+  }
+
+  void emitMapMode(std::int32_t mode) {
+    emf_.beginRecord(kEmrSetMapMode, 12);
+    emf_.putI32(mode);
+  }
+
+  void setWindowOrg(std::int32_t x, std::int32_t y) {
+    windowOrgX_ = x;
+    windowOrgY_ = y;
+    emf_.pair(kEmrSetWindowOrgEx, x, y);
+  }
+
+  void setWindowExt(std::int32_t x, std::int32_t y) {
+    windowExtX_ = x;
+    windowExtY_ = y;
+    emf_.pair(kEmrSetWindowExtEx, x, y);
+    if (!viewportFixed_ && x != 0 && y != 0) {
+      viewportFixed_ = true;
+      const double ax = std::fabs(static_cast<double>(x));
+      const double ay = std::fabs(static_cast<double>(y));
+      const double perUnit = kWmfFitPixels / std::max(ax, ay);
+      const auto side = [perUnit](double extent) {
+        return static_cast<std::int32_t>(std::max(1.0, std::round(extent * perUnit)));
+      };
+      emf_.pair(kEmrSetViewportExtEx, side(ax), side(ay));
+    }
+  }
+
+  void poly(std::uint32_t type) {
+    if (!has(1)) return;
+    const std::int32_t count = word(0);
+    if (count < 0) return;
+    const std::size_t pointBytes = 4 * static_cast<std::size_t>(count);
+    if (paramBytes_ - 2 < pointBytes) return;
+    emf_.beginRecord(type, 28 + pointBytes);
+    emf_.putZeros(16);  // bounds
+    emf_.putI32(count);
+    emf_.putBytes(params_ + 2, pointBytes);  // int16 x, int16 y pairs, as in EMR_*16
+  }
+
+  void polyPolygon() {
+    if (!has(1)) return;
+    const std::size_t polygons = readU16(params_);
+    if (!has(1 + polygons)) return;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < polygons; ++i) total += readU16(params_ + 2 + 2 * i);
+    const std::size_t countBytes = 2 + 2 * polygons;
+    const std::size_t pointBytes = 4 * total;
+    if (paramBytes_ - countBytes < pointBytes) return;
+    const std::size_t size = 32 + 4 * polygons + pointBytes;
+    if (size > std::numeric_limits<std::uint32_t>::max()) return;
+    emf_.beginRecord(kEmrPolyPolygon16, size);
+    emf_.putZeros(16);  // bounds
+    emf_.putU32(static_cast<std::uint32_t>(polygons));
+    emf_.putU32(static_cast<std::uint32_t>(total));
+    for (std::size_t i = 0; i < polygons; ++i) emf_.putU32(readU16(params_ + 2 + 2 * i));
+    emf_.putBytes(params_ + countBytes, pointBytes);
+  }
+
+  void createPen() {
+    // PenStyle u16; Width PointS (x, y); ColorRef u32. The end-cap and join
+    // bits of a WMF pen style belong to geometric pens; the enhanced pen
+    // record's style is compared as a whole, so only the line style is kept.
+    // A negative width is taken by its magnitude.
+    const std::uint32_t style = readU16(params_) & 0x000Fu;
+    const std::int32_t width = std::abs(word(1));
+    const std::uint32_t colour = readU32(params_ + 6);
+    emf_.beginRecord(kEmrCreatePen, 28);
+    emf_.putU32(++penIndex_);
+    emf_.putU32(style);
+    emf_.putI32(width);
+    emf_.putI32(0);
+    emf_.putU32(colour);
+  }
+
+  EmfBuilder& emf_;
+  const std::uint8_t* params_ = nullptr;
+  std::size_t paramBytes_ = 0;
+  std::int32_t windowOrgX_ = 0, windowOrgY_ = 0;
+  std::int32_t windowExtX_ = 1440, windowExtY_ = 1440;
+  bool viewportFixed_ = false;
+  std::uint32_t penIndex_ = 0;
+};
+
+}  // namespace
+
+bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size,
+                                   std::vector<std::uint8_t>& emf) {
+  emf.clear();
+  if (bits == nullptr || size < kWmfHeaderSize) return false;
+  EmfBuilder builder(emf);
+  Converter converter(builder);
+  converter.start();
+
+  std::size_t offset = kWmfHeaderSize;
+  while (offset < size) {
+    const std::size_t left = size - offset;
+    if (left < 6) return false;
+    const std::uint64_t recordBytes = std::uint64_t{readU32(bits + offset)} * 2;
+    if (recordBytes < 6 || recordBytes > left) return false;
+    const std::uint16_t function = readU16(bits + offset + 4);
+    if (function == kMetaEof) break;
+    converter.record(function, bits + offset + 6, static_cast<std::size_t>(recordBytes) - 6);
+    offset += static_cast<std::size_t>(recordBytes);
+  }
+  builder.finish();
+  return true;
+}
+
+std::unique_ptr<EnhancedMetafile> convertWindowsMetafile(const std::uint8_t* bits, std::size_t size) {
+  std::vector<std::uint8_t> emf;
+  if (!convertWindowsMetafileRecords(bits, size, emf)) return nullptr;
+  return EnhancedMetafile::fromBuffer(std::move(emf));
+}
+
+}  // namespace varno::platform

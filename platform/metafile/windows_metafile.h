@@ -1,0 +1,81 @@
+// Conversion of a Windows metafile (MS-WMF) into an enhanced-metafile record
+// stream (MS-EMF) that draws the same picture: our stand-in for the Windows
+// call that turns metafile bits into an enhanced metafile.
+//
+// The bits start at the 18-byte metafile header (any placeable header has
+// been taken off by the caller, which also checks type, version and size).
+// The records from offset 18 on are read up to META_EOF or the end of the
+// bits. A record whose size is below 3 words or that runs past the end of
+// the bits refuses the whole conversion (nullptr), as a broken enhanced
+// metafile cannot be opened either.
+//
+// The stream produced: EMR_HEADER, EMR_SETMAPMODE MM_ANISOTROPIC with a
+// default window and viewport (below), then for each WMF record with an
+// enhanced counterpart that the translation reads, that counterpart, then
+// EMR_EOF. 16-bit values are sign-extended where the enhanced record holds
+// 32-bit ones.
+//
+//   META_SETMAPMODE       EMR_SETMAPMODE: MM_LOMETRIC..MM_TWIPS as given;
+//                         MM_TEXT, MM_ISOTROPIC, MM_ANISOTROPIC as
+//                         MM_ANISOTROPIC (the picture keeps its placement on
+//                         the reference device); other values dropped
+//   META_SETWINDOWORG     EMR_SETWINDOWORGEX
+//   META_OFFSETWINDOWORG  EMR_SETWINDOWORGEX with the moved origin
+//   META_SETWINDOWEXT     EMR_SETWINDOWEXTEX; the first one with both sides
+//                         nonzero also fixes the viewport (below)
+//   META_SCALEWINDOWEXT   EMR_SETWINDOWEXTEX with the scaled extent
+//   META_MOVETO, META_LINETO            EMR_MOVETOEX, EMR_LINETO
+//   META_POLYLINE, META_POLYGON         EMR_POLYLINE16, EMR_POLYGON16
+//   META_POLYPOLYGON                    EMR_POLYPOLYGON16
+//   META_RECTANGLE, META_ELLIPSE        EMR_RECTANGLE, EMR_ELLIPSE
+//   META_CREATEPENINDIRECT              EMR_CREATEPEN (style bits 0-3, the
+//                                       line style; width x as a magnitude)
+// Everything else is dropped: text, bitmaps, brushes, regions, object
+// selection and deletion, arcs, chords, pies, round rectangles, palettes,
+// META_SAVEDC/META_RESTOREDC, and the viewport records (the viewport belongs
+// to the device that plays the picture; here the conversion places it).
+// None of the dropped records has a counterpart that the translation would
+// draw or that would move what it draws.
+//
+// A drawing record whose counts do not fit inside it (a negative point
+// count, points past the record's end) is dropped whole.
+//
+// Placement. A WMF carries no physical size in its bits: a placeable file's
+// bounding box is in its own header, and the window extent only says how
+// many logical units the picture spans. The reference device of the header
+// is 32000 x 32000 pixels over 320 x 320 mm, 0.01 mm per pixel. The first
+// window extent fixes the viewport so that the window's longer side spans
+// 100 mm (10000 pixels) and the shorter one keeps the aspect ratio: the
+// picture fills the 0..100 mm square that the drawing declares as its
+// extents, whatever units its writer chose. Later window extents change the
+// scale against that fixed viewport, as on a real device. Both viewport
+// extents are positive, like a device whose y axis runs downward, so a
+// picture with a positive window height is flipped upright by the
+// translation. Before any window extent (a plain WMF that never sets one),
+// a logical unit is a twip, 1/1440 inch, the usual unit of placeable files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/metafile/enhanced_metafile.h"
+
+namespace varno::platform {
+
+inline constexpr std::int32_t kWmfDevicePixels = 32000;     // szlDevice, both sides
+inline constexpr std::int32_t kWmfDeviceMillimetres = 320;  // szlMillimeters, both sides
+inline constexpr std::int32_t kWmfFitPixels = 10000;        // 100 mm: the window's longer side
+
+inline constexpr std::size_t kWmfHeaderSize = 18;
+
+// The enhanced-metafile bytes for the Windows metafile bits; false when the
+// bits are refused (shorter than the header, a broken record).
+bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size,
+                                   std::vector<std::uint8_t>& emf);
+
+// The same, opened as an enhanced metafile; nullptr when refused.
+std::unique_ptr<EnhancedMetafile> convertWindowsMetafile(const std::uint8_t* bits, std::size_t size);
+
+}  // namespace varno::platform
