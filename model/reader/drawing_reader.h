@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -120,7 +121,12 @@ class ArrayView {
 
   class iterator {
    public:
-    iterator(const std::uint8_t* p) : p_(p) {}
+    using iterator_category = std::input_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = T;
+    explicit iterator(const std::uint8_t* p) : p_(p) {}
     T operator*() const { return Decode(p_); }
     iterator& operator++() {
       p_ += Stride;
@@ -268,6 +274,11 @@ class TrimLoop {
 
   class iterator {
    public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = TrimPolyline;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TrimPolyline;
     iterator(const std::uint8_t* p, std::size_t left) : p_(p), left_(left) {}
     TrimPolyline operator*() const;
     iterator& operator++();
@@ -295,6 +306,11 @@ class TrimLoops {
 
   class iterator {
    public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = TrimLoop;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TrimLoop;
     iterator(const std::uint8_t* p, std::size_t left) : p_(p), left_(left) {}
     TrimLoop operator*() const;
     iterator& operator++();

@@ -1,0 +1,528 @@
+#include "model/reader/drawing_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "converter/flat_writer.h"
+#include "converter/output_sink.h"
+#include "tests/reader/drawing_bytes.h"
+
+namespace {
+
+using namespace varno::reader;
+using varno::testing::Bytes;
+using varno::testing::BuiltFile;
+using varno::testing::buildModelFile;
+using varno::testing::patchInt32;
+using varno::testing::TestRecord;
+
+// One record of every kind, in the model writer's layout:
+//   0 point, 1 polyline, 2 arc, 3 text, 4 spline curve, 5 spline surface,
+//   6 facet set, 7 Bézier (parent group 8), 8 group of 0, 1 and 7.
+BuiltFile everyKind() {
+  std::vector<TestRecord> r(9);
+  r[0].kind = kKindPoint;
+  r[0].payload = varno::testing::pointPayload(1, 2, 3);
+  r[0].colour = 2;
+  double b0[6] = {1, 1, 2, 2, 3, 3};
+  std::copy(b0, b0 + 6, r[0].bounds);
+
+  r[1].kind = kKindPolyline;
+  r[1].payload = varno::testing::pointListPayload({0, 0, 0, 10, 0.1, 0});
+  r[1].lineStyle = 2;
+
+  Bytes arc;
+  arc.points({0, 0, 0});
+  arc.f64(2.0);
+  arc.f64(0.0);
+  arc.f64(90.0);
+  arc.i32(0);
+  for (double v : {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1}) arc.f64(v);
+  r[2].kind = kKindArc;
+  r[2].payload = arc.data;
+
+  Bytes text;
+  text.points({20, 97, 0});
+  text.i32(2);
+  text.raw("AB", 2);
+  text.name("Arial", 32);
+  text.f64(4.0);
+  text.i32(0);
+  for (double v : {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}) text.f64(v);
+  r[3].kind = kKindText;
+  r[3].payload = text.data;
+
+  Bytes curve;
+  curve.i32(2);
+  curve.i32(6);
+  curve.i32(3);
+  for (double k : {0, 0, 0, 1, 1, 1}) curve.f64(k);
+  curve.points({0, 0, 0, 1, 1, 2, 0, 1, 2, 0, 0, 1});
+  r[4].kind = kKindSplineCurve;
+  r[4].payload = curve.data;
+
+  Bytes surf;
+  for (std::int32_t v : {1, 1, 4, 4, 2, 2}) surf.i32(v);
+  for (double k : {0, 0, 1, 1, 0, 0, 2, 2}) surf.f64(k);
+  for (int i = 0; i < 4; ++i) surf.points({double(i), double(i % 2), 0.5, 1});
+  surf.i32(1);     // loops
+  surf.i32(2);     // polylines in loop 0
+  surf.i32(3);     // points
+  surf.points({0, 0, 1, 0, 1, 1});
+  surf.i32(2);
+  surf.points({1, 1, 0, 0});
+  r[5].kind = kKindSplineSurface;
+  r[5].payload = surf.data;
+
+  Bytes facets;
+  facets.i32(1);
+  facets.points({0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0});
+  r[6].kind = kKindFacetSet;
+  r[6].payload = facets.data;
+
+  r[7].kind = kKindBezier;
+  r[7].payload = varno::testing::pointListPayload({0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0});
+  r[7].parent = 8;
+
+  r[8].kind = kKindGroup;
+  r[8].payload = varno::testing::groupPayload({0, 1, 7});
+  return buildModelFile(r);
+}
+
+std::vector<Record> readAll(const std::vector<std::uint8_t>& bytes, Drawing& drawing, std::string& error) {
+  std::vector<Record> out;
+  if (!Drawing::open(bytes.data(), bytes.size(), drawing, error)) return out;
+  RecordCursor cursor(drawing);
+  Record r;
+  while (cursor.next(r)) out.push_back(r);
+  if (cursor.failed()) error = cursor.error();
+  return out;
+}
+
+TEST(DrawingReader, DecodesEveryKindInTheModelLayout) {
+  BuiltFile f = everyKind();
+  Drawing drawing;
+  std::string error;
+  std::vector<Record> rec = readAll(f.bytes, drawing, error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(rec.size(), 9u);
+
+  EXPECT_EQ(drawing.layers().layout, LayerLayout::Model);
+  EXPECT_EQ(drawing.layers().layerCount, 8);
+  EXPECT_EQ(drawing.layers().layerName(2), "COTATION");
+  EXPECT_EQ(drawing.layers().layerFlag(7), 1);
+  EXPECT_EQ(drawing.elementSectionOffset(), 408u);
+  EXPECT_FALSE(drawing.section3());
+  EXPECT_EQ(drawing.layers().extents[1], 100.0);
+
+  EXPECT_EQ(rec[0].offset, 408u);
+  EXPECT_EQ(rec[0].header.length, 136);
+  EXPECT_EQ(rec[0].header.payloadOffset, 520);
+  EXPECT_EQ(rec[0].header.colourIndex, 2);
+  EXPECT_EQ(rec[0].header.bounds[4], 3.0);
+  EXPECT_EQ(rec[0].header.wordB, 1);
+  EXPECT_EQ(rec[0].header.penWidth, 0.35);
+  auto& pt = std::get<PointPayload>(rec[0].payload);
+  EXPECT_EQ(pt.position.y, 2.0);
+
+  auto& line = std::get<PointList>(rec[1].payload);
+  ASSERT_EQ(line.points.size(), 2u);
+  EXPECT_EQ(line.points[1].y, 0.1);
+  EXPECT_EQ(rec[1].header.lineStyle, 2);
+  EXPECT_EQ(rec[1].header.length, 164);
+
+  auto& arc = std::get<ArcPayload>(rec[2].payload);
+  EXPECT_EQ(arc.radius, 2.0);
+  EXPECT_EQ(arc.endAngle, 90.0);
+  EXPECT_EQ(arc.matrix[3], 5.0);
+  EXPECT_EQ(arc.matrix[11], 7.0);
+  EXPECT_EQ(arc.matrix[15], 1.0);
+
+  auto& text = std::get<TextPayload>(rec[3].payload);
+  EXPECT_EQ(text.text, "AB");
+  EXPECT_EQ(text.font, "Arial");
+  EXPECT_EQ(text.height, 4.0);
+  EXPECT_EQ(text.position.y, 97.0);
+  EXPECT_EQ(text.matrix[5], 1.0);
+  EXPECT_EQ(rec[3].header.length, 314);
+
+  auto& curve = std::get<SplineCurvePayload>(rec[4].payload);
+  EXPECT_EQ(curve.degree, 2);
+  ASSERT_EQ(curve.knots.size(), 6u);
+  EXPECT_EQ(curve.knots[3], 1.0);
+  ASSERT_EQ(curve.poles.size(), 3u);
+  EXPECT_EQ(curve.poles[2].w, 1.0);
+  EXPECT_EQ(curve.poles[1].y, 2.0);
+
+  auto& surf = std::get<SplineSurfacePayload>(rec[5].payload);
+  EXPECT_EQ(surf.rows, 2);
+  EXPECT_EQ(surf.vKnots[2], 2.0);
+  ASSERT_EQ(surf.poles.size(), 4u);
+  EXPECT_EQ(surf.poles[3].x, 3.0);
+  ASSERT_EQ(surf.trimLoops.size(), 1u);
+  std::vector<std::size_t> polySizes;
+  std::vector<double> us;
+  for (TrimLoop loop : surf.trimLoops)
+    for (TrimPolyline poly : loop) {
+      polySizes.push_back(poly.points.size());
+      for (Uv uv : poly.points) us.push_back(uv.u);
+    }
+  EXPECT_EQ(polySizes, (std::vector<std::size_t>{3, 2}));
+  EXPECT_EQ(us, (std::vector<double>{0, 1, 1, 1, 0}));
+
+  auto& facets = std::get<FacetSetPayload>(rec[6].payload);
+  ASSERT_EQ(facets.facets.size(), 1u);
+  EXPECT_EQ(facets.facets[0].normal.z, 1.0);
+  EXPECT_EQ(facets.facets[0].vertex[2].y, 1.0);
+
+  EXPECT_EQ(rec[7].header.kind, kKindBezier);
+  EXPECT_EQ(std::get<PointList>(rec[7].payload).points.size(), 4u);
+  EXPECT_EQ(rec[7].header.parentGroup, 8);
+
+  auto& group = std::get<GroupPayload>(rec[8].payload);
+  EXPECT_EQ(std::vector<std::int32_t>(group.members.begin(), group.members.end()),
+            (std::vector<std::int32_t>{0, 1, 7}));
+  EXPECT_EQ(rec[8].sequence, 8);
+}
+
+TEST(DrawingReader, ArraysAreViewsIntoTheBuffer) {
+  BuiltFile f = everyKind();
+  Drawing drawing;
+  std::string error;
+  std::vector<Record> rec = readAll(f.bytes, drawing, error);
+  ASSERT_EQ(error, "");
+  auto& line = std::get<PointList>(rec[1].payload);
+  EXPECT_EQ(line.points.data(), f.bytes.data() + f.offsets[1] + 116);
+}
+
+// --- Files of the flat writer. ---
+
+struct FlatFile {
+  varno::converter::MemorySink sink;
+  std::vector<std::uint8_t> bytes;
+};
+
+void writeFlat(FlatFile& f, varno::converter::SectionLayout layout,
+               const std::function<void(varno::converter::FlatWriter&)>& body) {
+  using namespace varno::converter;
+  FlatWriter w(f.sink);
+  w.setFixedTime(WriteTime{1767150000, 46387.25});
+  w.writeHeader(layout == SectionLayout::WithSection3 ? kSourceGlyphSheet : kSourceEmf);
+  w.writeSections(0, kDefaultExtents, layout);
+  body(w);
+  w.writeSections(w.elementCount(), kDefaultExtents, layout);
+  ASSERT_TRUE(w.finish());
+  f.bytes = f.sink.bytes();
+}
+
+TEST(DrawingReader, ReadsTheFlatWritersLayouts) {
+  using namespace varno::converter;
+  struct Case {
+    SectionLayout layout;
+    std::size_t layerOffset, elementOffset;
+  } cases[] = {{SectionLayout::Standard, 148, 404}, {SectionLayout::WithSection3, 156, 420}};
+  for (const Case& c : cases) {
+    FlatFile f;
+    writeFlat(f, c.layout, [](FlatWriter& w) {
+      const double line[6] = {0, 0, 0, 5, 5, 0};
+      w.pen.colourIndex = kColourBlue;
+      w.pen.lineStyle = kLineDashed;
+      w.pen.widthIndex = 0;
+      w.writeElement(kRecordPolyline, 2, line);
+      double arc[20] = {1, 2, 0, 3};
+      arc[4] = arc[9] = arc[14] = arc[19] = 1.0;
+      w.writeElement(kRecordArc, 0, arc);
+      const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+      RecordStyle text{0, 0, 0.18, 3};
+      w.writeText(Point{20, 97, 0}, "65", "Arial", 4.0, id, text);
+      const std::int32_t members[] = {2};
+      w.writeGroup(1, members, RecordStyle{});
+    });
+    Drawing drawing;
+    std::string error;
+    std::vector<Record> rec = readAll(f.bytes, drawing, error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(drawing.layers().layout, LayerLayout::Flat);
+    EXPECT_EQ(drawing.layers().offset, c.layerOffset);
+    EXPECT_EQ(drawing.elementSectionOffset(), c.elementOffset);
+    EXPECT_EQ(drawing.layers().secondCount, 5);
+    EXPECT_EQ(drawing.layers().layerName(2), "Cote");
+    EXPECT_EQ(drawing.layers().layerName(7), "plan 4");
+    EXPECT_EQ(drawing.layers().date, 46387.25);
+    EXPECT_EQ(drawing.header().creationTime, 1767150000);
+    EXPECT_EQ(drawing.section3().has_value(), c.layout == SectionLayout::WithSection3);
+    if (drawing.section3()) {
+      EXPECT_EQ(*drawing.section3(), 5.0);
+    }
+    ASSERT_EQ(rec.size(), 4u);
+    EXPECT_EQ(rec[0].header.payloadOffset, static_cast<std::int32_t>(c.elementOffset + 112));
+    EXPECT_EQ(rec[0].header.colourIndex, 3);
+    EXPECT_EQ(rec[0].header.penWidth, 0.18);
+    EXPECT_EQ(rec[0].header.wordA, 1);
+    auto& arc = std::get<ArcPayload>(rec[1].payload);
+    EXPECT_EQ(arc.centre.y, 2.0);
+    EXPECT_EQ(arc.endAngle, 360.0);
+    EXPECT_EQ(arc.flag, 1);
+    EXPECT_EQ(std::get<TextPayload>(rec[2].payload).text, "65");
+    EXPECT_EQ(rec[2].header.parentGroup, 3);
+  }
+}
+
+TEST(DrawingReader, EmptyDrawingsOfBothWriters) {
+  FlatFile f;
+  writeFlat(f, varno::converter::SectionLayout::Standard, [](varno::converter::FlatWriter&) {});
+  ASSERT_EQ(f.bytes.size(), 404u);
+  CheckSummary s;
+  std::string error;
+  EXPECT_TRUE(checkDrawing(f.bytes.data(), f.bytes.size(), &s, error)) << error;
+  EXPECT_EQ(s.records, 0);
+
+  BuiltFile m = buildModelFile({});
+  ASSERT_EQ(m.bytes.size(), 408u);
+  EXPECT_TRUE(checkDrawing(m.bytes.data(), m.bytes.size(), &s, error)) << error;
+}
+
+TEST(DrawingReader, BytesBehindTheLastCountedRecordAreAccepted) {
+  using namespace varno::converter;
+  FlatFile f;
+  writeFlat(f, SectionLayout::Standard, [](FlatWriter& w) {
+    const double line[6] = {0, 0, 0, 5, 5, 0};
+    w.writeElement(kRecordPolyline, 2, line);
+    const std::int32_t keep = w.filePosition();
+    w.writeElement(kRecordPolyline, 2, line);
+    w.writeElement(kRecordPolyline, 2, line);
+    w.rollBack(keep, 1);  // a discarded path: its bytes stay behind
+  });
+  ASSERT_EQ(f.bytes.size(), 404u + 3 * 164);
+  CheckSummary s;
+  std::string error;
+  ASSERT_TRUE(checkDrawing(f.bytes.data(), f.bytes.size(), &s, error)) << error;
+  EXPECT_EQ(s.records, 1);
+  EXPECT_EQ(s.trailingBytes, 2u * 164);
+  EXPECT_EQ(s.perKind[kindIndex(kKindPolyline)], 1);
+}
+
+// --- Damaged files: each gives one message naming the place and field. ---
+
+struct Damage {
+  const char* name;
+  std::function<void(std::vector<std::uint8_t>&, const std::vector<std::size_t>&)> apply;
+  std::function<std::string(const std::vector<std::uint8_t>&, const std::vector<std::size_t>&)> message;
+};
+
+std::string at(int seq, std::size_t off) { return "record " + std::to_string(seq) + " at offset " + std::to_string(off) + ": "; }
+
+TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
+  using B = std::vector<std::uint8_t>;
+  using O = std::vector<std::size_t>;
+  auto fixed = [](std::string m) { return [m](const B&, const O&) { return m; }; };
+  // Element count in both copies of the model layout.
+  auto setCount = [](B& b, std::int32_t n) {
+    patchInt32(b, 148 + 48, n);
+    patchInt32(b, 148 + 60, n);
+  };
+  const Damage damages[] = {
+      {"short header", [](B& b, const O&) { b.resize(100); },
+       fixed("header: file length 100 is shorter than the 128-byte header")},
+      {"magic", [](B& b, const O&) { b[0] = 'X'; }, fixed("header: magic is not \"ONRV\"")},
+      {"glyph file", [](B& b, const O&) { patchInt32(b, 4, 100); },
+       fixed("header: word 1 is 100: a glyph file, not a drawing")},
+      {"word 3", [](B& b, const O&) { patchInt32(b, 12, 5); },
+       fixed("header: word 3 is 5, expected 2 (model writer) or 0 (flat writer)")},
+      {"directory count", [](B& b, const O&) { patchInt32(b, 128, 1000000); },
+       [](const B& b, const O&) {
+         return "directory: entry count 1000000 does not fit the file length " + std::to_string(b.size());
+       }},
+      {"unknown section id", [](B& b, const O&) { patchInt32(b, 140, 9); },
+       fixed("directory: entry 1 has unknown section id 9")},
+      {"section listed twice", [](B& b, const O&) { patchInt32(b, 140, 1); },
+       fixed("directory: entry 1: section id 1 listed twice")},
+      {"element offset", [](B& b, const O&) { patchInt32(b, 144, 412); },
+       fixed("directory: element section offset 412 does not follow the layer section (expected 408)")},
+      {"layer count", [](B& b, const O&) { patchInt32(b, 148 + 64, 2000000000); },
+       [](const B& b, const O&) {
+         return "layer section at offset 148: layer count 2000000000 does not fit the file (length " +
+                std::to_string(b.size()) + ")";
+       }},
+      {"layer name", [](B& b, const O&) { std::fill(b.begin() + 216, b.begin() + 236, 'x'); },
+       fixed("layer section at offset 148: layer 0 name is not NUL-terminated")},
+      {"second count", [](B& b, const O&) { patchInt32(b, 148 + 60, 8); },
+       fixed("layer section at offset 148: second element count 8 does not match element count 9 (expected 9)")},
+      {"absurd element count", [&](B& b, const O&) { setCount(b, 1000000); },
+       [](const B& b, const O&) {
+         return "layer section at offset 148: element count 1000000 needs at least 112000000 bytes; the element "
+                "section holds " + std::to_string(b.size() - 408);
+       }},
+      {"more counted than present", [&](B& b, const O&) { setCount(b, 10); },
+       [](const B& b, const O&) { return at(9, b.size()) + "missing: the file ends before it (element count 10)"; }},
+      {"cut inside a header", [](B& b, const O& o) { b.resize(o[8] + 50); },
+       [](const B& b, const O& o) {
+         return at(8, o[8]) + "common element header (112 bytes) runs past the end of the file (length " +
+                std::to_string(b.size()) + ")";
+       }},
+      {"length below 112", [](B& b, const O& o) { patchInt32(b, o[1] + 4, 100); },
+       [](const B&, const O& o) { return at(1, o[1]) + "record length 100 is less than 112"; }},
+      {"length past the end", [](B& b, const O& o) { patchInt32(b, o[8] + 4, 5000); },
+       [](const B& b, const O& o) {
+         return at(8, o[8]) + "record length 5000 runs past the end of the file (length " + std::to_string(b.size()) +
+                ")";
+       }},
+      {"payload offset", [](B& b, const O& o) { patchInt32(b, o[2] + 108, 7); },
+       [](const B&, const O& o) {
+         return at(2, o[2]) + "payload offset 7 is not record offset + 112 (" + std::to_string(o[2] + 112) + ")";
+       }},
+      {"colour index", [](B& b, const O& o) { patchInt32(b, o[0] + 72, -3); },
+       [](const B&, const O& o) { return at(0, o[0]) + "colour index -3 is outside 0 to 7"; }},
+      {"line style", [](B& b, const O& o) { patchInt32(b, o[0] + 76, 3); },
+       [](const B&, const O& o) { return at(0, o[0]) + "line style 3 is outside 0 to 2"; }},
+      {"unknown kind", [](B& b, const O& o) { patchInt32(b, o[2], 7); },
+       [](const B&, const O& o) { return at(2, o[2]) + "unknown record kind 7"; }},
+      {"point length", [](B& b, const O& o) { patchInt32(b, o[0] + 4, 144); },
+       [](const B&, const O& o) { return at(0, o[0]) + "point record length 144 is not 136"; }},
+      {"polyline count", [](B& b, const O& o) { patchInt32(b, o[1] + 112, 1000000); },
+       [](const B&, const O& o) {
+         return at(1, o[1]) + "polyline point count 1000000 does not fit record length 164";
+       }},
+      {"negative Bézier count", [](B& b, const O& o) { patchInt32(b, o[7] + 112, -1); },
+       [](const B&, const O& o) { return at(7, o[7]) + "Bézier curve point count -1 is negative"; }},
+      {"arc length", [](B& b, const O& o) { patchInt32(b, o[2], kKindPolyline); },
+       [](const B&, const O& o) { return at(2, o[2]) + "polyline point count 0 does not fit record length 292"; }},
+      {"text length", [](B& b, const O& o) { patchInt32(b, o[3] + 112 + 24, 3); },
+       [](const B&, const O& o) { return at(3, o[3]) + "text length 3 does not fit record length 314"; }},
+      {"font name", [](B& b, const O& o) { std::fill(b.begin() + o[3] + 142, b.begin() + o[3] + 174, 'F'); },
+       [](const B&, const O& o) { return at(3, o[3]) + "text font name is not NUL-terminated"; }},
+      {"spline knots", [](B& b, const O& o) { patchInt32(b, o[4] + 116, 7); },
+       [](const B&, const O& o) {
+         return at(4, o[4]) + "spline curve knot count 7 is not pole count 3 + degree 2 + 1";
+       }},
+      {"spline poles", [](B& b, const O& o) {
+         patchInt32(b, o[4] + 116, 2000000000);
+         patchInt32(b, o[4] + 120, 1999999997);
+       },
+       [](const B&, const O& o) {
+         return at(4, o[4]) + "spline curve knot count 2000000000 and pole count 1999999997 do not fit record length " +
+                std::to_string(124 + 6 * 8 + 3 * 32);
+       }},
+      {"surface poles", [](B& b, const O& o) {
+         patchInt32(b, o[5] + 112 + 8, 2000000);
+         patchInt32(b, o[5] + 112 + 16, 1999998);
+       },
+       [](const B&, const O& o) {
+         return at(5, o[5]) + "spline surface knot counts 2000000 and 4 do not fit record length 424";
+       }},
+      {"surface pole grid", [](B& b, const O& o) {
+         patchInt32(b, o[5] + 112, 0);       // u degree
+         patchInt32(b, o[5] + 112 + 4, 0);   // v degree
+         patchInt32(b, o[5] + 112 + 16, 3);  // rows
+         patchInt32(b, o[5] + 112 + 20, 3);  // columns
+       },
+       [](const B&, const O& o) { return at(5, o[5]) + "spline surface poles 3 x 3 do not fit record length 424"; }},
+      {"trim point count", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128 + 8, 1000000); },
+       [](const B&, const O& o) {
+         return at(5, o[5]) +
+                "spline surface trim loop 0 polyline 0 point count 1000000 does not fit record length 424";
+       }},
+      {"trim loop count", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128, 2); },
+       [](const B&, const O& o) { return at(5, o[5]) + "spline surface trim loop 1 runs past record length 424"; }},
+      {"trim bytes left over", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128 + 4, 1); },
+       [](const B&, const O& o) {
+         return at(5, o[5]) + "spline surface leaves 36 bytes unused at the end of record length 424";
+       }},
+      {"facet count", [](B& b, const O& o) { patchInt32(b, o[6] + 112, 2); },
+       [](const B&, const O& o) { return at(6, o[6]) + "facet set facet count 2 does not fit record length 212"; }},
+      {"group member ahead", [](B& b, const O& o) { patchInt32(b, o[8] + 112 + 8, 8); },
+       [](const B&, const O& o) { return at(8, o[8]) + "group member 1 is 8, not an earlier record"; }},
+      {"group count", [](B& b, const O& o) { patchInt32(b, o[8] + 112, 1000000); },
+       [](const B&, const O& o) { return at(8, o[8]) + "group member count 1000000 does not fit record length 128"; }},
+      {"parent out of range", [](B& b, const O& o) { patchInt32(b, o[1] + 92, 9); },
+       [](const B&, const O& o) {
+         return at(1, o[1]) + "parent group 9 is neither -1 nor a record of the drawing (element count 9)";
+       }},
+      {"parent is itself", [](B& b, const O& o) { patchInt32(b, o[1] + 92, 1); },
+       [](const B&, const O& o) { return at(1, o[1]) + "parent group 1 is the record itself"; }},
+      {"parent earlier non-group", [](B& b, const O& o) { patchInt32(b, o[2] + 92, 0); },
+       [](const B&, const O& o) { return at(2, o[2]) + "parent group 0 is not a group record"; }},
+      {"parent later non-group", [](B& b, const O& o) { patchInt32(b, o[0] + 92, 6); },
+       [](const B&, const O& o) {
+         return at(0, o[0]) + "parent group 6 is not a group record (record 6 is a facet set)";
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    BuiltFile f = everyKind();
+    d.apply(f.bytes, f.offsets);
+    std::string error;
+    EXPECT_FALSE(checkDrawing(f.bytes.data(), f.bytes.size(), nullptr, error));
+    EXPECT_EQ(error, d.message(f.bytes, f.offsets));
+  }
+}
+
+TEST(DrawingReader, SoundBaseFileChecks) {
+  BuiltFile f = everyKind();
+  CheckSummary s;
+  std::string error;
+  ASSERT_TRUE(checkDrawing(f.bytes.data(), f.bytes.size(), &s, error)) << error;
+  EXPECT_EQ(s.records, 9);
+  EXPECT_EQ(s.trailingBytes, 0u);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(s.perKind[i], 1) << kindName(kindAt(i));
+}
+
+// Every prefix and a few thousand random corruptions: a verdict each time,
+// never a read outside the buffer (the sanitizer build watches).
+TEST(DrawingReader, TruncatedAndCorruptedFilesNeverMisbehave) {
+  BuiltFile f = everyKind();
+  for (std::size_t n = 0; n < f.bytes.size(); ++n) {
+    std::vector<std::uint8_t> cut(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    std::string error;
+    EXPECT_FALSE(checkDrawing(cut.data(), cut.size(), nullptr, error)) << n;
+    EXPECT_FALSE(error.empty());
+  }
+  std::mt19937 rng(1234);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> b = f.bytes;
+    const int flips = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < flips; ++i) {
+      std::size_t pos = rng() % b.size();
+      // Big counts are the dangerous ones: sometimes write a whole int32.
+      if (rng() % 2 && pos + 4 <= b.size())
+        patchInt32(b, pos & ~std::size_t{3}, static_cast<std::int32_t>(rng()));
+      else
+        b[pos] = static_cast<std::uint8_t>(rng());
+    }
+    std::string error;
+    CheckSummary s;
+    if (checkDrawing(b.data(), b.size(), &s, error)) {
+      // Walk every array of a file that passed, as a renderer would.
+      Drawing d;
+      ASSERT_TRUE(Drawing::open(b.data(), b.size(), d, error));
+      RecordCursor c(d);
+      Record r;
+      double sum = 0;
+      while (c.next(r)) {
+        if (auto* s2 = std::get_if<SplineSurfacePayload>(&r.payload))
+          for (TrimLoop loop : s2->trimLoops)
+            for (TrimPolyline poly : loop)
+              for (Uv uv : poly.points) sum += uv.u;
+        if (auto* pl = std::get_if<PointList>(&r.payload))
+          for (Point3 p : pl->points) sum += p.x;
+      }
+      EXPECT_FALSE(c.failed());
+      (void)sum;
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST(DrawingReader, LoadFileRefusesDirectoriesAndMissingFiles) {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  EXPECT_FALSE(loadFile(VARNO_SOURCE_DIR, bytes, error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  EXPECT_FALSE(loadFile(std::string(VARNO_BINARY_DIR) + "/no/such/file", bytes, error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+}  // namespace

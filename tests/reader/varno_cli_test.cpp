@@ -1,0 +1,168 @@
+#include "tools/varno/varno_cli.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/reader/drawing_bytes.h"
+
+namespace {
+
+using varno::testing::Bytes;
+using varno::testing::patchInt32;
+using varno::testing::TestRecord;
+
+std::string writeTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::string path = ::testing::TempDir() + "varno_cli_" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  if (f) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+// A point, a polyline and a group of both.
+varno::testing::BuiltFile small() {
+  std::vector<TestRecord> r(3);
+  r[0].kind = 1;
+  r[0].payload = varno::testing::pointPayload(1, 2, 3);
+  r[1].kind = 2;
+  r[1].payload = varno::testing::pointListPayload({0, 0, 0, 10, 0.1, 0});
+  r[1].parent = 2;
+  r[2].kind = 1000;
+  r[2].payload = varno::testing::groupPayload({0, 1});
+  return varno::testing::buildModelFile(r);
+}
+
+struct CliRun {
+  int code;
+  std::string out, err;
+};
+
+std::string slurp(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+CliRun varno(std::vector<std::string> args) {
+  args.insert(args.begin(), "varno");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  CliRun r;
+  r.code = varno::tools::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+class VarnoCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto f = small();
+    sound = writeTemp("sound.vno", f.bytes);
+    patchInt32(f.bytes, f.offsets[1] + 112, 1000000);
+    damaged = writeTemp("damaged.vno", f.bytes);
+    damagedOffset = f.offsets[1];
+  }
+  std::string sound, damaged;
+  std::size_t damagedOffset = 0;
+};
+
+TEST_F(VarnoCli, CheckReportsSoundAndDamagedFiles) {
+  CliRun ok = varno({"check", sound});
+  EXPECT_EQ(ok.code, 0);
+  EXPECT_EQ(ok.out, sound + ": sound, 3 records\n");
+
+  CliRun bad = varno({"check", damaged});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, damaged + ": record 1 at offset " + std::to_string(damagedOffset) +
+                         ": polyline point count 1000000 does not fit record length 164\n");
+  EXPECT_EQ(bad.out, "");
+
+  EXPECT_EQ(varno({"check", sound + ".missing"}).code, 1);
+  EXPECT_EQ(varno({"check", ::testing::TempDir()}).code, 1);
+}
+
+TEST_F(VarnoCli, WrongCommandLinesGiveUsage) {
+  const std::vector<std::vector<std::string>> lines = {
+      {}, {"check"}, {"check", sound, sound}, {"frobnicate", sound}, {"info"}, {"dump", "--json"}};
+  for (const auto& line : lines) {
+    CliRun r = varno(line);
+    EXPECT_EQ(r.code, 2) << (line.empty() ? "" : line[0]);
+    EXPECT_NE(r.err.find("usage"), std::string::npos);
+  }
+}
+
+TEST_F(VarnoCli, InfoSummarisesTheFile) {
+  CliRun r = varno({"info", sound});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const char* line : {"1 layer section at 148, 260 bytes, model writer layout", "extents: x 0 to 100",
+                           "element count: 3 (second field 3)", "point (1): 1", "polyline (2): 1", "group (1000): 1",
+                           "\"DESSIN\"/1", "trailing bytes: 0"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  CliRun bad = varno({"info", damaged});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("record 1 at offset"), std::string::npos);
+}
+
+TEST_F(VarnoCli, DumpPrintsEveryField) {
+  CliRun r = varno({"dump", sound});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const char* text : {"record 1 at offset 544: polyline (kind 2), length 164", "parent group 2",
+                           "    10 0.1 0", "members 2: 0 1", "position 1 2 3", "pen width 0.35"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+
+  CliRun j = varno({"dump", "--json", sound});
+  EXPECT_EQ(j.code, 0) << j.err;
+  for (const char* text : {"\"points\":[[0,0,0],[10,0.1,0]]", "\"members\":[0,1]", "\"layout\":\"model\"",
+                           "\"names\":[\"DESSIN\",\"TEXTE\"", "\"section3\":null", "\"payloadOffset\":656"})
+    EXPECT_NE(j.out.find(text), std::string::npos) << text << "\n" << j.out;
+  const std::string tail = "],\"trailingBytes\":0,\"error\":null}\n";
+  ASSERT_GE(j.out.size(), tail.size());
+  EXPECT_EQ(j.out.substr(j.out.size() - tail.size()), tail);
+
+  CliRun bad = varno({"dump", "--json", damaged});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.out.find("],\"error\":\"record 1 at offset"), std::string::npos) << bad.out;
+}
+
+TEST(VarnoFormat, DoublesReadBackExactly) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{0.35, "0.35"},     {0.1 + 0.2, "0.30000000000000004"}, {1e300, "1e+300"}, {-0.0, "-0"},
+               {320.0, "320"},     {57.2957763671875, "57.2957763671875"}, {NAN, "nan"}, {-INFINITY, "-inf"}};
+  for (const auto& c : cases) EXPECT_EQ(varno::tools::formatDouble(c.value), c.text);
+}
+
+// The real program: exit codes as a script sees them.
+TEST_F(VarnoCli, ProgramExitCodes) {
+  auto status = [](const std::string& args) {
+    int s = std::system((std::string(VARNO_TOOL) + " " + args + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  };
+  EXPECT_EQ(status("check '" + sound + "'"), 0);
+  EXPECT_EQ(status("check '" + damaged + "'"), 1);
+  EXPECT_EQ(status("info '" + sound + "'"), 0);
+  EXPECT_EQ(status(""), 2);
+  EXPECT_EQ(status("frobnicate x"), 2);
+  // Output that cannot be written is not success.
+  EXPECT_EQ(std::system((std::string(VARNO_TOOL) + " dump '" + sound + "' >/dev/full 2>/dev/null").c_str()) == 0,
+            false);
+}
+
+}  // namespace

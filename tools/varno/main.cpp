@@ -1,0 +1,8 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/varno/varno_cli.h"
+
+int main(int argc, char** argv) {
+  std::exit(varno::tools::runVarno(argc, argv, stdout, stderr));
+}

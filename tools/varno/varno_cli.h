@@ -1,0 +1,58 @@
+// The `varno` inspection tool: one program, several subcommands.
+//
+//   varno info FILE          header, sections, extents, counts per record kind
+//   varno dump [--json] FILE every record with all its fields
+//   varno check FILE         exit 0 when sound, else 1 and one line naming the fault
+//
+// Exit codes: 0 success (a sound file), 1 a file that cannot be read or is
+// not sound, 2 a wrong command line.
+//
+// Subcommands live in a table (varnoCommands()). A subcommand is a function
+// taking its arguments (without the program and subcommand names) and the
+// two output streams, returning the exit code.
+//
+// `varno render` lives in its own sources. When tools/varno/render.cmake
+// exists, tools/CMakeLists.txt includes it (it adds its sources and
+// libraries to the varno_cli library) and defines VARNO_HAVE_RENDER; the
+// table then lists {"render", kRenderUsage, commandRender}, both declared in
+// "tools/varno/render_command.h" in this namespace:
+//   inline constexpr const char* kRenderUsage = "render FILE ...";
+//   int commandRender(const CommandArgs& args, std::FILE* out, std::FILE* err);
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace varno::tools {
+
+enum VarnoExit : int {
+  kVarnoOk = 0,
+  kVarnoFault = 1,
+  kVarnoUsage = 2,
+};
+
+using CommandArgs = std::vector<std::string>;
+using CommandFunction = int (*)(const CommandArgs& args, std::FILE* out, std::FILE* err);
+
+struct Command {
+  const char* name;
+  const char* usage;  // e.g. "info FILE"
+  CommandFunction run;
+};
+
+// The table of subcommands, in the order `varno` lists them.
+const std::vector<Command>& varnoCommands();
+
+// The whole program: argv[0] is the program name. Returns the exit code.
+int runVarno(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+
+int commandInfo(const CommandArgs& args, std::FILE* out, std::FILE* err);
+int commandDump(const CommandArgs& args, std::FILE* out, std::FILE* err);
+int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err);
+
+// A double as the shortest decimal text that reads back to the same value
+// ("0.35", "1e+300", "nan", "inf", "-inf").
+std::string formatDouble(double value);
+
+}  // namespace varno::tools
