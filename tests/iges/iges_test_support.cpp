@@ -1,0 +1,174 @@
+#include "iges_test_support.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <Bnd_Box.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Writer.hxx>
+
+#include "iges/conversion.h"
+#include "iges/import_driver.h"
+
+namespace varno::iges::test {
+
+std::string freshFolder(const std::string& name) {
+  const std::string folder = std::string(VARNO_BINARY_DIR) + "/iges-test-files/" + name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void writeIges(const std::string& path, const std::vector<TopoDS_Shape>& shapes, bool brep,
+               const std::function<void(const Handle(IGESData_IGESModel)&)>& tweak) {
+  IGESControl_Controller::Init();
+  IGESControl_Writer writer("MM", brep ? 1 : 0);
+  for (const TopoDS_Shape& shape : shapes) writer.AddShape(shape);
+  writer.ComputeModel();
+  if (tweak) tweak(writer.Model());
+  writer.Write(path.c_str());
+}
+
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string readText(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = readBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start) + "<no line feed>");
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> ImportRun::consoleLines() const { return splitLines(console); }
+std::vector<std::string> ImportRun::logLines() const { return splitLines(log); }
+
+std::vector<std::int32_t> ImportRun::kinds() const {
+  std::vector<std::int32_t> result;
+  for (const reader::Record& r : records) result.push_back(r.header.kind);
+  return result;
+}
+
+ImportRun runImporter(const std::string& input, const std::string& output) {
+  faceDiagnostics() = FaceDiagnostics{};
+  std::ostringstream console;
+  const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
+  ImportRun run;
+  run.exitCode = runImport(3, argv, console);
+  faceDiagnostics().console = nullptr;
+  run.console = console.str();
+  run.log = readText(logPathFor(output));
+  run.drawing = readBytes(output);
+  if (!run.drawing.empty()) {
+    reader::Drawing drawing;
+    if (!reader::Drawing::open(run.drawing.data(), run.drawing.size(), drawing, run.readError)) {
+      return run;
+    }
+    reader::RecordCursor cursor(drawing);
+    reader::Record record;
+    while (cursor.next(record)) run.records.push_back(record);
+    if (cursor.failed()) run.readError = cursor.error();
+  }
+  return run;
+}
+
+namespace {
+
+using Homogeneous = std::array<double, 4>;
+
+// De Boor's algorithm on homogeneous points (x·w, y·w, z·w, w).
+Homogeneous deBoor(int degree, const reader::DoubleArray& knots,
+                   const std::vector<Homogeneous>& points, double t) {
+  const int n = static_cast<int>(points.size());
+  int k = degree;
+  while (k < n - 1 && t >= knots[static_cast<size_t>(k + 1)]) ++k;
+  std::vector<Homogeneous> d(static_cast<size_t>(degree + 1));
+  for (int j = 0; j <= degree; ++j) d[static_cast<size_t>(j)] = points[static_cast<size_t>(j + k - degree)];
+  for (int r = 1; r <= degree; ++r) {
+    for (int j = degree; j >= r; --j) {
+      const int i = j + k - degree;
+      const double left = knots[static_cast<size_t>(i)];
+      const double right = knots[static_cast<size_t>(i + 1 + degree - r)];
+      const double alpha = right > left ? (t - left) / (right - left) : 0.0;
+      for (int c = 0; c < 4; ++c) {
+        d[static_cast<size_t>(j)][static_cast<size_t>(c)] =
+            (1.0 - alpha) * d[static_cast<size_t>(j - 1)][static_cast<size_t>(c)] +
+            alpha * d[static_cast<size_t>(j)][static_cast<size_t>(c)];
+      }
+    }
+  }
+  return d[static_cast<size_t>(degree)];
+}
+
+Homogeneous homogeneous(const reader::Pole& p) { return {p.x * p.w, p.y * p.w, p.z * p.w, p.w}; }
+
+gp_Pnt cartesian(const Homogeneous& h) { return gp_Pnt(h[0] / h[3], h[1] / h[3], h[2] / h[3]); }
+
+}  // namespace
+
+gp_Pnt evaluateSplineCurve(int degree, const reader::DoubleArray& knots,
+                           const reader::PoleArray& poles, double t) {
+  std::vector<Homogeneous> points;
+  for (const reader::Pole& p : poles) points.push_back(homogeneous(p));
+  return cartesian(deBoor(degree, knots, points, t));
+}
+
+gp_Pnt evaluateSplineSurface(const reader::SplineSurfacePayload& s, double u, double v) {
+  std::vector<Homogeneous> column;
+  for (int r = 0; r < s.rows; ++r) {
+    std::vector<Homogeneous> row;
+    for (int c = 0; c < s.columns; ++c) {
+      row.push_back(homogeneous(s.poles[static_cast<size_t>(r * s.columns + c)]));
+    }
+    column.push_back(deBoor(s.vDegree, s.vKnots, row, v));
+  }
+  return cartesian(deBoor(s.uDegree, s.uKnots, column, u));
+}
+
+gp_Pnt evaluateArc(const reader::ArcPayload& arc, double degrees) {
+  const double a = degrees * M_PI / 180.0;
+  const double local[3] = {arc.centre.x + arc.radius * std::cos(a),
+                           arc.centre.y + arc.radius * std::sin(a), arc.centre.z};
+  double out[3];
+  for (int i = 0; i < 3; ++i) {
+    out[i] = arc.matrix[i * 4 + 0] * local[0] + arc.matrix[i * 4 + 1] * local[1] +
+             arc.matrix[i * 4 + 2] * local[2] + arc.matrix[i * 4 + 3];
+  }
+  return gp_Pnt(out[0], out[1], out[2]);
+}
+
+double distanceToShape(const gp_Pnt& p, const TopoDS_Shape& shape) {
+  BRepExtrema_DistShapeShape distance(BRepBuilderAPI_MakeVertex(p).Vertex(), shape);
+  return distance.IsDone() ? distance.Value() : 1e300;
+}
+
+double shapeSize(const TopoDS_Shape& shape) {
+  Bnd_Box box;
+  BRepBndLib::Add(shape, box);
+  double x0, y0, z0, x1, y1, z1;
+  box.Get(x0, y0, z0, x1, y1, z1);
+  return std::max({x1 - x0, y1 - y0, z1 - z0});
+}
+
+}  // namespace varno::iges::test

@@ -1,0 +1,67 @@
+// Support for the IGES importer tests: IGES files written by Open CASCADE
+// from shapes built in code, runs of the importer, and the records of the
+// drawing it wrote, read back through the drawing reader.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <IGESData_IGESModel.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
+
+#include "model/reader/drawing_reader.h"
+
+namespace varno::iges::test {
+
+// A fresh, empty folder for one test, free of "." so that the log path
+// rule keeps the whole path.
+std::string freshFolder(const std::string& name);
+
+// Writes the shapes, each as its own independent entity, to an IGES file.
+// brep false writes faces as trimmed surfaces, true as B-rep solids and
+// shells. tweak may change the model's entities before the file is written.
+void writeIges(const std::string& path, const std::vector<TopoDS_Shape>& shapes, bool brep = false,
+               const std::function<void(const Handle(IGESData_IGESModel)&)>& tweak = {});
+
+struct ImportRun {
+  int exitCode = -1;
+  std::string console;
+  std::string log;  // empty when no log was written
+  std::vector<std::uint8_t> drawing;  // empty when no drawing was written
+  std::vector<reader::Record> records;  // views into drawing
+  std::string readError;  // set when the drawing does not read back
+
+  std::vector<std::string> consoleLines() const;
+  std::vector<std::string> logLines() const;
+  // Record kinds in file order.
+  std::vector<std::int32_t> kinds() const;
+};
+
+// Runs the importer in this process with the program name "cadimport"; the
+// face diagnostic counters start from 0.
+ImportRun runImporter(const std::string& input, const std::string& output);
+
+// Reads a whole file; empty when absent.
+std::vector<std::uint8_t> readBytes(const std::string& path);
+std::string readText(const std::string& path);
+std::vector<std::string> splitLines(const std::string& text);  // "\n"-ended lines
+
+// --- Evaluation of the records as drawn. ---
+
+// The point of a rational B-spline of this degree, flat knots and poles at
+// parameter t (knots clamped at both ends; t inside the knot range).
+gp_Pnt evaluateSplineCurve(int degree, const reader::DoubleArray& knots,
+                           const reader::PoleArray& poles, double t);
+gp_Pnt evaluateSplineSurface(const reader::SplineSurfacePayload& s, double u, double v);
+// The arc's point at angle a (degrees) through its frame matrix.
+gp_Pnt evaluateArc(const reader::ArcPayload& arc, double degrees);
+
+// Smallest distance from p to the shape (its vertices, edges and faces).
+double distanceToShape(const gp_Pnt& p, const TopoDS_Shape& shape);
+// Largest extent of the shape's bounding box.
+double shapeSize(const TopoDS_Shape& shape);
+
+}  // namespace varno::iges::test
