@@ -1,0 +1,111 @@
+#include "stl/input_window.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace varno::stl {
+
+StlSource StlSource::file(std::string path) {
+  StlSource source;
+  source.isFile_ = true;
+  source.path_ = std::move(path);
+  return source;
+}
+
+StlSource StlSource::memory(const std::uint8_t* data, std::size_t size) {
+  StlSource source;
+  source.data_ = data;
+  source.size_ = data != nullptr ? size : 0;
+  return source;
+}
+
+InputWindow::~InputWindow() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool InputWindow::open(const StlSource& source) {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  failed_ = false;
+  if (!source.isFile()) {
+    cursor_ = source.data();
+    end_ = source.data() + source.size();
+    endOfFile_ = true;
+    return true;
+  }
+  int descriptor;
+  do {
+    descriptor = ::open(source.path().c_str(), O_RDONLY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return false;
+  descriptor_ = descriptor;
+  if (!buffer_) buffer_.reset(new std::uint8_t[kBufferSize]);
+  cursor_ = buffer_.get();
+  end_ = buffer_.get();
+  endOfFile_ = false;
+  return true;
+}
+
+void InputWindow::refill() {
+  // Keep what is left at the front, then fill the rest of the buffer.
+  const std::size_t left = available();
+  if (left > 0 && cursor_ != buffer_.get()) std::memmove(buffer_.get(), cursor_, left);
+  cursor_ = buffer_.get();
+  std::uint8_t* fill = buffer_.get() + left;
+  std::uint8_t* const limit = buffer_.get() + kBufferSize;
+  while (fill < limit) {
+    const ssize_t got = ::read(descriptor_, fill, static_cast<std::size_t>(limit - fill));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;  // e.g. EISDIR for a directory
+      endOfFile_ = true;
+      break;
+    }
+    if (got == 0) {
+      endOfFile_ = true;
+      break;
+    }
+    fill += got;
+  }
+  end_ = fill;
+}
+
+bool InputWindow::ensure(std::size_t n) {
+  if (available() >= n) return true;
+  if (!endOfFile_) refill();
+  return available() >= n;
+}
+
+Line readLine(InputWindow& input) {
+  // Room for the longest line, its line end and the character looked at.
+  input.ensure(kMaxLineLength + 2);
+  const char* text = reinterpret_cast<const char*>(input.data());
+  const std::size_t available = input.available();
+  const std::size_t limit = available < kMaxLineLength ? available : kMaxLineLength;
+
+  std::size_t length = 0;
+  while (length < limit && text[length] != '\r' && text[length] != '\n') ++length;
+
+  Line line;
+  line.text = text;
+  line.length = length;
+  std::size_t taken = length;
+  if (length < limit) {
+    line.end = LineEnd::LineBreak;
+    ++taken;  // the CR or LF
+  } else if (length == kMaxLineLength) {
+    line.end = LineEnd::Limit;
+  } else {
+    line.end = LineEnd::EndOfInput;  // fewer than 255 characters were left
+  }
+  if (line.end != LineEnd::EndOfInput && taken < available &&
+      (text[taken] == '\r' || text[taken] == '\n')) {
+    ++taken;
+  }
+  input.consume(taken);
+  return line;
+}
+
+}  // namespace varno::stl

@@ -1,0 +1,90 @@
+// STL to drawing: the whole solid becomes one facet-set record.
+//
+// The input is read as ASCII STL first and, when that fails, as binary STL.
+// Each form is read twice: pass 1 counts the complete facets and measures
+// their bounding box; pass 2 reads them again and streams them, translated
+// so that the lowest x and y and the highest z are 0, straight into the
+// facet-set record, whose length and count pass 1 has fixed. Nothing grows
+// with the number of facets: the input goes through a 1 MiB window and the
+// output through the writer's buffer.
+//
+// ASCII reading (keywords compared case-insensitively over their length):
+//   the first line begins with "solid" in its first column and is ended by
+//   a line end or by its 255th character, not by the end of the input (so a
+//   short binary file without CR or LF bytes is not mistaken for an empty
+//   ASCII solid); then, while characters are left, one facet after another:
+//     facet normal NX NY NZ / outer loop / vertex X Y Z (three times) /
+//     endloop / endfacet
+//   until a line that begins with "endsolid" in its first column or whose
+//   first two words begin with "end" and "solid". Numbers are single
+//   precision, scanned as described in stl/stl_scan.h.
+// Binary reading: 80 header bytes (ignored), a signed int32 facet count
+//   (0 or negative: none), then per facet 12 little-endian floats and 2
+//   attribute bytes; a short read fails, bytes behind the last facet are
+//   ignored.
+//
+// The record: kind 10, length 116 + 96n, colour 3 (blue), solid, pen 0.35,
+// no parent group; its payload is n and per facet the normal as read and
+// the three translated vertices, as doubles. The final extents are
+// 0, X, 0, Y, 0, Z with X = 25 * (1 + trunc(0.04 * (xmax - xmin))) and so on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "converter/converter_frame.h"
+#include "converter/flat_writer.h"
+#include "stl/input_window.h"
+
+namespace varno::stl {
+
+// Largest facet count whose record length fits the int32 length field.
+inline constexpr std::int32_t kMaxFacetCount = (INT32_MAX - 116) / 96;
+
+struct BoundingBox {
+  bool empty = true;
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
+};
+
+enum class StlForm { Ascii, Binary };
+
+// What the first pass of a reading found.
+struct StlReading {
+  std::int32_t result = -1;     // 0 or -1
+  StlForm form = StlForm::Ascii;
+  std::int32_t facetCount = 0;  // complete facets read
+  BoundingBox box;
+};
+
+// Pass 1 of each form: counts the facets and measures the box.
+StlReading measureAscii(const StlSource& source);
+StlReading measureBinary(const StlSource& source);
+
+// Pass 2: reads the source again in the form that pass 1 found and writes
+// the facet-set record at the writer's position. Returns -1, leaving the
+// record unfinished (the frame then cuts the output back), when the facets
+// read differ in number from reading.facetCount or the record would not
+// fit its int32 length.
+std::int32_t writeFacetSet(const StlSource& source, const StlReading& reading,
+                           converter::FlatWriter& writer);
+
+// 25 * (1 + trunc(0.04 * size)), in doubles.
+double roundedSize(double size);
+
+// The whole conversion: returns 0, or -1 when the input reads neither way,
+// when it holds more facets than one record can, or when the second pass
+// does not read the facets the first one counted (the file changed). On
+// success the extents are set to 0, X, 0, Y, 0, Z.
+std::int32_t convertStl(const StlSource& source, converter::FlatWriter& writer,
+                        converter::Extents& extents);
+
+// The frame's options for stlimport: source kind 14, all extents 0 before
+// the conversion, the standard two-section layout.
+converter::ConverterOptions stlConverterOptions();
+
+// The whole stlimport run on bytes in memory, into any sink (fuzz targets,
+// tests). Returns the exit code, 0 or 3.
+int convertStlBytes(const std::uint8_t* data, std::size_t size, converter::OutputSink& sink,
+                    const converter::WriteTime* fixedTime = nullptr);
+
+}  // namespace varno::stl

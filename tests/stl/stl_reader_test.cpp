@@ -1,0 +1,406 @@
+// STL to drawing: byte-exact small cases, the ASCII and binary rules, their
+// edge cases and hostile inputs, all in memory.
+#include "stl/stl_reader.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "converter/little_endian.h"
+#include "model/reader/drawing_reader.h"
+#include "tests/converter/test_bytes.h"
+
+namespace varno::stl {
+namespace {
+
+using converter::MemorySink;
+using converter::testing::ByteBuilder;
+using converter::testing::doubleAt;
+using converter::testing::int32At;
+using converter::testing::sameBytes;
+
+constexpr converter::WriteTime kTime{1767157200, 46387.25};
+
+struct Converted {
+  int exitCode = -1;
+  std::vector<std::uint8_t> bytes;
+};
+
+Converted convert(const std::string& input) {
+  MemorySink sink;
+  Converted result;
+  result.exitCode = convertStlBytes(reinterpret_cast<const std::uint8_t*>(input.data()),
+                                    input.size(), sink, &kTime);
+  result.bytes = sink.bytes();
+  return result;
+}
+
+std::int32_t facetCountOf(const Converted& c) { return int32At(c.bytes, 516); }
+double extent(const Converted& c, int index) { return doubleAt(c.bytes, 148 + 8 * index); }
+// Value k (0..11) of facet i of the facet set.
+double facetValue(const Converted& c, int i, int k) { return doubleAt(c.bytes, 520 + 96 * i + 8 * k); }
+
+struct Vertex {
+  float x, y, z;
+};
+struct TestFacet {
+  Vertex normal;
+  Vertex v[3];
+};
+
+std::string asciiFacet(const TestFacet& f, const char* eol = "\n") {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "  facet normal %.9g %.9g %.9g%s    outer loop%s"
+                "      vertex %.9g %.9g %.9g%s      vertex %.9g %.9g %.9g%s"
+                "      vertex %.9g %.9g %.9g%s    endloop%s  endfacet%s",
+                f.normal.x, f.normal.y, f.normal.z, eol, eol, f.v[0].x, f.v[0].y, f.v[0].z, eol,
+                f.v[1].x, f.v[1].y, f.v[1].z, eol, f.v[2].x, f.v[2].y, f.v[2].z, eol, eol, eol);
+  return text;
+}
+
+std::string binaryStl(const std::vector<TestFacet>& facets, std::int32_t count,
+                      const std::string& header = "") {
+  std::string out = header;
+  out.resize(80, '\0');
+  std::uint8_t field[4];
+  converter::storeI32(field, count);
+  out.append(reinterpret_cast<const char*>(field), 4);
+  for (const auto& f : facets) {
+    const float values[12] = {f.normal.x, f.normal.y, f.normal.z, f.v[0].x, f.v[0].y, f.v[0].z,
+                              f.v[1].x,   f.v[1].y,   f.v[1].z,   f.v[2].x, f.v[2].y, f.v[2].z};
+    for (float v : values) {
+      std::uint32_t b;
+      std::memcpy(&b, &v, 4);
+      converter::storeU32(field, b);
+      out.append(reinterpret_cast<const char*>(field), 4);
+    }
+    out.append("\x01\x02", 2);  // attribute bytes, ignored
+  }
+  return out;
+}
+
+const TestFacet kFacet{{0, 0, 1}, {{0, 0, 0}, {10, 0, 0}, {0, 30, 5}}};
+
+// The whole expected file for a facet set of already translated facets.
+std::vector<std::uint8_t> expectedDrawing(const std::vector<std::vector<double>>& facets,
+                                          double x, double y, double z) {
+  ByteBuilder b;
+  b.raw("ONRV").i32(1).i32(1).i32(0).i32(kTime.unixSeconds).i32(-1).i32(14).zeros(100);
+  b.i32(2).i32(1).i32(148).i32(2).i32(404);
+  b.f64(0).f64(x).f64(0).f64(y).f64(0).f64(z).i32(1).f64(kTime.oleDate).i32(2);
+  for (const char* name : {"Dessin", "Texte", "Cote", "Hachure", "plan 1", "plan 2", "plan 3",
+                           "plan 4"}) {
+    b.text(name, 20);
+  }
+  for (int i = 0; i < 8; ++i) b.i32(1);
+  const auto n = static_cast<std::int32_t>(facets.size());
+  b.i32(10).i32(116 + 96 * n).f64(0).i32(0).i32(1);
+  for (int i = 0; i < 6; ++i) b.f64(0);
+  b.i32(3).i32(0).f64(0.35).i32(0).i32(-1).i32(0).i32(1).i32(1).i32(516).i32(n);
+  for (const auto& f : facets) {
+    for (double v : f) b.f64(v);
+  }
+  return b.bytes();
+}
+
+TEST(StlConversionTest, EmptySolidIsA520ByteDrawing) {
+  const Converted c = convert("solid cube\nendsolid cube\n");
+  ASSERT_EQ(c.exitCode, 0);
+  EXPECT_TRUE(sameBytes(c.bytes, expectedDrawing({}, 25, 25, 25)));
+}
+
+TEST(StlConversionTest, OneFacetIsTranslatedAndByteExact) {
+  const std::vector<std::vector<double>> stored = {{0, 0, 1, 0, 0, -5, 10, 0, -5, 0, 30, 0}};
+  const auto expected = expectedDrawing(stored, 25, 50, 25);
+  const Converted ascii = convert("solid one\n" + asciiFacet(kFacet) + "endsolid one\n");
+  ASSERT_EQ(ascii.exitCode, 0);
+  EXPECT_TRUE(sameBytes(ascii.bytes, expected));
+  const Converted binary = convert(binaryStl({kFacet}, 1));
+  ASSERT_EQ(binary.exitCode, 0);
+  EXPECT_TRUE(sameBytes(binary.bytes, expected));
+}
+
+// The output reads back through the drawing reader with the same facets.
+TEST(StlConversionTest, OutputReadsBackThroughTheDrawingReader) {
+  std::string input = "solid two\n";
+  const TestFacet second{{0.5f, -0.25f, 0}, {{-3, 4, 2}, {1.5f, -7, 9}, {2, 2, -1}}};
+  input += asciiFacet(kFacet) + asciiFacet(second) + "endsolid\n";
+  const Converted c = convert(input);
+  ASSERT_EQ(c.exitCode, 0);
+  reader::Drawing drawing;
+  std::string error;
+  ASSERT_TRUE(reader::Drawing::open(c.bytes.data(), c.bytes.size(), drawing, error)) << error;
+  EXPECT_EQ(drawing.header().sourceKind, 14);
+  EXPECT_EQ(drawing.elementCount(), 1);
+  EXPECT_EQ(drawing.layers().extents[1], 25.0);  // x from -3 to 10
+  EXPECT_EQ(drawing.layers().extents[3], 50.0);  // y from -7 to 30
+  EXPECT_EQ(drawing.layers().extents[5], 25.0);  // z from -1 to 9
+  reader::RecordCursor cursor(drawing);
+  reader::Record record;
+  ASSERT_TRUE(cursor.next(record)) << cursor.error();
+  EXPECT_EQ(record.header.colourIndex, 3);
+  EXPECT_EQ(record.header.penWidth, 0.35);
+  const auto* set = std::get_if<reader::FacetSetPayload>(&record.payload);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->facets.size(), 2u);
+  const reader::Facet f = set->facets[1];
+  EXPECT_EQ(f.normal.x, 0.5);
+  EXPECT_EQ(f.vertex[0].x, -3.0 - -3.0);
+  EXPECT_EQ(f.vertex[1].y, -7.0 - -7.0);
+  EXPECT_EQ(f.vertex[1].z, 9.0 - 9.0);
+  EXPECT_EQ(f.vertex[2].z, -1.0 - 9.0);
+  EXPECT_FALSE(cursor.next(record));
+  EXPECT_FALSE(cursor.failed()) << cursor.error();
+  EXPECT_EQ(cursor.trailingBytes(), 0u);
+}
+
+TEST(StlConversionTest, KeywordsInAnyCaseAndLongerWords) {
+  const std::string input =
+      "SOLID PART\r\n"
+      "FACETS NORMALS 0 0 1\r\n OUTERS LOOPS\r\n VERTEX 0 0 0\r\n VERTEXES 1 0 0\r\n"
+      " Vertex 0 1 0\r\n ENDLOOP\r\n ENDFACET\r\n"
+      "ENDSOLID PART\r\n";
+  const Converted c = convert(input);
+  ASSERT_EQ(c.exitCode, 0);
+  EXPECT_EQ(facetCountOf(c), 1);
+}
+
+TEST(StlConversionTest, NumbersPassThroughSinglePrecision) {
+  const Converted c = convert(
+      "solid p\nfacet normal 0.1 -0 1e-46\nouter loop\nvertex 0.1 0.1 0.1\n"
+      "vertex 0.1 0.1 0.1\nvertex 0.1 0.1 0.1\nendloop\nendfacet\n");
+  ASSERT_EQ(c.exitCode, 0);
+  EXPECT_EQ(facetValue(c, 0, 0), static_cast<double>(0.1f));
+  EXPECT_NE(facetValue(c, 0, 0), 0.1);
+  EXPECT_TRUE(std::signbit(facetValue(c, 0, 1)));  // the normal is kept as read
+  EXPECT_EQ(facetValue(c, 0, 2), 0.0);             // underflows to zero in single precision
+}
+
+TEST(StlConversionTest, ExtentsRoundUpInStepsOf25) {
+  struct Case {
+    float width;
+    double extent;
+  };
+  const Case cases[] = {{0, 25}, {24.9f, 25}, {25, 50}, {49.5f, 50}, {50, 75}, {1000, 1025}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "width " << c.width);
+    const TestFacet f{{0, 0, 1}, {{0, 0, 0}, {c.width, 0, 0}, {0, 0, 0}}};
+    const Converted out = convert(binaryStl({f}, 1));
+    ASSERT_EQ(out.exitCode, 0);
+    EXPECT_EQ(extent(out, 1), c.extent);
+    EXPECT_EQ(extent(out, 3), 25.0);
+  }
+  EXPECT_EQ(roundedSize(0.0), 25.0);
+  EXPECT_EQ(roundedSize(25.0), 50.0);
+  EXPECT_EQ(roundedSize(24.9), 25.0);
+}
+
+struct AsciiCase {
+  const char* name;
+  std::string input;
+  int exitCode;
+  std::int32_t facets;  // when the exit code is 0
+};
+
+std::ostream& operator<<(std::ostream& out, const AsciiCase& c) { return out << c.name; }
+
+class StlAsciiRulesTest : public ::testing::TestWithParam<AsciiCase> {};
+
+TEST_P(StlAsciiRulesTest, ReadsAsTheRulesSay) {
+  const AsciiCase& c = GetParam();
+  const Converted out = convert(c.input);
+  ASSERT_EQ(out.exitCode, c.exitCode);
+  if (c.exitCode == 0) {
+    EXPECT_EQ(facetCountOf(out), c.facets);
+    EXPECT_EQ(out.bytes.size(), 520u + 96u * static_cast<std::size_t>(c.facets));
+  } else {
+    EXPECT_EQ(out.bytes.size(), 404u);
+    EXPECT_EQ(int32At(out.bytes, 148 + 48), 0);
+    EXPECT_EQ(int32At(out.bytes, 148 + 60), 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(extent(out, i), 0.0);
+  }
+}
+
+const std::string kF = asciiFacet(kFacet);
+const std::string kFCrLf = asciiFacet(kFacet, "\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StlAsciiRulesTest,
+    ::testing::Values(
+        AsciiCase{"two facets", "solid s\n" + kF + kF + "endsolid s\n", 0, 2},
+        AsciiCase{"no endsolid, LF", "solid s\n" + kF + kF, 0, 2},
+        AsciiCase{"no endsolid, CR LF", "solid s\r\n" + kFCrLf + kFCrLf, 0, 2},
+        AsciiCase{"last line without line end", "solid s\n" + kF.substr(0, kF.size() - 1), 0, 1},
+        AsciiCase{"stray endloop after a facet", "solid s\n" + kF + "endloop\nendfacet", 3, 0},
+        AsciiCase{"only the first of two solids", "solid a\n" + kF + "endsolid a\nsolid b\n" + kF + kF +
+                                                       "endsolid b\n", 0, 1},
+        AsciiCase{"end solid as two words, indented", "solid s\n" + kF + "   end   solid\n" + kF, 0, 1},
+        AsciiCase{"endsolid glued to text", "solid s\n" + kF + "endsolidXYZ\n", 0, 1},
+        AsciiCase{"indented endsolid fails, binary count is far too big",
+                  "solid s\n" + kF + " endsolid s\n", 3, 0},
+        AsciiCase{"first line indented", " solid s\n" + kF + "endsolid\n", 3, 0},
+        AsciiCase{"longer first word passes", "solidarity\n", 0, 0},
+        AsciiCase{"first line is not solid", "soli d\n" + kF, 3, 0},
+        AsciiCase{"blank line between facets", "solid s\n" + kF + "\n\n" + kF, 3, 0},
+        AsciiCase{"LF LF is one line end", "solid s\n\n" + kF, 0, 1},
+        AsciiCase{"comment line", "solid s\n# made by hand\n" + kF, 3, 0},
+        AsciiCase{"vertex with two numbers", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2\n"
+                                             "vertex 1 2 3\nvertex 1 2 3\nendloop\nendfacet\n", 3, 0},
+        AsciiCase{"vertex with junk", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 blah\n"
+                                      "vertex 1 2 3\nvertex 1 2 3\nendloop\nendfacet\n", 3, 0},
+        AsciiCase{"numbers glued to junk", "solid s\nfacet normal 0 0 1x\nouter loop\nvertex 1e 2 3x\n"
+                                           "vertex 1 2 3\nvertex 1 2 3\nendloop\nendfacet\n", 0, 1},
+        AsciiCase{"missing endfacet", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n"
+                                      "vertex 1 2 3\nvertex 1 2 3\nendloop\nendsolid\n", 3, 0},
+        AsciiCase{"facet cut short", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n", 3, 0},
+        AsciiCase{"solid alone without line end", "solid", 3, 0},
+        AsciiCase{"empty input", "", 3, 0}),
+    [](const ::testing::TestParamInfo<AsciiCase>& param) {
+      std::string name;
+      for (const char* p = param.param.name; *p != '\0'; ++p) {
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      }
+      return name;
+    });
+
+TEST(StlBinaryTest, HeaderBeginningWithSolidIsReadAsBinary) {
+  // Long enough to hold a line end by chance: the ASCII reading fails on line 2.
+  std::vector<TestFacet> facets(3, kFacet);
+  std::string input = binaryStl(facets, 3, "solid torus\n made by a program that writes binary");
+  Converted c = convert(input);
+  ASSERT_EQ(c.exitCode, 0);
+  EXPECT_EQ(facetCountOf(c), 3);
+  // At most 255 bytes and no CR or LF: the first line is ended only by the
+  // end of the input, which does not count as an ASCII header.
+  input = binaryStl({kFacet}, 1, "solid tiny");
+  ASSERT_LE(input.size(), 255u);
+  ASSERT_EQ(input.find_first_of("\r\n"), std::string::npos);
+  c = convert(input);
+  ASSERT_EQ(c.exitCode, 0);
+  EXPECT_EQ(facetCountOf(c), 1);
+}
+
+TEST(StlBinaryTest, CountsAndLengths) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int exitCode;
+    std::int32_t facets;
+  };
+  const std::string two = binaryStl({kFacet, kFacet}, 2);
+  const Case cases[] = {
+      {"count 0", binaryStl({}, 0), 0, 0},
+      {"negative count", binaryStl({kFacet}, -5), 0, 0},
+      {"INT32_MIN count", binaryStl({}, INT32_MIN), 0, 0},
+      {"more bytes than counted", binaryStl({kFacet, kFacet, kFacet}, 2) + "junk", 0, 2},
+      {"count beyond the file", binaryStl({kFacet}, 2), 3, 0},
+      {"absurd count", binaryStl({kFacet}, INT32_MAX), 3, 0},
+      {"count just above one record", binaryStl({kFacet}, kMaxFacetCount + 1), 3, 0},
+      {"header only", std::string(80, 'x'), 3, 0},
+      {"shorter than the header", std::string(10, 'x'), 3, 0},
+      {"attribute bytes missing", two.substr(0, two.size() - 1), 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Converted out = convert(c.input);
+    ASSERT_EQ(out.exitCode, c.exitCode);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(facetCountOf(out), c.facets);
+    } else {
+      EXPECT_EQ(out.bytes.size(), 404u);
+    }
+  }
+}
+
+// Cut one valid file at every byte: no crash, no read outside the input,
+// and exactly the complete lengths convert.
+TEST(StlBinaryTest, TruncationAtEveryByte) {
+  const std::string full = binaryStl({kFacet, kFacet}, 2);
+  for (std::size_t size = 0; size <= full.size(); ++size) {
+    // A copy of exactly the bytes kept, so the sanitizer sees any overread.
+    const std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<long>(size));
+    MemorySink sink;
+    const int exitCode = convertStlBytes(cut.data(), cut.size(), sink);
+    EXPECT_EQ(exitCode, size == full.size() ? 0 : 3) << "cut at " << size;
+  }
+}
+
+TEST(StlHostileInputTest, JunkNeverCrashes) {
+  std::uint32_t state = 12345;
+  auto next = [&state]() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(state >> 24);
+  };
+  const char* const prefixes[] = {"", "solid x\n", "solid x\nfacet normal 1 2 3\n", "solid"};
+  for (int round = 0; round < 400; ++round) {
+    std::string text = prefixes[round % 4];
+    const std::size_t length = 1 + static_cast<std::size_t>(round * 37 % 700);
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint8_t b = next();
+      // Mostly text-like bytes, so the ASCII reading gets somewhere.
+      text += round % 2 == 0 ? static_cast<char>(b) : " 0123456789.e-+\nvertexfacet"[b % 28];
+    }
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    MemorySink sink;
+    const int exitCode = convertStlBytes(bytes.data(), bytes.size(), sink);
+    ASSERT_TRUE(exitCode == 0 || exitCode == 3) << "round " << round;
+    ASSERT_GE(sink.bytes().size(), 404u);
+  }
+}
+
+TEST(StlHostileInputTest, NonFiniteNumbersAreCarriedThrough) {
+  const Converted c = convert(
+      "solid s\nfacet normal nan inf -inf\nouter loop\nvertex 1e39 0 0\nvertex 0 nan 0\n"
+      "vertex 0 0 -inf\nendloop\nendfacet\n");
+  ASSERT_EQ(c.exitCode, 0);
+  EXPECT_TRUE(std::isnan(facetValue(c, 0, 0)));
+  EXPECT_TRUE(std::isinf(extent(c, 1)));
+}
+
+// Pass 2 finds other facets than pass 1 counted (the file changed between
+// the readings): the record is not left with a wrong count.
+TEST(StlPassesTest, SecondPassWithOtherFacetsFails) {
+  const std::string three = binaryStl({kFacet, kFacet, kFacet}, 3);
+  const std::string two = binaryStl({kFacet, kFacet}, 2);
+  for (const auto& [first, second] : {std::pair{three, two}, std::pair{two, three}}) {
+    const StlReading reading = measureBinary(
+        StlSource::memory(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
+    ASSERT_EQ(reading.result, 0);
+    MemorySink sink;
+    const auto secondSource =
+        StlSource::memory(reinterpret_cast<const std::uint8_t*>(second.data()), second.size());
+    const int exitCode = converter::runConversion(
+        sink, stlConverterOptions(), [&](converter::FlatWriter& writer, converter::Extents&) {
+          return writeFacetSet(secondSource, reading, writer);
+        });
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_EQ(sink.bytes().size(), 404u);
+  }
+}
+
+TEST(StlPassesTest, MeasureFindsTheBox) {
+  const std::string input = "solid s\n" + kF + "endsolid\n";
+  const StlReading reading =
+      measureAscii(StlSource::memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()));
+  ASSERT_EQ(reading.result, 0);
+  EXPECT_EQ(reading.form, StlForm::Ascii);
+  EXPECT_EQ(reading.facetCount, 1);
+  EXPECT_EQ(reading.box.xmax, 10.0);
+  EXPECT_EQ(reading.box.ymax, 30.0);
+  EXPECT_EQ(reading.box.zmin, 0.0);
+  EXPECT_EQ(reading.box.zmax, 5.0);
+  const StlReading binary =
+      measureBinary(StlSource::memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()));
+  EXPECT_EQ(binary.result, -1);
+}
+
+}  // namespace
+}  // namespace varno::stl

@@ -1,0 +1,174 @@
+// The line scanner against the C library's own sscanf and strtof.
+#include "stl/stl_scan.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace varno::stl {
+namespace {
+
+constexpr const char* kFormats[] = {"%s", "%s %s", "%s %f %f %f", "%s %s %f %f %f"};
+
+std::uint32_t bits(float value) {
+  std::uint32_t result;
+  std::memcpy(&result, &value, sizeof result);
+  return result;
+}
+
+// Compares scanLine with sscanf on one line and one format: the field count
+// and every word and number (numbers by bit pattern, so -0 and NaN count).
+::testing::AssertionResult agreesWithSscanf(const std::string& line, const char* format) {
+  char words[2][512] = {};
+  float numbers[3] = {-7.0f, -7.0f, -7.0f};
+  int expected = 0;
+  const std::string_view f(format);
+  if (f == "%s") {
+    expected = std::sscanf(line.c_str(), format, words[0]);
+  } else if (f == "%s %s") {
+    expected = std::sscanf(line.c_str(), format, words[0], words[1]);
+  } else if (f == "%s %f %f %f") {
+    expected = std::sscanf(line.c_str(), format, words[0], &numbers[0], &numbers[1], &numbers[2]);
+  } else {
+    expected = std::sscanf(line.c_str(), format, words[0], words[1], &numbers[0], &numbers[1],
+                           &numbers[2]);
+  }
+  if (expected < 0) expected = 0;  // EOF before the first conversion
+
+  const ScanResult actual = scanLine(line.data(), line.size(), f);
+  auto fail = [&]() {
+    return ::testing::AssertionFailure() << "line \"" << line << "\" with \"" << format << "\": ";
+  };
+  if (actual.fields != expected) {
+    return fail() << "sscanf stores " << expected << " fields, the scanner " << actual.fields;
+  }
+  const int wordFields = (f == "%s %s" || f == "%s %s %f %f %f") ? 2 : 1;
+  int number = 0;
+  for (int field = 0; field < actual.fields; ++field) {
+    if (field < wordFields) {
+      if (actual.words[field] != words[field]) {
+        return fail() << "word " << field << " is \"" << actual.words[field] << "\", sscanf has \""
+                      << words[field] << "\"";
+      }
+    } else {
+      if (bits(actual.numbers[number]) != bits(numbers[number])) {
+        return fail() << "number " << number << " is " << actual.numbers[number] << " (0x"
+                      << std::hex << bits(actual.numbers[number]) << "), sscanf has "
+                      << numbers[number] << " (0x" << bits(numbers[number]) << ")";
+      }
+      ++number;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Lines where a scanner of one's own most easily parts from sscanf.
+const char* const kTrickyLines[] = {
+    "", " ", "vertex", "vertex 1 2 3", "  vertex\t1\v2\f3", "VERTEX 1 2 3",
+    "vertex 1 2", "vertex 1 2 3 4", "vertex 1 2 3x", "vertex 1 2x 3", "vertex 1,5 2 3",
+    "vertex +1 -2 +-3", "vertex - 1 2", "vertex + 1 2 3", "vertex -0 +0 0",
+    "vertex 1e 2 3", "vertex 1e+ 2 3", "vertex 1e- 2 3", "vertex 1E5 2e-3 3e+07",
+    "vertex 0.000000e+000 -1.34230289E-014 1e400", "vertex 1e-46 1e-45 3.4028236e38",
+    "vertex 3.4028235e38 -3.4028236e38 1.17549435e-38", "vertex 1e5.5 2 3", "vertex 1.5.6 2",
+    "vertex .5 5. -.5e-3", "vertex . 1 2", "vertex .e5 1 2", "vertex -. 1 2",
+    "vertex 0x 1 2", "vertex 0x1p3 0X1P-2 -0x.8p1", "vertex 0x. 1 2", "vertex 0x.p1 2 3",
+    "vertex 0xp3 1 2", "vertex 0x1g 2 3", "vertex 0xe+1 2", "vertex 0x1p+ 2 3",
+    "vertex 0x1p3.5 2", "vertex 00x5 1 2", "vertex 0e 1 2", "vertex 0e5 1 2",
+    "vertex -0x 1 2", "vertex -0x. 1 2", "vertex 0x1.fffffep127 0x1p128 0x1p-149",
+    "vertex inf -inf +inf", "vertex infinity INFINITY InFiNiTy", "vertex infin 1 2",
+    "vertex infx 1 2", "vertex infinityx 1 2", "vertex in 1 2", "vertex i 1 2",
+    "vertex nan -nan NaN", "vertex nan(1) 2 3", "vertex na 1 2", "vertex nanx 1 2",
+    "vertex 1 2 3\r", "vertex 0.1 0.2 0.3", "vertex 123456789012345678901234567890 1 2",
+    "vertex 0.000000000000000000000000000000000000000000000000001 1 2",
+    "vertex 1.00000005960464477539062500000000001 1.000000059604644775390625 2",
+    "vertex 16777217 16777216.5 -16777218.9", "vertex 7.038531e-26 1.1754942e-38 2",
+    "facet normal 0 0 1", "facet normal 0 0", "facetnormal 0 0 1", "facet normals 1 2 3",
+    "facet normal -1.000000e+000 0.000000e+000 0.000000e+000", "outer loop", "outer",
+    "outerloop", "endloop", "end loop", "endfacet", "end solid", "endsolid x", "end",
+    "facet\tnormal\t1\t2\t3", "facet normal \xC3\xA9 1 2", "\xff\xfe 1 2 3",
+    "vertex 1 2 3 \x01", "vertex\xa0" "1 2 3",
+};
+
+TEST(StlScanTest, TrickyLinesScanAsWithSscanf) {
+  for (const char* line : kTrickyLines) {
+    for (const char* format : kFormats) EXPECT_TRUE(agreesWithSscanf(line, format));
+  }
+}
+
+TEST(StlScanTest, LineEndsAtItsFirstNul) {
+  const char line[] = "vertex 1 2\0 3";
+  const ScanResult result = scanLine(line, sizeof line - 1, "%s %f %f %f");
+  EXPECT_EQ(result.fields, 3);
+  const char word[] = "\0vertex";
+  EXPECT_EQ(scanLine(word, sizeof word - 1, "%s").fields, 0);
+}
+
+// Random lines over an alphabet that makes numbers, near-numbers and words,
+// each checked against sscanf with every pattern.
+TEST(StlScanTest, RandomLinesScanAsWithSscanf) {
+  static const char* const kPieces[] = {
+      "0", "1", "7", "9", ".", "e", "E", "p", "P", "x", "X", "+", "-", " ", " ", "\t",
+      "a", "f", "i", "n", "inf", "nan", "infinity", "0x", "1e", "e-", "e+", "vertex ",
+      "facet ", "normal ", "3.4028236e38", "1e-45", "123456789", "0.1", "\v", "(", ")",
+  };
+  std::mt19937 random(20261231);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> length(0, 14);
+  int failures = 0;
+  for (int i = 0; i < 100000 && failures < 10; ++i) {
+    std::string line;
+    const int pieces = length(random);
+    for (int k = 0; k < pieces; ++k) line += kPieces[piece(random)];
+    for (const char* format : kFormats) {
+      const auto agreement = agreesWithSscanf(line, format);
+      if (!agreement) {
+        ++failures;
+        ADD_FAILURE() << agreement.message();
+      }
+    }
+  }
+}
+
+// Every number the scanner reads equals strtof of the same characters.
+TEST(StlScanTest, NumbersEqualStrtof) {
+  const char* const numbers[] = {
+      "0.1", "-0", "1e-46", "1e-45", "3.4028235e38", "3.4028236e38", "1.17549435e-38",
+      "1.4e-45", "0.3", "2.5e-39", "16777217", "1.00000017881393432617187499",
+      "1.000000178813934326171875", "1.0000001788139343261718750001", "-9.99999e-41",
+      "7.0385307e-26", "123.456e-2", "4.9e-324", "1e38", "0x1.000001p0", "-0x1p-150",
+  };
+  for (const char* text : numbers) {
+    LineScanner scanner(text, std::strlen(text));
+    float value = 0;
+    ASSERT_TRUE(scanner.number(value)) << text;
+    EXPECT_EQ(scanner.position(), text + std::strlen(text)) << text;
+    EXPECT_EQ(bits(value), bits(std::strtof(text, nullptr))) << text;
+  }
+}
+
+TEST(StlScanTest, KeywordsCompareOverTheirLengthIgnoringCase) {
+  struct Case {
+    const char* word;
+    const char* keyword;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"facet", "facet", true},      {"FACET", "facet", true},   {"facets", "facet", true},
+      {"FaCeTnormal", "facet", true}, {"face", "facet", false},  {"", "facet", false},
+      {"endsolid", "end", true},     {"enD", "end", true},       {"en", "end", false},
+      {"vertex", "vertex", true},    {"vertix", "vertex", false}, {"\xC5ndloop", "endloop", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(startsWithKeyword(c.word, c.keyword), c.expected) << c.word << " / " << c.keyword;
+    EXPECT_EQ(c.expected, strncasecmp(c.word, c.keyword, std::strlen(c.keyword)) == 0)
+        << "the table disagrees with strncasecmp for " << c.word;
+  }
+}
+
+}  // namespace
+}  // namespace varno::stl
