@@ -1,5 +1,6 @@
 #include "model/drawing_file_writer.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace varno {
@@ -205,6 +206,7 @@ int32_t DrawingFileWriter::writeBody() {
   int32_t r = writeInt(2);
   if (r < 0) return r;
   const int32_t directory = tell();
+  if (directory < 0) return kFailWrite;
   for (int32_t id : ids) {
     r = writeInt(id);
     if (r == 0) r = writeInt(0);
@@ -212,6 +214,7 @@ int32_t DrawingFileWriter::writeBody() {
   }
   for (int i = 0; i < 2; ++i) {
     offsets[i] = tell();
+    if (offsets[i] < 0) return kFailWrite;  // beyond what an int32 offset holds
     r = writeSection(ids[i]);
     if (r < 0) return r;
   }
@@ -271,6 +274,7 @@ int32_t DrawingFileWriter::writeRecord(Element& element, int32_t kind) {
   r = writeInt(kind);
   if (r < 0) return r;
   const int32_t lengthAt = tell();
+  if (lengthAt < 0) return kFailWrite;
   r = writeInt(0);
   if (r == 0) r = writeDouble(0.0);
   if (r == 0) r = writeInt(0);
@@ -285,12 +289,15 @@ int32_t DrawingFileWriter::writeRecord(Element& element, int32_t kind) {
   if (r == 0) r = writeInt(1);
   if (r < 0) return r;
   const int32_t subBlockAt = tell();
+  if (subBlockAt < 0 || subBlockAt > INT32_MAX - 8) return kFailWrite;
   r = writeInt(1);
   if (r == 0) r = writeInt(subBlockAt + 8);
   if (r == 0) r = writePayload(element);
   if (r < 0) return r;
 
+  // Offsets and lengths are int32: a file that outgrows them cannot be saved.
   const int32_t endAt = tell();
+  if (endAt < 0) return kFailWrite;
   seekTo(lengthAt);
   r = writeInt(endAt - lengthAt + 4);
   seekToEnd();

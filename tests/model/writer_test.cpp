@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -297,9 +299,8 @@ TEST(DrawingFileWriterTest, TrimmedSplineSurfaceAndSplineCurve) {
   EXPECT_EQ(sp->poles.size(), 4u);
 }
 
-// One element of every kind the file can hold, read back through the reader.
-TEST(DrawingFileWriterTest, EverySavableKindPassesTheReader) {
-  DrawingModel model;
+// A model with one element of every kind the file can hold, colours 0 to 5.
+void fillAllKinds(DrawingModel& model) {
   auto p = std::make_unique<PointElement>();
   p->position = Point3(-1, -2, -3);
   model.elements.addElement(std::move(p));
@@ -308,17 +309,29 @@ TEST(DrawingFileWriterTest, EverySavableKindPassesTheReader) {
   model.elements.addElement(std::move(l));
   auto pl = std::make_unique<PolylineElement>();
   pl->setPointCount(3);
+  pl->point(1) = Point3(5, 5, 0);
   pl->point(2) = Point3(0, 10, 0);
   model.elements.addElement(std::move(pl));
-  model.elements.addElement(std::make_unique<ArcElement>());
+  auto arc = std::make_unique<ArcElement>();
+  arc->centre = Point3(5, 6, 7);
+  arc->radius = 2;
+  arc->end = 3.1415927f / 2;
+  model.elements.addElement(std::move(arc));
   auto c = std::make_unique<SplineCurveElement>();
-  c->degree = 0;
-  c->setKnotCount(2);
-  c->setPoleCount(1);
+  c->degree = 1;
+  c->setKnotCount(4);
+  c->knot(2) = c->knot(3) = 1;
+  c->setPoleCount(2);
+  c->pole(0) = WeightedPoint(0, 0, 0, 1);
+  c->pole(1) = WeightedPoint(3, 3, 3, 0.5f);
   model.elements.addElement(std::move(c));
   model.elements.addElement(trimmedSurface());
   for (int32_t i = 0; i < model.elements.count(); ++i) withColour(*model.elements.elementAt(i), i);
+}
 
+TEST(DrawingFileWriterTest, EverySavableKindPassesTheReader) {
+  DrawingModel model;
+  fillAllKinds(model);
   const Bytes b = saveList(model.elements, tempPath("all"));
   reader::CheckSummary summary;
   EXPECT_EQ(readerVerdict(b, &summary), "");
@@ -333,11 +346,55 @@ TEST(DrawingFileWriterTest, EverySavableKindPassesTheReader) {
     EXPECT_EQ(records[i].header.kind, kinds[i]);
     EXPECT_EQ(records[i].header.colourIndex, i);
   }
+  const auto* arc = std::get_if<reader::ArcPayload>(&records[3].payload);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_NEAR(arc->endAngle, 90.0, 1e-4);
+  EXPECT_EQ(arc->matrix[7], 6.0);
+  const auto* curve = std::get_if<reader::SplineCurvePayload>(&records[4].payload);
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(curve->poles[1].w, 0.5);
   EXPECT_EQ(drawing.layers().extents[0], -1.0);
   EXPECT_EQ(drawing.layers().extents[1], 10.0);
+  EXPECT_EQ(drawing.layers().extents[5], 9.0);
   EXPECT_EQ(drawing.layers().layerCount, 8);
   EXPECT_EQ(drawing.layers().layerName(2), "COTATION");
 }
+
+#ifdef VARNO_TOOL
+std::string runTool(const std::string& args, int* status) {
+  std::string out;
+  FILE* pipe = popen((std::string("\"") + VARNO_TOOL + "\" " + args + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    *status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  *status = pclose(pipe);
+  return out;
+}
+
+// Leaves all_kinds.vno in the build folder for a look with `varno dump`.
+TEST(DrawingFileWriterTest, InspectorChecksAndDumpsEverySavableKind) {
+  DrawingModel model;
+  fillAllKinds(model);
+  const std::string path = std::string(VARNO_BINARY_DIR) + "/tests/model/all_kinds.vno";
+  DrawingFileWriter writer;
+  writer.setElements(model.elements);
+  writer.setExtentsFrom(model.elements);
+  writer.setDefaultLayers();
+  ASSERT_EQ(writer.save(path), 0);
+  int status = 0;
+  const std::string check = runTool("check \"" + path + "\"", &status);
+  EXPECT_EQ(status, 0) << check;
+  const std::string dump = runTool("dump \"" + path + "\"", &status);
+  EXPECT_EQ(status, 0) << dump;
+  for (const char* kind : {"(kind 1)", "(kind 2)", "(kind 4)", "(kind 40)", "(kind 50)"}) {
+    EXPECT_NE(dump.find(kind), std::string::npos) << kind << " missing in\n" << dump;
+  }
+}
+#endif
 
 TEST(DrawingFileWriterTest, SaveFailures) {
   const struct {
