@@ -12,6 +12,12 @@
 
 #include "plugins/wok_standin.h"
 
+// The factories return a C++ handle under C linkage on purpose: only their
+// names are plain, and the build tool calls them as C++ functions.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+
 #define VARNO_PLUGIN_EXPORT __attribute__((visibility("default")))
 
 namespace varno::plugins {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,8 @@ struct DirectoryCase {
   const char* directory;
 };
 
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << '"' << c.modulePath << '"'; }
+
 class LauncherDirectoryTest : public ::testing::TestWithParam<DirectoryCase> {};
 
 TEST_P(LauncherDirectoryTest, IsTheModulePathUpToItsLastSeparator) {
@@ -189,6 +192,8 @@ struct CommandLineCase {
   const char* argumentText;
   const char* commandLine;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 
@@ -232,6 +237,8 @@ struct ProgramCase {
   const char* launcherName;
   Strings arguments;
 };
+
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 
 class LauncherProgramTest : public ::testing::TestWithParam<ProgramCase> {};
 
@@ -282,6 +289,8 @@ struct FailureCase {
   bool install;
   fs::perms permissions;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class LauncherFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

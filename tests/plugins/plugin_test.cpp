@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <Standard_OutOfMemory.hxx>
+#include <Standard_ProgramError.hxx>
+
+#include "plugins/step_factory.h"
 #include "plugins/wok_standin.h"
 
 namespace {
@@ -191,6 +196,8 @@ struct StepCaseName {
   }
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.library << ' ' << c.className; }
+
 class StepFactoryTest : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(StepFactoryTest, MakesItsStepFromTheFiveArguments) {
@@ -261,6 +268,8 @@ struct LibraryCase {
   std::size_t factoryCount;
 };
 
+void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.library; }
+
 class PluginExportsTest : public ::testing::TestWithParam<LibraryCase> {};
 
 TEST_P(PluginExportsTest, AreExactlyItsFactories) {
@@ -278,5 +287,71 @@ INSTANTIATE_TEST_SUITE_P(Libraries, PluginExportsTest,
                          [](const ::testing::TestParamInfo<LibraryCase>& testCase) {
                            return std::string(testCase.param.library);
                          });
+
+// ---------------------------------------------------------------------------
+// The factory body's failure paths, on steps whose allocation or
+// construction fails
+
+int allocations = 0;
+int releases = 0;
+
+// TKernel's memory manager reports exhausted memory by an exception.
+class ExhaustedStep : public WOKMake_Step {
+ public:
+  using WOKMake_Step::WOKMake_Step;
+  static void* operator new(std::size_t) { throw Standard_OutOfMemory("no memory"); }
+  static void operator delete(void* storage) { Standard::Free(storage); }
+  static void* operator new(std::size_t, void* storage) { return storage; }
+  static void operator delete(void*, void*) {}
+};
+
+// An allocator that reports failure by returning no storage.
+class NoStorageStep : public WOKMake_Step {
+ public:
+  using WOKMake_Step::WOKMake_Step;
+  static void* operator new(std::size_t) noexcept { return nullptr; }
+  static void operator delete(void* storage) { Standard::Free(storage); }
+  static void* operator new(std::size_t, void* storage) { return storage; }
+  static void operator delete(void*, void*) {}
+};
+
+class RefusingStep : public WOKMake_Step {
+ public:
+  RefusingStep(const Handle(WOKMake_BuildProcess)& process, const Handle(WOKernel_DevUnit)& unit,
+               const Handle(TCollection_HAsciiString)& text, unsigned int firstFlag,
+               unsigned int secondFlag)
+      : WOKMake_Step(process, unit, text, firstFlag, secondFlag) {
+    throw Standard_ProgramError("refused");
+  }
+  static void* operator new(std::size_t size) {
+    ++allocations;
+    return Standard::Allocate(size);
+  }
+  static void operator delete(void* storage) {
+    ++releases;
+    Standard::Free(storage);
+  }
+  static void* operator new(std::size_t, void* storage) { return storage; }
+  static void operator delete(void*, void*) {}
+};
+
+TEST(StepFactoryBody, WithoutStorageGivesTheNullHandleAndConstructsNothing) {
+  const Handle(WOKMake_BuildProcess) process = new WOKMake_BuildProcess();
+  const int liveBefore = WOKMake_Step::LiveCount();
+  EXPECT_TRUE(varno::plugins::makeStep<ExhaustedStep>(process, nullptr, nullptr, 1u, 2u).IsNull());
+  EXPECT_TRUE(varno::plugins::makeStep<NoStorageStep>(process, nullptr, nullptr, 1u, 2u).IsNull());
+  EXPECT_EQ(WOKMake_Step::LiveCount(), liveBefore);
+  EXPECT_EQ(process->GetRefCount(), 1);
+}
+
+TEST(StepFactoryBody, AConstructorsExceptionPassesOnAndTheStorageIsFreed) {
+  const Handle(WOKMake_BuildProcess) process = new WOKMake_BuildProcess();
+  allocations = releases = 0;
+  EXPECT_THROW(varno::plugins::makeStep<RefusingStep>(process, nullptr, nullptr, 1u, 2u),
+               Standard_ProgramError);
+  EXPECT_EQ(allocations, 1);
+  EXPECT_EQ(releases, 1);
+  EXPECT_EQ(process->GetRefCount(), 1);
+}
 
 }  // namespace
