@@ -164,9 +164,8 @@ std::int32_t drawGlyph(const std::uint8_t* data, std::size_t size, int code, std
       if (!c.has(n, 16)) return -1;
       points.resize(static_cast<std::size_t>(n));
       for (Point& p : points) {
-        double x, y;
-        c.readDouble(x);
-        c.readDouble(y);
+        double x = 0.0, y = 0.0;
+        if (!c.readDouble(x) || !c.readDouble(y)) return -1;
         p = Point{ox + kGlyphScale * x, oy + kGlyphScale * y, 0.0};
       }
       const std::int32_t kind = flag != 0 ? converter::kRecordBezier : converter::kRecordPolyline;

@@ -9,7 +9,7 @@
 
 #include "model/reader/drawing_reader.h"
 #ifdef VARNO_HAVE_RENDER
-#include "tools/varno/render_command.h"
+#include "tools/render/render_command.h"
 #endif
 
 namespace varno::tools {

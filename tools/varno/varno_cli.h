@@ -11,11 +11,11 @@
 // taking its arguments (without the program and subcommand names) and the
 // two output streams, returning the exit code.
 //
-// `varno render` lives in its own sources. When tools/varno/render.cmake
-// exists, tools/CMakeLists.txt includes it (it adds its sources and
-// libraries to the varno_cli library) and defines VARNO_HAVE_RENDER; the
-// table then lists {"render", kRenderUsage, commandRender}, both declared in
-// "tools/varno/render_command.h" in this namespace:
+// `varno render` lives in tools/render, in the library varno_render. When
+// tools/render/render_command.h exists, tools/CMakeLists.txt links that
+// library and defines VARNO_HAVE_RENDER, and the table lists
+// {"render", kRenderUsage, commandRender}; the header declares both in this
+// namespace:
 //   inline constexpr const char* kRenderUsage = "render FILE ...";
 //   int commandRender(const CommandArgs& args, std::FILE* out, std::FILE* err);
 #pragma once
