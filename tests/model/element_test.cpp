@@ -431,6 +431,41 @@ TEST(ElementStreamTest, CountsBeyondTheStreamAreRefusedBeforeAllocating) {
   }
 }
 
+TEST(ElementStreamTest, MutatedStreamsNeverReadOutsideTheirData) {
+  // Deterministic mutations of sound streams: single bytes and whole words
+  // replaced, including counts. Any result code is fine; the sanitizer build
+  // shows that nothing is read or allocated beyond what the bytes allow.
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const uint32_t words[] = {0, 1, 0xffffffffu, 0x7fffffffu, 0x80000000u, 0x40000000u, 1000, 3};
+  for (const Kind& k : kKinds) {
+    auto e = k.make();
+    const auto sound = bytesOf(*e, "m");
+    for (int round = 0; round < 400; ++round) {
+      std::vector<unsigned char> bytes = sound;
+      const size_t at = next() % bytes.size();
+      if (round % 2 == 0) {
+        bytes[at] = static_cast<unsigned char>(next());
+      } else {
+        const uint32_t w = words[next() % (sizeof words / sizeof words[0])];
+        const size_t word = (at / 4) * 4;
+        if (word + 4 <= bytes.size()) std::memcpy(bytes.data() + word, &w, 4);
+      }
+      bytes.resize(bytes.size() - next() % 3);
+      DrawingStream in;
+      in.openForReadMemory(bytes.data(), bytes.size());
+      auto back = createElement(k.type);
+      const int32_t r = back->read(in);
+      EXPECT_TRUE(r == 0 || r == -1 || r == -10) << k.name << " gave " << r;
+      float box[6];
+      back->getBounds(box);
+    }
+  }
+}
+
 TEST(ElementStreamTest, EmptyKnotArraysReadAndWriteSafely) {
   // K = 0 and P = 0: the two single knots have no place to go.
   const int32_t words[4] = {0, 0, 0, 0};
