@@ -36,6 +36,8 @@ void writeIges(const std::string& path, const std::vector<TopoDS_Shape>& shapes,
 }
 
 std::vector<std::uint8_t> readBytes(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});

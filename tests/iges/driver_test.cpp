@@ -1,0 +1,329 @@
+// The importer's main sequence: log path rule, entity filter, colour and
+// level mapping, console and log text, exit codes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <IGESData_IGESEntity.hxx>
+#include <IGESData_IGESModel.hxx>
+#include <IGESData_ColorEntity.hxx>
+#include <IGESData_LevelListEntity.hxx>
+#include <IGESGraph_Color.hxx>
+#include <TCollection_HAsciiString.hxx>
+
+#include "iges/import_driver.h"
+#include "iges_shapes.h"
+#include "iges_test_support.h"
+
+namespace varno::iges::test {
+namespace {
+
+TEST(LogPath, CutsAtTheFirstDotAnywhere) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"part", "part.log"},
+      {"x.y.z", "x.log"},
+      {"out.d/part.dat", "out.log"},
+      {"dir/part", "dir/part.log"},
+      {"part.", "part.log"},
+      {"", ".log"},
+  };
+  for (const auto& [output, log] : cases) EXPECT_EQ(logPathFor(output), log) << output;
+}
+
+TEST(LogPath, BufferTakesAtMost255Characters) {
+  char buffer[kLogPathBufferSize];
+  EXPECT_TRUE(fillLogPathBuffer(std::string(255, 'a'), buffer));
+  EXPECT_EQ(std::string(buffer), std::string(255, 'a'));
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_FALSE(fillLogPathBuffer(std::string(256, 'a'), buffer));
+  EXPECT_EQ(buffer[0], 'x');
+}
+
+TEST(EntityFilter, TreatmentByTypeAndForm) {
+  const std::tuple<int, int, EntityTreatment> cases[] = {
+      {102, 0, EntityTreatment::Transferred},    {106, 12, EntityTreatment::Transferred},
+      {110, 0, EntityTreatment::Transferred},    {126, 0, EntityTreatment::Transferred},
+      {128, 0, EntityTreatment::Transferred},    {143, 0, EntityTreatment::Transferred},
+      {144, 0, EntityTreatment::Transferred},    {186, 0, EntityTreatment::Transferred},
+      {402, 1, EntityTreatment::Transferred},    {402, 7, EntityTreatment::Transferred},
+      {402, 16, EntityTreatment::NotTransferred}, {510, 1, EntityTreatment::Transferred},
+      {514, 1, EntityTreatment::Transferred},    {108, 1, EntityTreatment::NotTransferred},
+      {124, 0, EntityTreatment::NotTransferred}, {314, 0, EntityTreatment::NotTransferred},
+      {404, 0, EntityTreatment::NotTransferred}, {406, 15, EntityTreatment::NotTransferred},
+      {410, 0, EntityTreatment::NotTransferred}, {502, 1, EntityTreatment::NotTransferred},
+      {504, 1, EntityTreatment::NotTransferred}, {508, 1, EntityTreatment::NotTransferred},
+      {100, 0, EntityTreatment::Unfiltered},     {116, 0, EntityTreatment::Unfiltered},
+      {0, 0, EntityTreatment::Unfiltered},
+  };
+  for (const auto& [type, form, treatment] : cases) {
+    EXPECT_EQ(treatmentOf(type, form), treatment) << type << " form " << form;
+  }
+}
+
+TEST(Attributes, ColourAndLevelMapping) {
+  const std::pair<int, int> colours[] = {{0, 10}, {1, 8}, {2, 1}, {3, 2}, {4, 3}, {5, 5},
+                                         {6, 6},  {7, 4}, {8, 7}, {9, 9}, {-1, 9}, {-7, 9}};
+  for (const auto& [rank, value] : colours) EXPECT_EQ(colourValueFor(rank), value) << rank;
+  const std::pair<int, bool> levels[] = {{-1, false}, {0, true}, {1, true}, {999, true}, {1000, false}};
+  for (const auto& [level, copied] : levels) EXPECT_EQ(levelCopied(level), copied) << level;
+}
+
+TEST(Console, GeometryRanges) {
+  EXPECT_EQ(geometryRange(4, 5), "5");
+  EXPECT_EQ(geometryRange(4, 9), "5-9");
+  EXPECT_EQ(geometryRange(0, 2), "1-2");
+  EXPECT_EQ(geometryRange(3, 3), "");
+}
+
+void setGlobalSection(const Handle(IGESData_IGESModel)& model) {
+  IGESData_GlobalSection g = model->GlobalSection();
+  g.SetAuthorName(new TCollection_HAsciiString("Anne Auteur"));
+  g.SetCompanyName(new TCollection_HAsciiString(""));
+  g.SetDate(new TCollection_HAsciiString("20240102.030405"));
+  g.SetFileName(new TCollection_HAsciiString("piece.igs"));
+  g.SetIGESVersion(11);
+  g.SetInterfaceVersion(new TCollection_HAsciiString("essai 1"));
+  g.SetLastChangeDate(new TCollection_HAsciiString("20240203.040506"));
+  g.SetReceiveName(new TCollection_HAsciiString(""));
+  g.SetResolution(1e-7);
+  g.SetScale(2.5);
+  g.SetSendName(new TCollection_HAsciiString("envoi"));
+  g.SetSystemId(new TCollection_HAsciiString("systeme"));
+  g.SetUnitName(new TCollection_HAsciiString("MM"));
+  model->SetGlobalSection(g);
+}
+
+TEST(Run, LogAndConsoleTextWordForWord) {
+  const std::string folder = freshFolder("driver_log_text");
+  writeIges(folder + "/in_igs", {squareWire(), loneCircle(), boxSolid()}, false, setGlobalSection);
+  const ImportRun run = runImporter(folder + "/in_igs", folder + "/out_vno");
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+
+  std::vector<std::string> expected = {
+      "",
+      "                     IMPORTATION IGES      ",
+      "",
+      "               ****************************",
+      "",
+      "Ligne de commande",
+      "-----------------",
+      "",
+      "   cadimport " + folder + "/in_igs " + folder + "/out_vno",
+      "",
+      "Global section",
+      "--------------",
+      "",
+      "AuthorName       : Anne Auteur",
+      "CompanyName      : ",
+      "Date             : 20240102.030405",
+      "FileName         : piece.igs",
+      "IGESVersion      : 11",
+      "InterfaceVersion : essai 1",
+      "LastChangeDate   : 20240203.040506",
+      "ReceiveName      : ",
+      "Resolution       : 1e-07",
+      "Scale            : 2.5",
+      "SendName         : envoi",
+      "SystemId         : systeme",
+      "UnitName         : MM",
+      "",
+  };
+  const std::vector<std::string> log = run.logLines();
+  ASSERT_GE(log.size(), expected.size() + 2);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(log[i], expected[i]) << "log line " << i;
+  EXPECT_EQ(log[expected.size()].rfind("Nombre d'entrees Iges = ", 0), 0u);
+  EXPECT_EQ(log[expected.size() + 1], "");
+
+  // Independent entities only, in order: wire, circle, its matrix, the group
+  // of the box's faces.
+  std::vector<std::string> entities(log.begin() + static_cast<long>(expected.size()) + 2, log.end() - 1);
+  ASSERT_EQ(entities.size(), 4u);
+  EXPECT_EQ(entities[0], "Entity 1 (0,102:0,0,0,0,0,0) - Entite transferee");
+  EXPECT_EQ(entities[1], "Entity 6 (0,100:0,0,0,0,0,0) - Entite transferee (non filtree)");
+  EXPECT_EQ(entities[2], "Entity 7 (0,124:0,0,0,0,0,0) - Type non transferee");
+  EXPECT_EQ(entities[3].rfind("Entity 8 (1,402:0,0,0,0,0,0) - Entite transferee", 0), 0u);
+  EXPECT_EQ(log.back(), "   Nombre d'entites importees : 8");
+
+  const std::string n = log[expected.size()].substr(24);
+  EXPECT_EQ(run.consoleLines(), (std::vector<std::string>{
+                                    "Transfert de l'entite 1 / " + n, "-> Geometry 1",
+                                    "Transfert de l'entite 6 / " + n, "-> Geometry 2",
+                                    "Transfert de l'entite 8 / " + n, "-> Geometry 3-8"}));
+}
+
+TEST(Run, EntityColourReachesEveryRecord) {
+  // One line entity per IGES colour number; the record's colour index is
+  // the stored colour value modulo 8.
+  const std::pair<int, int> cases[] = {{0, 2}, {1, 0}, {2, 1}, {3, 2}, {4, 3},
+                                       {5, 5}, {6, 6}, {7, 4}, {8, 7}};
+  std::vector<TopoDS_Shape> shapes;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    shapes.push_back(segment(gp_Pnt(0, double(i), 0), gp_Pnt(5, double(i), 0)));
+  }
+  shapes.push_back(segment(gp_Pnt(0, 20, 0), gp_Pnt(5, 20, 0)));  // refers to a colour definition
+  const std::string folder = freshFolder("driver_colours");
+  writeIges(folder + "/in_igs", shapes, false, [&](const Handle(IGESData_IGESModel)& model) {
+    int line = 0;
+    for (int i = 1; i <= model->NbEntities(); ++i) {
+      Handle(IGESData_IGESEntity) e = model->Entity(i);
+      if (e->TypeNumber() != 110) continue;
+      if (line < static_cast<int>(std::size(cases))) {
+        e->InitColor(Handle(IGESData_ColorEntity)(), cases[line].first);
+        e->InitLevel(Handle(IGESData_LevelListEntity)(), line == 0 ? 999 : 1000 + line);
+      } else {
+        Handle(IGESGraph_Color) colour = new IGESGraph_Color();
+        colour->Init(10, 20, 30, Handle(TCollection_HAsciiString)());
+        model->AddEntity(colour);
+        e->InitColor(colour);
+      }
+      ++line;
+    }
+  });
+  const ImportRun run = runImporter(folder + "/in_igs", folder + "/out");
+  ASSERT_EQ(run.exitCode, 0) << run.console;
+  ASSERT_EQ(run.records.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(run.records[i].header.colourIndex, cases[i].second) << "IGES colour " << cases[i].first;
+  }
+  EXPECT_EQ(run.records.back().header.colourIndex, 1);  // value 9
+  // The log shows each entity's own colour and level.
+  bool sawLevel999 = false;
+  for (const std::string& line : run.logLines()) {
+    if (line.find(",110:0,0,0,0,0,999)") != std::string::npos) sawLevel999 = true;
+  }
+  EXPECT_TRUE(sawLevel999) << run.log;
+}
+
+// An IGES file of start, global and terminate sections only (the writer
+// does not write a model without entities).
+void writeEmptyIges(const std::string& path) {
+  auto line = [](const std::string& data, char section, int number) {
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%c%7d", section, number);
+    return data + std::string(72 - data.size(), ' ') + tail + "\n";
+  };
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const std::string text =
+      line("", 'S', 1) + line("1H,,1H;,4HTEST,8Hempty.ig,,,32,38,6,308,15,,1.,2,2HMM,1,0.01,", 'G', 1) +
+      line("15H20240101.000000,1E-07,0.,,,11,0;", 'G', 2) + line("S      1G      2D      0P      0", 'T', 1);
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+TEST(Run, EmptyFileGivesHeaderOnlyLogAndEmptyDrawing) {
+  const std::string folder = freshFolder("driver_empty");
+  writeEmptyIges(folder + "/in_igs");
+  const ImportRun run = runImporter(folder + "/in_igs", folder + "/out");
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.console, "");
+  const std::vector<std::string> log = run.logLines();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3], "Nombre d'entrees Iges = 0");
+  EXPECT_EQ(log[log.size() - 2], "");
+  EXPECT_EQ(log[log.size() - 1], "   Nombre d'entites importees : 0");
+  ASSERT_EQ(run.drawing.size(), 408u);
+  reader::Drawing drawing;
+  std::string error;
+  ASSERT_TRUE(reader::Drawing::open(run.drawing.data(), run.drawing.size(), drawing, error)) << error;
+  const double defaults[6] = {0, 100, 0, 100, 0, 100};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(drawing.layers().extents[i], defaults[i]);
+}
+
+// Runs the program itself; stdout and stderr together.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+ProgramRun runProgram(const std::string& arguments) {
+  ProgramRun run;
+  FILE* pipe = popen((std::string(CADIMPORT_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(Program, WrongArgumentCountPrintsUsage) {
+  for (const char* arguments : {"", "one", "one two three"}) {
+    const ProgramRun run = runProgram(arguments);
+    EXPECT_EQ(run.exitCode, 1) << arguments;
+    EXPECT_EQ(run.output, std::string("usage: ") + CADIMPORT_PATH +
+                              " <IGES input file> <VARNO output file>\n");
+  }
+}
+
+TEST(Program, ConvertsAFileAndPrintsOnlyItsOwnLines) {
+  const std::string folder = freshFolder("program_convert");
+  writeIges(folder + "/in_igs", {squareWire()});
+  const ProgramRun run = runProgram(folder + "/in_igs " + folder + "/out");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output.substr(run.output.find("-> ")), "-> Geometry 1\n");
+  EXPECT_EQ(run.output.rfind("Transfert de l'entite 1 / ", 0), 0u) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/out.log"));
+}
+
+TEST(Run, FailuresExitWithTheirCodeAndMessages) {
+  const std::string folder = freshFolder("driver_failures");
+  writeIges(folder + "/good_igs", {squareWire()});
+  std::filesystem::create_directories(folder + "/taken");
+  std::fclose(std::fopen((folder + "/zero_igs").c_str(), "wb"));
+  const std::string longName(260, 'n');
+
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string output;
+    int code;
+    std::vector<std::string> console;
+    bool logWritten;
+  };
+  const Case cases[] = {
+      {"missing input", folder + "/absent_igs", folder + "/out1", kExitInputUnreadable,
+       {"ERREUR sur le fichier <" + folder + "/absent_igs>", "=> Probleme de lecture de ce fichier."},
+       false},
+      {"input is a folder", folder, folder + "/out2", kExitInputUnreadable,
+       {"ERREUR sur le fichier <" + folder + ">", "=> Probleme de lecture de ce fichier."}, false},
+      {"empty input", folder + "/zero_igs", folder + "/out3", kExitInputUnreadable,
+       {"ERREUR sur le fichier <" + folder + "/zero_igs>", "=> Probleme de lecture de ce fichier."},
+       false},
+      {"log folder missing", folder + "/good_igs", folder + "/nowhere/out", kExitLogNotOpened,
+       {"ERREUR sur le fichier <" + folder + "/nowhere/out.log>",
+        "=> Probleme d'ouverture de ce fichier."},
+       false},
+      {"log path too long", folder + "/good_igs", folder + "/" + longName, kExitLogNotOpened,
+       {"ERREUR sur le fichier <" + folder + "/" + longName + ".log>",
+        "=> Probleme d'ouverture de ce fichier."},
+       false},
+  };
+  for (const Case& c : cases) {
+    const ImportRun run = runImporter(c.input, c.output);
+    EXPECT_EQ(run.exitCode, c.code) << c.what;
+    EXPECT_EQ(run.consoleLines(), c.console) << c.what;
+    EXPECT_EQ(!run.log.empty(), c.logWritten) << c.what;
+    EXPECT_TRUE(run.drawing.empty()) << c.what;
+  }
+
+  // The drawing cannot be written over a folder: exit 3, log without count.
+  const ImportRun run = runImporter(folder + "/good_igs", folder + "/taken");
+  EXPECT_EQ(run.exitCode, kExitSaveFailed);
+  const std::vector<std::string> console = run.consoleLines();
+  ASSERT_FALSE(console.empty());
+  EXPECT_EQ(console.back(), "Error: unable to save file <" + folder + "/taken>");
+  const std::vector<std::string> log = run.logLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Entity 1 (0,102:0,0,0,0,0,0) - Entite transferee");
+}
+
+}  // namespace
+}  // namespace varno::iges::test
