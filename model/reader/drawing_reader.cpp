@@ -304,11 +304,12 @@ bool RecordCursor::decode(Record& out) {
   out.sequence = sequence_;
   out.offset = off;
 
-  const std::string len = num(h.length);
+  // Messages are built only on a fault; the walk itself allocates nothing.
+  auto len = [&h]() { return num(h.length); };
   if (h.length < static_cast<std::int32_t>(kElementHeaderSize))
-    return fail(off, "record length " + len + " is less than 112");
+    return fail(off, "record length " + len() + " is less than 112");
   if (static_cast<std::size_t>(h.length) > size - off)
-    return fail(off, "record length " + len + " runs past the end of the file (length " + unum(size) + ")");
+    return fail(off, "record length " + len() + " runs past the end of the file (length " + unum(size) + ")");
   if (static_cast<std::uint64_t>(static_cast<std::uint32_t>(h.payloadOffset)) != off + kElementHeaderSize ||
       h.payloadOffset < 0)
     return fail(off, "payload offset " + num(h.payloadOffset) + " is not record offset + 112 (" +
@@ -331,12 +332,12 @@ bool RecordCursor::decode(Record& out) {
   const std::size_t plen = static_cast<std::size_t>(h.length) - kElementHeaderSize;
   const std::int64_t length = h.length;
   auto noRoom = [&](const char* what) {
-    return fail(off, std::string(kindName(h.kind)) + " record length " + len + " leaves no room for the " + what);
+    return fail(off, std::string(kindName(h.kind)) + " record length " + len() + " leaves no room for the " + what);
   };
 
   switch (h.kind) {
     case kKindPoint:
-      if (length != 136) return fail(off, "point record length " + len + " is not 136");
+      if (length != 136) return fail(off, "point record length " + len() + " is not 136");
       out.payload = PointPayload{decodePoint3(p)};
       break;
     case kKindPolyline:
@@ -347,7 +348,7 @@ bool RecordCursor::decode(Record& out) {
       const std::int64_t stride = h.kind == kKindFacetSet ? 96 : 24;
       if (n < 0) return fail(off, std::string(countNoun(h.kind)) + " " + num(n) + " is negative");
       if (116 + stride * n != length)
-        return fail(off, std::string(countNoun(h.kind)) + " " + num(n) + " does not fit record length " + len);
+        return fail(off, std::string(countNoun(h.kind)) + " " + num(n) + " does not fit record length " + len());
       if (h.kind == kKindFacetSet)
         out.payload = FacetSetPayload{FacetArray(p + 4, static_cast<std::size_t>(n))};
       else
@@ -355,7 +356,7 @@ bool RecordCursor::decode(Record& out) {
       break;
     }
     case kKindArc: {
-      if (length != 292) return fail(off, "arc record length " + len + " is not 292");
+      if (length != 292) return fail(off, "arc record length " + len() + " is not 292");
       ArcPayload a;
       a.centre = decodePoint3(p);
       a.radius = loadDouble(p + 24);
@@ -371,7 +372,7 @@ bool RecordCursor::decode(Record& out) {
       std::int32_t n = loadInt32(p + 24);
       if (n < 0) return fail(off, "text length " + num(n) + " is negative");
       if (312 + std::int64_t{n} != length)
-        return fail(off, "text length " + num(n) + " does not fit record length " + len);
+        return fail(off, "text length " + num(n) + " does not fit record length " + len());
       const std::size_t L = static_cast<std::size_t>(n);
       TextPayload t;
       t.position = decodePoint3(p);
@@ -394,7 +395,7 @@ bool RecordCursor::decode(Record& out) {
                              num(d) + " + 1");
       if (124 + 8 * std::int64_t{k} + 32 * std::int64_t{np} != length)
         return fail(off, "spline curve knot count " + num(k) + " and pole count " + num(np) +
-                             " do not fit record length " + len);
+                             " do not fit record length " + len());
       SplineCurvePayload c;
       c.degree = d;
       c.knots = DoubleArray(p + 12, static_cast<std::size_t>(k));
@@ -420,11 +421,11 @@ bool RecordCursor::decode(Record& out) {
       const std::size_t uk = static_cast<std::size_t>(ku), vk = static_cast<std::size_t>(kv);
       if (uk > rest / 8 || vk > (rest - 8 * uk) / 8)
         return fail(off, "spline surface knot counts " + num(ku) + " and " + num(kv) +
-                             " do not fit record length " + len);
+                             " do not fit record length " + len());
       rest -= 8 * (uk + vk);
       const std::size_t rows = static_cast<std::size_t>(nu), cols = static_cast<std::size_t>(nv);
       if (rows != 0 && cols > rest / 32 / rows)
-        return fail(off, "spline surface poles " + num(nu) + " x " + num(nv) + " do not fit record length " + len);
+        return fail(off, "spline surface poles " + num(nu) + " x " + num(nv) + " do not fit record length " + len());
       rest -= 32 * rows * cols;
       SplineSurfacePayload sp;
       sp.uDegree = ud;
@@ -444,27 +445,27 @@ bool RecordCursor::decode(Record& out) {
       rest -= 4;
       for (std::int32_t i = 0; i < loops; ++i) {
         if (rest < 4)
-          return fail(off, "spline surface trim loop " + num(i) + " runs past record length " + len);
+          return fail(off, "spline surface trim loop " + num(i) + " runs past record length " + len());
         std::int32_t polys = loadInt32(q);
         if (polys < 0)
           return fail(off, "spline surface trim loop " + num(i) + " polyline count " + num(polys) + " is negative");
         q += 4;
         rest -= 4;
         for (std::int32_t j = 0; j < polys; ++j) {
-          std::string where = "spline surface trim loop " + num(i) + " polyline " + num(j);
-          if (rest < 4) return fail(off, where + " runs past record length " + len);
+          auto where = [&]() { return "spline surface trim loop " + num(i) + " polyline " + num(j); };
+          if (rest < 4) return fail(off, where() + " runs past record length " + len());
           std::int32_t pts = loadInt32(q);
-          if (pts < 0) return fail(off, where + " point count " + num(pts) + " is negative");
+          if (pts < 0) return fail(off, where() + " point count " + num(pts) + " is negative");
           q += 4;
           rest -= 4;
           if (static_cast<std::size_t>(pts) > rest / 16)
-            return fail(off, where + " point count " + num(pts) + " does not fit record length " + len);
+            return fail(off, where() + " point count " + num(pts) + " does not fit record length " + len());
           q += 16 * static_cast<std::size_t>(pts);
           rest -= 16 * static_cast<std::size_t>(pts);
         }
       }
       if (rest != 0)
-        return fail(off, "spline surface leaves " + unum(rest) + " bytes unused at the end of record length " + len);
+        return fail(off, "spline surface leaves " + unum(rest) + " bytes unused at the end of record length " + len());
       sp.trimLoops = TrimLoops(loopsStart + 4, static_cast<std::size_t>(loops));
       out.payload = sp;
       break;
@@ -474,7 +475,7 @@ bool RecordCursor::decode(Record& out) {
       std::int32_t n = loadInt32(p);
       if (n < 0) return fail(off, "group member count " + num(n) + " is negative");
       if (116 + 4 * std::int64_t{n} != length)
-        return fail(off, "group member count " + num(n) + " does not fit record length " + len);
+        return fail(off, "group member count " + num(n) + " does not fit record length " + len());
       Int32Array members(p + 4, static_cast<std::size_t>(n));
       for (std::size_t i = 0; i < members.size(); ++i) {
         std::int32_t m = members[i];
@@ -499,7 +500,7 @@ bool RecordCursor::decode(Record& out) {
     }
     pendingParents_.erase(pending);
   }
-  if (g > sequence_) pendingParents_.emplace(g, std::make_pair(sequence_, off));
+  if (g > sequence_) pendingParents_.try_emplace(g, sequence_, off);
   isGroup_[static_cast<std::size_t>(sequence_)] = h.kind == kKindGroup;
   position_ = off + static_cast<std::size_t>(h.length);
   return true;
