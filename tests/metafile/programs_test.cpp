@@ -1,0 +1,152 @@
+// The emfimport and wmfimport programs: exit codes, failed output, the
+// bundled samples and the real files of the corpus.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "metafile_test_support.h"
+#include "metafile_test_writer.h"
+
+extern char** environ;
+
+namespace varno::metafile::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+int run(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class MetafilePrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("metafile-programs-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+const std::string kEmfImport = EMFIMPORT_PATH;
+const std::string kWmfImport = WMFIMPORT_PATH;
+
+TEST_F(MetafilePrograms, ExitCodes) {
+  EmfWriter emf;
+  emf.mapMode(3).poly(87, {{0, 0}, {100, 100}}).eof();
+  const fs::path input = write("in.emf", emf.bytes());
+  const fs::path output = dir_ / "out.vno";
+  for (const std::string& program : {kEmfImport, kWmfImport}) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(run({program, input.string()}), 1);
+    EXPECT_EQ(run({program, input.string(), output.string(), "extra"}), 1);
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(run({program, input.string(), (dir_ / "missing" / "out.vno").string()}), 2);
+    // Unreadable input: the frame's 404 bytes with element count 0.
+    EXPECT_EQ(run({program, (dir_ / "absent.emf").string(), output.string()}), 3);
+    const std::vector<std::uint8_t> bytes = readFile(output);
+    ASSERT_EQ(bytes.size(), 404u);
+    EXPECT_EQ(reader::loadInt32(bytes.data() + 148 + 48), 0);
+    EXPECT_EQ(reader::loadInt32(bytes.data() + 148 + 60), 1);
+    fs::remove(output);
+  }
+  // A directory is no metafile either.
+  EXPECT_EQ(run({kEmfImport, dir_.string(), output.string()}), 3);
+  EXPECT_EQ(run({kEmfImport, input.string(), output.string()}), 0);
+  EXPECT_EQ(readBack(0, readFile(output)).elementCount, 1);
+}
+
+TEST_F(MetafilePrograms, FullDiskEndsWithExitCode3) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
+  EmfWriter emf;
+  emf.poly(87, {{0, 0}, {100, 100}}).eof();
+  WmfWriter wmf;
+  wmf.polyline({{0, 0}, {1, 1}});
+  EXPECT_EQ(run({kEmfImport, write("in.emf", emf.bytes()).string(), "/dev/full"}), 3);
+  EXPECT_EQ(run({kWmfImport, write("in.wmf", wmf.bytes()).string(), "/dev/full"}), 3);
+}
+
+// Every file of a corpus folder converts with exit code 0 into a drawing
+// that the reader accepts record by record.
+void convertCorpus(const std::string& program, const std::string& folder, const std::string& ext,
+                   const fs::path& outDir) {
+  const fs::path dir = fs::path(VARNO_CORPUS_DIR) / folder;
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "corpus folder " << dir << " is absent";
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ext) continue;
+    ++files;
+    SCOPED_TRACE(entry.path().filename().string());
+    const fs::path output = outDir / (entry.path().stem().string() + ".vno");
+    ASSERT_EQ(run({program, entry.path().string(), output.string()}), 0);
+    const Converted out = readBack(0, readFile(output));
+    EXPECT_EQ(out.readError, "");
+    EXPECT_EQ(out.elementCount, static_cast<std::int32_t>(out.elements.size()));
+#ifdef VARNO_CHECK_PATH
+    EXPECT_EQ(run({VARNO_CHECK_PATH, "check", output.string()}), 0);
+#endif
+  }
+  EXPECT_GT(files, 0) << "no " << ext << " files in " << dir;
+}
+
+TEST_F(MetafilePrograms, EnhancedMetafileCorpus) { convertCorpus(kEmfImport, "emf", ".emf", dir_); }
+
+TEST_F(MetafilePrograms, WindowsMetafileCorpus) { convertCorpus(kWmfImport, "wmf", ".wmf", dir_); }
+
+TEST_F(MetafilePrograms, CorpusFileWithSizeCountingThePlaceableHeader) {
+  const fs::path path =
+      fs::path(VARNO_CORPUS_DIR) / "wmf" / "pillow-drawing-size-includes-placeable.wmf";
+  if (!fs::exists(path)) GTEST_SKIP() << path << " is absent";
+  const fs::path output = dir_ / "out.vno";
+  ASSERT_EQ(run({kWmfImport, path.string(), output.string()}), 0);
+  EXPECT_GT(readBack(0, readFile(output)).elementCount, 0);
+}
+
+TEST_F(MetafilePrograms, BundledSamples) {
+  const std::pair<std::string, std::string> samples[] = {
+      {kEmfImport, std::string(VARNO_SOURCE_DIR) + "/examples/sample.emf"},
+      {kWmfImport, std::string(VARNO_SOURCE_DIR) + "/examples/sample.wmf"},
+  };
+  for (const auto& [program, input] : samples) {
+    SCOPED_TRACE(input);
+    ASSERT_TRUE(fs::exists(input));
+    const fs::path output = dir_ / "sample.vno";
+    ASSERT_EQ(run({program, input, output.string()}), 0);
+    const Converted out = readBack(0, readFile(output));
+    EXPECT_EQ(out.readError, "");
+    EXPECT_GT(out.elementCount, 3);
+  }
+}
+
+}  // namespace
+}  // namespace varno::metafile::testing
