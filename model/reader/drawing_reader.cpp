@@ -1,5 +1,7 @@
 #include "model/reader/drawing_reader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -534,6 +536,11 @@ bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
+  // A regular file's size is known up front: one allocation of that size.
+  // (Other files, a pipe say, grow the buffer as they are read.)
+  struct stat info;
+  if (::fstat(fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
   std::uint8_t chunk[65536];
   for (;;) {
     std::size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
