@@ -393,3 +393,37 @@ TEST(GlyphSheetProgram, ExitCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+int runGenerator(const std::string& args) {
+  int s = std::system((std::string(GLYPHGEN) + " " + args + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+}
+
+TEST(GlyphGenerator, ModesAndExitCodes) {
+  const std::string out = ::testing::TempDir() + "glyphgen_out.glyph";
+  EXPECT_EQ(runGenerator(""), 2);
+  EXPECT_EQ(runGenerator("bogus '" + out + "'"), 2);
+  EXPECT_EQ(runGenerator("large '" + out + "' 3"), 2);
+  EXPECT_EQ(runGenerator("large '" + out + "' -1 2"), 2);
+  EXPECT_EQ(runGenerator("sample '" + ::testing::TempDir() + "no/such/folder/x.glyph'"), 1);
+  EXPECT_EQ(runGenerator("sample /dev/full"), 1);
+  const struct {
+    const char* args;
+    std::int32_t records;
+  } modes[] = {{"empty", 290}, {"full", 34 + 256 * 5}, {"large", 34 + 255 + 3 + 7}};
+  for (const auto& m : modes) {
+    const std::string extra = std::string(m.args) == "large" ? " 7 4" : "";
+    ASSERT_EQ(runGenerator(std::string(m.args) + " '" + out + "'" + extra), 0) << m.args;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(reader::loadFile(out, bytes, error)) << error;
+    Sheet s;
+    convert(bytes, s);
+    EXPECT_EQ(s.exitCode, 0) << m.args;
+    EXPECT_EQ(s.drawing.elementCount(), m.records) << m.args;
+  }
+}
+
+}  // namespace
