@@ -201,6 +201,19 @@ void rollBack(ElementList& list, int32_t first) {
 
 }  // namespace
 
+bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape) {
+  ElementList& list = model.elements;
+  const int32_t before = list.count();
+  try {
+    withSignalsCaught([&] { return convertShape(model, shape); });
+    return true;
+  } catch (const Standard_Failure&) {
+  } catch (const std::exception&) {
+  }
+  rollBack(list, before);
+  return false;
+}
+
 int runImport(int argc, const char* const* argv, std::ostream& console) {
   if (argc != 3) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "cadimport";
@@ -287,20 +300,15 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
     log->line(unfiltered ? " - Entite transferee (non filtree)" : " - Entite transferee");
 
     const int32_t before = list.count();
-    bool converted = true;
+    TopoDS_Shape shape;
     try {
-      withSignalsCaught([&] {
-        const TopoDS_Shape shape = reader.OneShape();
-        return convertShape(model, shape);
-      });
+      shape = reader.OneShape();
     } catch (const Standard_Failure&) {
-      converted = false;
-    } catch (const std::exception&) {
-      converted = false;
+      shape.Nullify();
     }
+    const bool converted = convertEntityShape(model, shape);
     reader.ClearShapes();
     if (!converted) {
-      rollBack(list, before);
       log->line("Entity " + std::to_string(i) + " - ERREUR de conversion");
       consoleLine(console, "ERREUR de conversion de l'entite " + std::to_string(i));
       continue;

@@ -8,6 +8,12 @@
 #include <iosfwd>
 #include <string>
 
+#include <TopoDS_Shape.hxx>
+
+namespace varno {
+class DrawingModel;
+}
+
 namespace varno::iges {
 
 // Exit codes of cadimport.
@@ -39,6 +45,11 @@ bool levelCopied(int32_t level);
 // The text after "-> Geometry " for the new elements at zero-based list
 // positions begin to end - 1; empty when there are none.
 std::string geometryRange(int32_t begin, int32_t end);
+
+// Converts the shape of one entity into the model. When the conversion
+// breaks off with an exception (or a signal inside Open CASCADE), the
+// elements it had added are dropped and false is returned.
+bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape);
 
 // Runs the whole sequence with argv[0] as the program name and returns the
 // exit code. Console lines go to console, each ended by "\n" and flushed.

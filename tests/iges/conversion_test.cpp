@@ -1,0 +1,372 @@
+// Conversion of shapes built in code straight into the drawing model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <Standard_Failure.hxx>
+#include <gp_Pln.hxx>
+
+#include "iges/conversion.h"
+#include "iges/import_driver.h"
+#include "iges_shapes.h"
+#include "model/drawing_model.h"
+
+namespace varno::iges::test {
+namespace {
+
+std::vector<int32_t> typesOf(const DrawingModel& model) {
+  std::vector<int32_t> types;
+  for (int32_t i = 0; i < model.elements.count(); ++i) types.push_back(model.elements.elementAt(i)->type);
+  return types;
+}
+
+template <typename T>
+T& elementAs(DrawingModel& model, int32_t index) {
+  Element* element = model.elements.elementAt(index);
+  EXPECT_NE(element, nullptr);
+  return *static_cast<T*>(element);
+}
+
+TopoDS_Wire wireOf(const std::vector<TopoDS_Edge>& edges) {
+  BRep_Builder builder;
+  TopoDS_Wire wire;
+  builder.MakeWire(wire);
+  for (const TopoDS_Edge& e : edges) builder.Add(wire, e);
+  return wire;
+}
+
+void expectPoint(const Point3& p, double x, double y, double z) {
+  EXPECT_FLOAT_EQ(p.x, static_cast<float>(x));
+  EXPECT_FLOAT_EQ(p.y, static_cast<float>(y));
+  EXPECT_FLOAT_EQ(p.z, static_cast<float>(z));
+}
+
+// --- Edges and wires. ---
+
+TEST(Wire, ClosedSquareBecomesOnePolylineOfFivePoints) {
+  DrawingModel model;
+  convertShape(model, squareWire());
+  ASSERT_EQ(typesOf(model), (std::vector<int32_t>{kTypePolyline}));
+  auto& polyline = elementAs<PolylineElement>(model, 0);
+  ASSERT_EQ(polyline.count(), 5);
+  expectPoint(polyline.point(0), 0, 0, 0);
+  expectPoint(polyline.point(2), 10, 10, 0);
+  expectPoint(polyline.point(4), 0, 0, 0);
+}
+
+TEST(Wire, CircleSplitsTheSegmentsIntoTwoPolylines) {
+  DrawingModel model;
+  convertShape(model, wireWithCircle());
+  ASSERT_EQ(typesOf(model), (std::vector<int32_t>{kTypeSplineCurve, kTypePolyline, kTypePolyline}));
+  auto& first = elementAs<PolylineElement>(model, 1);
+  auto& second = elementAs<PolylineElement>(model, 2);
+  ASSERT_EQ(first.count(), 3);
+  ASSERT_EQ(second.count(), 3);
+  expectPoint(first.point(0), 0, 0, 0);
+  expectPoint(first.point(2), 20, 0, 0);
+  expectPoint(second.point(0), 30, 0, 0);
+  expectPoint(second.point(2), 50, 0, 0);
+}
+
+TEST(Wire, SegmentsJoinOnlyWhenCloserThanTheMergeTolerance) {
+  struct Case {
+    double gap;
+    bool reversed;
+    std::vector<int32_t> types;
+  };
+  const Case cases[] = {
+      {0.0, false, {kTypePolyline}},
+      {0.0009, false, {kTypePolyline}},
+      {0.0011, false, {kTypeLine, kTypeLine}},
+      {0.5, false, {kTypeLine, kTypeLine}},
+      {0.0, true, {kTypeLine, kTypeLine}},  // starts where the first one starts
+  };
+  for (const Case& c : cases) {
+    DrawingModel model;
+    const TopoDS_Edge second = c.reversed ? segment(gp_Pnt(0, 0, 0), gp_Pnt(0, 7, 0))
+                                          : segment(gp_Pnt(5 + c.gap, 0, 0), gp_Pnt(5 + c.gap, 7, 0));
+    convertShape(model, wireOf({segment(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)), second}));
+    EXPECT_EQ(typesOf(model), c.types) << "gap " << c.gap << (c.reversed ? " reversed" : "");
+  }
+}
+
+TEST(Wire, OnlyNeighboursInListOrderChain) {
+  // line, spline, line, line: the lone first line stays, the last two merge.
+  DrawingModel model;
+  convertShape(model, wireOf({segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), bsplineEdge(),
+                              segment(gp_Pnt(1, 0, 0), gp_Pnt(2, 0, 0)),
+                              segment(gp_Pnt(2, 0, 0), gp_Pnt(3, 0, 0))}));
+  EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeLine, kTypeSplineCurve, kTypePolyline}));
+}
+
+TEST(Edge, LoneEdgesByCurveClass) {
+  DrawingModel model;
+  convertShape(model, segment(gp_Pnt(1, 2, 3), gp_Pnt(4, 5, 6)));
+  convertShape(model, loneCircle());
+  convertShape(model, bsplineEdge());
+  convertShape(model, ellipseEdge());
+  ASSERT_EQ(typesOf(model),
+            (std::vector<int32_t>{kTypeLine, kTypeArc, kTypeSplineCurve, kTypeSplineCurve}));
+  auto& line = elementAs<LineElement>(model, 0);
+  expectPoint(line.start, 1, 2, 3);
+  expectPoint(line.end, 4, 5, 6);
+  auto& arc = elementAs<ArcElement>(model, 1);
+  expectPoint(arc.centre, 1, 2, 3);
+  EXPECT_FLOAT_EQ(arc.radius, 5.0f);
+  EXPECT_EQ(arc.start, 0.0f);
+  EXPECT_FLOAT_EQ(arc.end, static_cast<float>(2 * M_PI));
+  EXPECT_EQ(arc.arcFlag, 0);
+  for (int32_t i : {2, 3}) {
+    auto& spline = elementAs<SplineCurveElement>(model, i);
+    EXPECT_EQ(spline.knotCount(), spline.poleCount() + spline.degree + 1);
+  }
+  auto& bspline = elementAs<SplineCurveElement>(model, 2);
+  EXPECT_EQ(bspline.degree, 3);
+  EXPECT_EQ(bspline.poleCount(), 5);
+  EXPECT_FLOAT_EQ(bspline.knot(4), 0.4f);
+  EXPECT_EQ(bspline.pole(1).w, 1.0f);
+}
+
+TEST(Edge, ParameterSpaceOnlyEdgeGetsA3DCurve) {
+  Handle(Geom_Plane) plane = new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 5), gp_Dir(0, 0, 1)));
+  Handle(Geom2d_Line) line = new Geom2d_Line(gp_Pnt2d(1, 1), gp_Dir2d(1, 0));
+  const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(line, plane, 0.0, 3.0).Edge();
+  double first = 0.0, last = 0.0;
+  ASSERT_TRUE(BRep_Tool::Curve(edge, first, last).IsNull());
+  DrawingModel model;
+  convertShape(model, edge);
+  ASSERT_EQ(model.elements.count(), 1);
+  float box[6];
+  ASSERT_EQ(model.elements.elementAt(0)->getBounds(box), 0);
+  EXPECT_NEAR(box[0], 1.0, 1e-5);
+  EXPECT_NEAR(box[1], 4.0, 1e-5);
+  EXPECT_NEAR(box[4], 5.0, 1e-5);
+}
+
+TEST(Edge, EdgeWithoutAnyCurveIsSkipped) {
+  BRep_Builder builder;
+  TopoDS_Edge edge;
+  builder.MakeEdge(edge);
+  builder.Add(edge, BRepBuilderAPI_MakeVertex(gp_Pnt(1, 1, 1)).Vertex());
+  builder.Degenerated(edge, Standard_True);
+  DrawingModel model;
+  convertShape(model, edge);
+  convertShape(model, wireOf({edge, segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0))}));
+  EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeLine}));
+}
+
+// --- Traversal. ---
+
+TEST(Traversal, CompoundKeepsOrderAndVerticesOnlyAtTopLevel) {
+  BRep_Builder builder;
+  TopoDS_Compound compound;
+  builder.MakeCompound(compound);
+  builder.Add(compound, BRepBuilderAPI_MakeVertex(gp_Pnt(7, 8, 9)).Vertex());
+  builder.Add(compound, segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)));
+  builder.Add(compound, planarFaceWithHole());
+  DrawingModel model;
+  EXPECT_EQ(convertShape(model, compound), 0);
+  ASSERT_EQ(typesOf(model), (std::vector<int32_t>{kTypePoint, kTypeLine, kTypeSplineSurface}));
+  expectPoint(elementAs<PointElement>(model, 0).position, 7, 8, 9);
+  EXPECT_EQ(convertShape(model, TopoDS_Shape()), 0);
+  EXPECT_EQ(model.elements.count(), 3);
+}
+
+TEST(Traversal, SolidGivesOneSurfacePerFaceAndLocationsApply) {
+  DrawingModel model;
+  convertShape(model, boxSolid());
+  EXPECT_EQ(typesOf(model), std::vector<int32_t>(6, kTypeSplineSurface));
+
+  DrawingModel placed;
+  convertShape(placed, locatedNestedCompound());
+  ASSERT_EQ(typesOf(placed), (std::vector<int32_t>{kTypeLine, kTypeArc}));
+  // The segment (0,0,0)-(10,0,0) moved by +100 in x, then turned a quarter
+  // about z.
+  auto& line = elementAs<LineElement>(placed, 0);
+  EXPECT_NEAR(line.start.x, 0.0, 1e-4);
+  EXPECT_NEAR(line.start.y, 100.0, 1e-4);
+  EXPECT_NEAR(line.end.y, 110.0, 1e-4);
+  auto& arc = elementAs<ArcElement>(placed, 1);
+  EXPECT_NEAR(arc.centre.x, -2.0, 1e-5);
+  EXPECT_NEAR(arc.centre.y, 1.0, 1e-5);
+}
+
+// --- Faces. ---
+
+TEST(Face, BoundedSplineSurfaceIsCopiedWholeAndUntrimmed) {
+  const TopoDS_Face face = bareSplineFace();
+  Handle(Geom_BSplineSurface) source = Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face));
+  SplineSurfaceElement element;
+  ASSERT_EQ(fillSplineSurface(face, element), 0);
+  EXPECT_EQ(element.uDegree, 3);
+  EXPECT_EQ(element.vDegree, 3);
+  ASSERT_EQ(element.uKnotCount(), 9);
+  ASSERT_EQ(element.vKnotCount(), 8);
+  const float uKnots[] = {0, 0, 0, 0, 0.5f, 1, 1, 1, 1};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(element.uKnot(i), uKnots[i]);
+  EXPECT_EQ(element.vKnot(7), 2.0f);
+  ASSERT_EQ(element.poleRows(), 5);
+  ASSERT_EQ(element.poleColumns(), 4);
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      const gp_Pnt& p = source->Pole(r + 1, c + 1);
+      EXPECT_FLOAT_EQ(element.pole(r, c).x, static_cast<float>(p.X()));
+      EXPECT_FLOAT_EQ(element.pole(r, c).z, static_cast<float>(p.Z()));
+      EXPECT_EQ(element.pole(r, c).w, 1.0f);
+    }
+  }
+  EXPECT_EQ(element.trimBoundary.count(), 0);
+}
+
+// The loop's polylines in order must each start exactly where the one
+// before ends, and the last end where the first starts.
+void expectChained(const TrimLoop& loop) {
+  for (int32_t i = 0; i < loop.count(); ++i) {
+    const UvPolyline& a = loop.polyline(i);
+    const UvPolyline& b = loop.polyline((i + 1) % loop.count());
+    ASSERT_GE(a.count(), 2);
+    EXPECT_EQ(a.point(a.count() - 1).u, b.point(0).u) << "after polyline " << i;
+    EXPECT_EQ(a.point(a.count() - 1).v, b.point(0).v) << "after polyline " << i;
+  }
+}
+
+TEST(Face, HoleGivesTwoClosedLoopsInWireOrder) {
+  SplineSurfaceElement element;
+  ASSERT_EQ(fillSplineSurface(planarFaceWithHole(), element), 0);
+  ASSERT_EQ(element.trimBoundary.count(), 2);
+  float outer[4], inner[4];
+  ASSERT_EQ(element.trimBoundary.loop(0).getBox(outer), 0);
+  ASSERT_EQ(element.trimBoundary.loop(1).getBox(inner), 0);
+  EXPECT_FLOAT_EQ(outer[1] - outer[0], 20.0f);
+  EXPECT_FLOAT_EQ(inner[1] - inner[0], 4.0f);
+  for (int i = 0; i < 2; ++i) expectChained(element.trimBoundary.loop(i));
+}
+
+TEST(Face, EdgesOutOfOrderAndReversedAreChained) {
+  SplineSurfaceElement element;
+  ASSERT_EQ(fillSplineSurface(shuffledFace(), element), 0);
+  ASSERT_EQ(element.trimBoundary.count(), 1);
+  const TrimLoop& loop = element.trimBoundary.loop(0);
+  ASSERT_EQ(loop.count(), 4);
+  expectChained(loop);
+}
+
+// A face on the plane z = 0 bounded by segments without parameter-space
+// curves, which the conversion projects.
+TopoDS_Face faceFromSegments(const std::vector<TopoDS_Edge>& edges) {
+  BRep_Builder builder;
+  TopoDS_Face face;
+  builder.MakeFace(face, new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1))), 1e-7);
+  builder.Add(face, wireOf(edges));
+  return face;
+}
+
+TopoDS_Face gapFace() {
+  return faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
+                           segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
+                           segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0)),
+                           segment(gp_Pnt(0, 9, 0), gp_Pnt(0, 0, 0))});
+}
+
+TopoDS_Face openFace() {
+  return faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
+                           segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
+                           segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0))});
+}
+
+TEST(Face, ProjectedBoundaryOfSegmentsCloses) {
+  SplineSurfaceElement element;
+  ASSERT_EQ(fillSplineSurface(faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
+                                                segment(gp_Pnt(10, 0, 0), gp_Pnt(0, 10, 0)),
+                                                segment(gp_Pnt(0, 10, 0), gp_Pnt(0, 0, 0))}),
+                              element),
+            0);
+  ASSERT_EQ(element.trimBoundary.count(), 1);
+  expectChained(element.trimBoundary.loop(0));
+}
+
+TEST(Face, DiagnosticsAreNumberedPerCounterAcrossFaces) {
+  std::ostringstream console;
+  faceDiagnostics() = FaceDiagnostics{};
+  faceDiagnostics().console = &console;
+  DrawingModel model;
+  // A first knot span of 0.001 against a tolerance of 0.1 · 1 / 10.
+  convertShape(model, bareSplineFace(0.001));
+  convertShape(model, gapFace());
+  convertShape(model, bareSplineFace(0.001));
+  convertShape(model, openFace());
+  convertShape(model, gapFace());
+  convertShape(model, bareSplineFace());  // sound: kept
+  faceDiagnostics() = FaceDiagnostics{};
+  EXPECT_EQ(console.str(),
+            "Vecteur de noeuds incorrect ??? - 0\n"
+            "Restriction non fermee (1) ??? - 0\n"
+            "Vecteur de noeuds incorrect ??? - 1\n"
+            "Restriction non fermee (2) ??? - 1\n"
+            "Restriction non fermee (1) ??? - 2\n");
+  EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeSplineSurface}));
+}
+
+TEST(Face, PeriodicSurfaceIsTrimmedToTheFace) {
+  // A quarter of a cylinder of radius 4, height 6.
+  Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(gp_Ax3(), 4.0);
+  const TopoDS_Face face = BRepBuilderAPI_MakeFace(cylinder, 0.0, M_PI / 2, 0.0, 6.0, 1e-7).Face();
+  SplineSurfaceElement element;
+  ASSERT_EQ(fillSplineSurface(face, element), 0);
+  EXPECT_EQ(element.uKnotCount(), element.poleRows() + element.uDegree + 1);
+  EXPECT_EQ(element.vKnotCount(), element.poleColumns() + element.vDegree + 1);
+  EXPECT_FLOAT_EQ(element.uKnot(0), 0.0f);
+  EXPECT_FLOAT_EQ(element.uKnot(element.uKnotCount() - 1), static_cast<float>(M_PI / 2));
+  EXPECT_FLOAT_EQ(element.vKnot(element.vKnotCount() - 1), 6.0f);
+  ASSERT_EQ(element.trimBoundary.count(), 1);
+  expectChained(element.trimBoundary.loop(0));
+
+  // Without wires the face's box is infinite in v: nothing to draw.
+  TopoDS_Face bare;
+  BRep_Builder().MakeFace(bare, cylinder, 1e-7);
+  SplineSurfaceElement none;
+  EXPECT_EQ(fillSplineSurface(bare, none), -1);
+}
+
+// --- One entity's conversion as a whole. ---
+
+TEST(Entity, ExceptionDropsEveryElementOfTheEntity) {
+  double first = 0.0, last = 0.0;
+  Handle(Geom_Curve) curve = BRep_Tool::Curve(bsplineEdge(), first, last);  // 0 to 1
+  BRep_Builder builder;
+  TopoDS_Edge broken;
+  builder.MakeEdge(broken, curve, 1e-7);
+  builder.Range(broken, 0.0, 2.0);  // beyond the end of the curve
+  TopoDS_Compound compound;
+  builder.MakeCompound(compound);
+  builder.Add(compound, segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)));
+  builder.Add(compound, broken);
+
+  DrawingModel model;
+  ASSERT_TRUE(convertEntityShape(model, loneCircle()));
+  EXPECT_THROW(convertShape(model, compound), Standard_Failure);
+  while (model.elements.count() > 1) model.elements.removeElementAt(model.elements.count() - 1);
+  EXPECT_FALSE(convertEntityShape(model, compound));
+  EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeArc}));
+  EXPECT_TRUE(convertEntityShape(model, squareWire()));
+  EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeArc, kTypePolyline}));
+}
+
+}  // namespace
+}  // namespace varno::iges::test
