@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x56524E4Fu;  // "ONRV"
 constexpr std::size_t kDirectoryOffset = 128;
-constexpr std::size_t kFlatLayerSize = 256;
 constexpr std::size_t kNameSize = 20;
 constexpr std::size_t kFontSize = 32;
 
