@@ -5,6 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varno::stl {
 
 StlSource StlSource::file(std::string path) {
@@ -78,6 +82,32 @@ bool InputWindow::ensure(std::size_t n) {
   return available() >= n;
 }
 
+namespace {
+
+// Index of the first CR, LF or NUL in text[0, limit), or limit.
+std::size_t findLineEndOrNul(const char* text, std::size_t limit) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  for (; i + 16 <= limit; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
+                                      _mm_cmpeq_epi8(chunk, nul));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < limit; ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n' || c == '\0') break;
+  }
+  return i;
+}
+
+}  // namespace
+
 Line readLine(InputWindow& input) {
   // Room for the longest line, its line end and the character looked at.
   input.ensure(kMaxLineLength + 2);
@@ -85,12 +115,17 @@ Line readLine(InputWindow& input) {
   const std::size_t available = input.available();
   const std::size_t limit = available < kMaxLineLength ? available : kMaxLineLength;
 
-  std::size_t length = 0;
-  while (length < limit && text[length] != '\r' && text[length] != '\n') ++length;
+  std::size_t length = findLineEndOrNul(text, limit);
+  std::size_t visibleLength = length;
+  if (length < limit && text[length] == '\0') {
+    // A NUL hides the rest of the line from the scanning, not from the line.
+    while (length < limit && text[length] != '\r' && text[length] != '\n') ++length;
+  }
 
   Line line;
   line.text = text;
   line.length = length;
+  line.visibleLength = visibleLength;
   std::size_t taken = length;
   if (length < limit) {
     line.end = LineEnd::LineBreak;

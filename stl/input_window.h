@@ -75,6 +75,7 @@ enum class LineEnd {
 struct Line {
   const char* text = nullptr;  // valid until the next readLine
   std::size_t length = 0;      // at most kMaxLineLength; may contain NUL bytes
+  std::size_t visibleLength = 0;  // up to the first NUL, as C string functions see it
   LineEnd end = LineEnd::EndOfInput;
 };
 

@@ -46,24 +46,20 @@ void widen(BoundingBox& box, double x, double y, double z) {
 }
 
 // The line as the C string functions see it: up to its first NUL.
-std::string_view visible(const Line& line) {
-  const void* nul = std::memchr(line.text, '\0', line.length);
-  const std::size_t length =
-      nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - line.text)
-                     : line.length;
-  return std::string_view(line.text, length);
-}
+std::string_view visible(const Line& line) { return std::string_view(line.text, line.visibleLength); }
+
+LineScanner scannerFor(const Line& line) { return LineScanner::withoutNul(line.text, line.visibleLength); }
 
 // "%s" with a word that begins with the keyword.
 bool keywordLine(const Line& line, std::string_view keyword) {
-  LineScanner scanner(line.text, line.length);
+  LineScanner scanner = scannerFor(line);
   std::string_view word;
   return scanner.word(word) && startsWithKeyword(word, keyword);
 }
 
 // "%s %f %f %f" for a vertex line; "%s %s %f %f %f" for the facet line.
 bool vertexLine(const Line& line, float* out) {
-  LineScanner scanner(line.text, line.length);
+  LineScanner scanner = scannerFor(line);
   std::string_view word;
   return scanner.word(word) && startsWithKeyword(word, "vertex") && scanner.number(out[0]) &&
          scanner.number(out[1]) && scanner.number(out[2]);
@@ -89,7 +85,7 @@ std::int32_t readAscii(InputWindow& input, Handler&& handle, std::int32_t& count
     Line line = readLine(input);
     if (startsWithKeyword(visible(line), "endsolid")) break;
 
-    LineScanner scanner(line.text, line.length);
+    LineScanner scanner = scannerFor(line);
     std::string_view firstWord;
     std::string_view secondWord;
     const bool twoWords = scanner.word(firstWord) && scanner.word(secondWord);
@@ -104,7 +100,7 @@ std::int32_t readAscii(InputWindow& input, Handler&& handle, std::int32_t& count
 
     line = readLine(input);
     {
-      LineScanner loopScanner(line.text, line.length);
+      LineScanner loopScanner = scannerFor(line);
       std::string_view outer;
       std::string_view loop;
       if (!loopScanner.word(outer) || !loopScanner.word(loop) ||

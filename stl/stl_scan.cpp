@@ -1,6 +1,7 @@
 #include "stl/stl_scan.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -9,9 +10,7 @@
 namespace varno::stl {
 namespace {
 
-inline bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+inline bool isSpace(char c) { return isScanSpace(c); }
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,6 +51,34 @@ bool convertWithStrtof(const char* begin, const char* end, float& out) {
   return true;
 }
 
+// m * 10^power rounded to float exactly as strtof rounds, for m <= 2^24 and
+// |power| <= 10, where m and 10^|power| are exact floats. A product is one
+// exactly rounded float multiplication. A quotient is computed in double
+// (m times the double nearest 10^power, off by at most about two units of
+// the double's last place) and rounded to float, which is exact unless the
+// double lies that close to a midpoint between two floats; those rare
+// cases take a float division, which rounds once.
+inline bool exactQuotient(std::uint64_t mantissa, int power, float& out) {
+  static constexpr float kPowers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                        1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  static constexpr double kInversePowers[11] = {1e0,  1e-1, 1e-2, 1e-3, 1e-4, 1e-5,
+                                                1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
+  const float m = static_cast<float>(mantissa);
+  if (power >= 0) {
+    out = m * kPowers[power];
+    return true;
+  }
+  const double quotient = static_cast<double>(mantissa) * kInversePowers[-power];
+  std::uint64_t bits;
+  std::memcpy(&bits, &quotient, sizeof bits);
+  // The 29 bits a float drops; a midpoint between two floats is 1 << 28.
+  const std::uint64_t dropped = bits & ((std::uint64_t{1} << 29) - 1);
+  const std::uint64_t midpoint = std::uint64_t{1} << 28;
+  const std::uint64_t distance = dropped > midpoint ? dropped - midpoint : midpoint - dropped;
+  out = distance > 8 ? static_cast<float>(quotient) : m / kPowers[-power];
+  return true;
+}
+
 }  // namespace
 
 LineScanner::LineScanner(const char* line, std::size_t length) : cursor_(line), end_(line) {
@@ -59,21 +86,74 @@ LineScanner::LineScanner(const char* line, std::size_t length) : cursor_(line), 
   end_ = nul != nullptr ? static_cast<const char*>(nul) : line + length;
 }
 
-void LineScanner::skipSpace() {
-  while (cursor_ != end_ && isSpace(*cursor_)) ++cursor_;
-}
-
-bool LineScanner::word(std::string_view& out) {
+bool LineScanner::number(float& out) {
   skipSpace();
-  if (cursor_ == end_) return false;
-  const char* start = cursor_;
-  while (cursor_ != end_ && !isSpace(*cursor_)) ++cursor_;
-  out = std::string_view(start, static_cast<std::size_t>(cursor_ - start));
+  const char* const start = cursor_;
+  const char* p = cursor_;
+  if (p == end_) return false;
+
+  // Fast path: a plain decimal number (digits, at most one '.', an 'e'
+  // exponent), converted exactly without from_chars when its digits and
+  // power of ten are small enough. Anything else takes the general path.
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+    if (p == end_) return false;
+  }
+  if (!(isDigit(*p) || *p == '.') || (*p == '0' && p + 1 != end_ && lower(p[1]) == 'x')) {
+    return numberGeneral(out);
+  }
+  const char* const digitsStart = p;
+  // The same characters as a scan that takes digits, one '.', then an 'e'
+  // (after a digit) with an optional sign and digits, in this order.
+  std::uint64_t mantissa = 0;
+  while (p != end_ && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  std::size_t digitCount = static_cast<std::size_t>(p - digitsStart);
+  int scale = 0;  // power of ten of the mantissa's last digit
+  if (p != end_ && *p == '.') {
+    const char* const fractionStart = ++p;
+    while (p != end_ && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const std::size_t fractionDigits = static_cast<std::size_t>(p - fractionStart);
+    digitCount += fractionDigits;
+    scale = -static_cast<int>(fractionDigits < 1000 ? fractionDigits : 1000);
+  }
+  if (digitCount == 0) return false;  // "." or "-.": strtof takes nothing
+  int exponentDigits = 0;
+  int exponent = 0;
+  bool exponentNegative = false;
+  if (p != end_ && lower(*p) == 'e') {
+    ++p;
+    if (p != end_ && (*p == '-' || *p == '+')) exponentNegative = *p++ == '-';
+    while (p != end_ && isDigit(*p)) {
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+      ++exponentDigits;
+      ++p;
+    }
+  }
+  cursor_ = p;
+  // Up to 19 digits the mantissa is exact in 64 bits.
+  if (digitCount <= 19) {
+    if (mantissa == 0) {
+      out = negative ? -0.0f : 0.0f;
+      return true;
+    }
+    // An exponent without digits ("1e", "1e+") is not part of the number.
+    const int power = scale + (exponentDigits == 0 ? 0 : (exponentNegative ? -exponent : exponent));
+    float value;
+    if (mantissa <= (1u << 24) && power >= -10 && power <= 10 && exactQuotient(mantissa, power, value)) {
+      out = negative ? -value : value;
+      return true;
+    }
+  }
+  float value = 0.0f;
+  const std::from_chars_result result = std::from_chars(digitsStart, p, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) return convertWithStrtof(start, p, out);
+  out = negative ? -value : value;
   return true;
 }
 
-bool LineScanner::number(float& out) {
-  skipSpace();
+bool LineScanner::numberGeneral(float& out) {
   const char* const start = cursor_;
   const char* p = cursor_;
   if (p == end_) return false;
@@ -159,14 +239,6 @@ bool LineScanner::number(float& out) {
     out = negative ? -value : value;
   }
   cursor_ = p;
-  return true;
-}
-
-bool startsWithKeyword(std::string_view word, std::string_view keyword) {
-  if (word.size() < keyword.size()) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (lower(word[i]) != keyword[i]) return false;
-  }
   return true;
 }
 

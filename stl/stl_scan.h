@@ -30,28 +30,56 @@
 
 namespace varno::stl {
 
+// White space as isspace() sees it in the C locale.
+inline bool isScanSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 class LineScanner {
  public:
   // The line up to its first NUL (or its length).
   LineScanner(const char* line, std::size_t length);
+  // A line known to hold no NUL in its first length bytes.
+  static LineScanner withoutNul(const char* line, std::size_t length) {
+    return LineScanner(line, line + length);
+  }
 
   // Skips white space.
-  void skipSpace();
+  void skipSpace() {
+    while (cursor_ != end_ && isScanSpace(*cursor_)) ++cursor_;
+  }
   // %s: skips white space, then takes a word. False at the end of the line.
-  bool word(std::string_view& out);
+  bool word(std::string_view& out) {
+    skipSpace();
+    if (cursor_ == end_) return false;
+    const char* start = cursor_;
+    while (cursor_ != end_ && !isScanSpace(*cursor_)) ++cursor_;
+    out = std::string_view(start, static_cast<std::size_t>(cursor_ - start));
+    return true;
+  }
   // %f: skips white space, then takes a number. False when none can be read.
   bool number(float& out);
 
   const char* position() const { return cursor_; }
 
  private:
+  LineScanner(const char* begin, const char* end) : cursor_(begin), end_(end) {}
+  bool numberGeneral(float& out);
+
   const char* cursor_;
   const char* end_;
 };
 
 // True when the word begins with the lower-case keyword, ignoring case
 // (the comparison runs over the keyword's length; longer words pass).
-bool startsWithKeyword(std::string_view word, std::string_view keyword);
+inline bool startsWithKeyword(std::string_view word, std::string_view keyword) {
+  if (word.size() < keyword.size()) return false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    const char c = word[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != keyword[i]) return false;
+  }
+  return true;
+}
 
 // Scans a line as sscanf(line, format, ...) does for a format made of %s,
 // %f and blanks, returning the number of fields stored (never EOF: an empty

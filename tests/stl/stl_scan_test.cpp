@@ -151,6 +151,40 @@ TEST(StlScanTest, NumbersEqualStrtof) {
   }
 }
 
+// Numbers as exporters write them ("%e", "%f", "%g" and short decimals),
+// the forms the fast conversion handles, each against strtof.
+TEST(StlScanTest, RandomDecimalNumbersEqualStrtof) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<int> digits(1, 9);
+  std::uniform_int_distribution<int> power(-14, 14);
+  std::uniform_int_distribution<std::uint64_t> mantissa(0, 99999999);
+  int failures = 0;
+  for (int i = 0; i < 300000 && failures < 10; ++i) {
+    char text[64];
+    const std::uint64_t m = mantissa(random) % 1'000'0000ull * (i % 7 == 0 ? 10 : 1);
+    const int style = i % 4;
+    if (style == 0) {
+      std::snprintf(text, sizeof text, "%c%d.%06llde%+03d", i % 2 ? '-' : '+', digits(random),
+                    static_cast<unsigned long long>(m % 1000000), power(random));
+    } else if (style == 1) {
+      std::snprintf(text, sizeof text, "%llu.%0*llu", static_cast<unsigned long long>(m / 1000),
+                    1 + i % 8, static_cast<unsigned long long>(m % 100000000));
+    } else if (style == 2) {
+      std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(m), power(random));
+    } else {
+      std::snprintf(text, sizeof text, "0.%0*llu", 1 + i % 10, static_cast<unsigned long long>(m));
+    }
+    LineScanner scanner(text, std::strlen(text));
+    float value = 0;
+    const bool scanned = scanner.number(value);
+    if (!scanned || bits(value) != bits(std::strtof(text, nullptr))) {
+      ++failures;
+      ADD_FAILURE() << text << ": scanned " << scanned << ", 0x" << std::hex << bits(value)
+                    << " where strtof gives 0x" << bits(std::strtof(text, nullptr));
+    }
+  }
+}
+
 TEST(StlScanTest, KeywordsCompareOverTheirLengthIgnoringCase) {
   struct Case {
     const char* word;
