@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/metafile/metafile_bytes.h"
@@ -33,6 +34,17 @@ constexpr std::size_t kPolyPolyCountsOffset = 32;
 
 constexpr double kShortestLine = 1e-12;
 
+// A double in little-endian byte order, as the drawing file holds it.
+inline void storeDouble(std::uint8_t* out, double value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &value, sizeof value);
+#else
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+#endif
+}
+
 template <std::size_t PointBytes>
 LogicalPoint pointAt(const std::uint8_t* points, std::size_t index) {
   const std::uint8_t* p = points + PointBytes * index;
@@ -41,10 +53,6 @@ LogicalPoint pointAt(const std::uint8_t* points, std::size_t index) {
   } else {
     return {readI16(p), readI16(p + 2)};
   }
-}
-
-std::int32_t logicalY(const std::uint8_t* points, std::size_t index, std::size_t pointBytes) {
-  return pointBytes == 8 ? readI32(points + 8 * index + 4) : readI16(points + 4 * index + 2);
 }
 
 LogicalPoint logicalPoint(const std::uint8_t* points, std::size_t index, std::size_t pointBytes) {
@@ -245,6 +253,22 @@ void MetafileTranslator::measure(std::int32_t y) {
   }
 }
 
+template <std::size_t PointBytes>
+void MetafileTranslator::measureRun(const std::uint8_t* points, std::size_t count) {
+  if (count == 0) return;
+  std::size_t i = 0;
+  if (firstPoint) {
+    measure(pointAt<PointBytes>(points, 0).y);
+    i = 1;
+  }
+  double greatest = greatestY;
+  for (; i < count; ++i) {
+    const double mappedY = pointAt<PointBytes>(points, i).y * scaleY + offsetY;
+    if (mappedY > greatest) greatest = mappedY;
+  }
+  greatestY = greatest;
+}
+
 void MetafileTranslator::polyRecord(const EmfRecord& record) {
   if (record.size < kPolyPointsOffset) return;
   const std::int32_t count = readI32(record.data + kPolyCountOffset);
@@ -257,7 +281,11 @@ void MetafileTranslator::polyRecord(const EmfRecord& record) {
   const std::uint8_t* points = record.data + kPolyPointsOffset;
 
   if (pass == 1) {
-    for (std::int32_t i = 0; i < count; ++i) measure(logicalY(points, i, pointBytes));
+    if (pointBytes == 8) {
+      measureRun<8>(points, static_cast<std::size_t>(count));
+    } else {
+      measureRun<4>(points, static_cast<std::size_t>(count));
+    }
     return;
   }
   switch (record.type) {
@@ -306,8 +334,10 @@ void MetafileTranslator::polyPolyRecord(const EmfRecord& record) {
   const std::uint8_t* points = counts + 4 * static_cast<std::size_t>(polygons);
 
   if (pass == 1) {
-    for (std::uint64_t i = 0; i < total; ++i) {
-      measure(logicalY(points, static_cast<std::size_t>(i), pointBytes));
+    if (pointBytes == 8) {
+      measureRun<8>(points, static_cast<std::size_t>(total));
+    } else {
+      measureRun<4>(points, static_cast<std::size_t>(total));
     }
     return;
   }
@@ -433,12 +463,12 @@ void MetafileTranslator::writeRun(std::int32_t kind, bool leadingCurrent,
 
   std::size_t used = 0;
   const auto put = [&](const Point& p) {
-    chunk_[used] = p.x;
-    chunk_[used + 1] = p.y;
-    chunk_[used + 2] = 0.0;
-    used += 3;
-    if (used == 3 * kChunkPoints) {
-      writer_.putDoubles(chunk_, used);
+    storeDouble(chunk_ + used, p.x);
+    storeDouble(chunk_ + used + 8, p.y);
+    storeDouble(chunk_ + used + 16, 0.0);
+    used += 24;
+    if (used == sizeof chunk_) {
+      writer_.putBytes(chunk_, used);
       used = 0;
     }
   };
@@ -459,7 +489,7 @@ void MetafileTranslator::writeRun(std::int32_t kind, bool leadingCurrent,
     runPoints(std::integral_constant<std::size_t, 4>{});
   }
   if (closing && count > 0) put(Point{first.x, first.y, 0.0});
-  if (used > 0) writer_.putDoubles(chunk_, used);
+  if (used > 0) writer_.putBytes(chunk_, used);
   writer_.endRecord();
 }
 

@@ -140,9 +140,13 @@ class MetafileTranslator {
                 std::int32_t count, std::size_t pointBytes, bool closing);
   void writeSegment(const LogicalPoint& from, const LogicalPoint& to);
 
+  template <std::size_t PointBytes>
+  void measureRun(const std::uint8_t* points, std::size_t count);
+
   converter::FlatWriter& writer_;
+  // Points on their way to the writer, already in the file's byte order.
   static constexpr std::size_t kChunkPoints = 1024;
-  double chunk_[3 * kChunkPoints] = {};
+  std::uint8_t chunk_[24 * kChunkPoints] = {};
 };
 
 }  // namespace varno::metafile

@@ -1,6 +1,7 @@
 #include "platform/metafile/enhanced_metafile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,8 +66,30 @@ bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::
   return true;
 }
 
+EnhancedMetafile::Mapping::~Mapping() {
+  if (address != nullptr) ::munmap(address, length);
+}
+
 std::unique_ptr<EnhancedMetafile> EnhancedMetafile::openFile(const char* path) {
   std::unique_ptr<EnhancedMetafile> metafile(new EnhancedMetafile());
+  {
+    Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+      const std::size_t length = static_cast<std::size_t>(info.st_size);
+      void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+      if (address != MAP_FAILED) {
+        metafile->mapping_.address = address;
+        metafile->mapping_.length = length;
+        metafile->data_ = static_cast<const std::uint8_t*>(address);
+        metafile->size_ = length;
+        if (!metafile->validate()) return nullptr;
+        return metafile;
+      }
+    }
+  }
   if (!readWholeFile(path, metafile->fileBytes_, metafile->size_)) return nullptr;
   metafile->data_ = metafile->fileBytes_.get();
   if (!metafile->validate()) return nullptr;

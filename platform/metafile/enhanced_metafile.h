@@ -40,8 +40,9 @@ using EmfRecordHandler = std::function<int(const EmfRecord&)>;
 
 class EnhancedMetafile {
  public:
-  // Reads the file at path with one read; nullptr when it cannot be read or
-  // is not an enhanced metafile.
+  // Maps the file at path read-only (a file that cannot be mapped, a pipe,
+  // is read with one read); nullptr when it cannot be read or is not an
+  // enhanced metafile.
   static std::unique_ptr<EnhancedMetafile> openFile(const char* path);
 
   // Takes over bytes already in memory (a conversion result, a test input).
@@ -68,6 +69,12 @@ class EnhancedMetafile {
   // Checks the structure; false when the bytes are not an enhanced metafile.
   bool validate();
 
+  struct Mapping {
+    void* address = nullptr;
+    std::size_t length = 0;
+    ~Mapping();
+  };
+  Mapping mapping_;                            // owned, when mapped from a file
   std::unique_ptr<std::uint8_t[]> fileBytes_;  // owned, when read from a file
   std::vector<std::uint8_t> owned_;            // owned, when taken over
   const std::uint8_t* data_ = nullptr;
