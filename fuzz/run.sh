@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each of them.
+#
+#   fuzz/run.sh SECONDS [BUILD_DIR]
+#
+# Every target runs for SECONDS, at most VARNO_FUZZ_PARALLEL (default 4) at
+# a time, so the whole run takes about ceil(targets / 4) * SECONDS plus the
+# build. Seeds: small inputs made by fuzz_seedgen, the sample files of
+# VARNO_CORPUS_DIR (default ../shared/corpus, skipped when absent) and the
+# kept regressions of fuzz/regressions/<target>/; they are copied into the
+# work folder (VARNO_FUZZ_WORK, default fuzz/work), where the corpora grow
+# and libFuzzer leaves what it finds (fuzz/work/<target>/artifacts/).
+#
+# Environment: VARNO_FUZZ_TARGETS (space-separated subset), VARNO_FUZZ_PARALLEL,
+# VARNO_FUZZ_WORK, VARNO_CORPUS_DIR.
+#
+# Prints a table of executions, coverage (cov/ft) and findings per target and
+# exits non-zero when a target found something (a crash, a sanitizer report,
+# a leak, a timeout, an out-of-memory, a broken property) or the build failed.
+set -u -o pipefail
+
+usage() { echo "usage: fuzz/run.sh SECONDS [BUILD_DIR]" >&2; exit 2; }
+[ $# -ge 1 ] && [ $# -le 2 ] || usage
+case "$1" in '' | *[!0-9]*) usage ;; esac
+seconds=$1
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${2:-$root/build-fuzz}
+work=${VARNO_FUZZ_WORK:-$root/fuzz/work}
+corpus=${VARNO_CORPUS_DIR:-$root/../shared/corpus}
+parallel=${VARNO_FUZZ_PARALLEL:-4}
+read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader model}"
+
+# --- build ---
+compiler=$(command -v clang++ || command -v clang++-14 || true)
+ccompiler=$(command -v clang || command -v clang-14 || true)
+if [ -z "$compiler" ] || [ -z "$ccompiler" ]; then
+  echo "fuzz: clang is not installed (bash scripts/setup.sh installs it)" >&2
+  exit 1
+fi
+generator=()
+command -v ninja > /dev/null && [ ! -f "$build/Makefile" ] && generator=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVARNO_FUZZ=ON -DVARNO_TESTS=OFF -DVARNO_BENCH=OFF \
+    -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_C_COMPILER="$ccompiler" > "$build.configure.log" 2>&1 || {
+    cat "$build.configure.log" >&2
+    echo "fuzz: configuring $build failed" >&2
+    exit 1
+  }
+fi
+build_targets=(fuzz_seedgen)
+for t in "${targets[@]}"; do build_targets+=("fuzz_$t"); done
+if ! cmake --build "$build" -j 4 --target "${build_targets[@]}" > "$build.build.log" 2>&1; then
+  tail -50 "$build.build.log" >&2
+  echo "fuzz: building the fuzz targets failed" >&2
+  exit 1
+fi
+bin=$build/bin
+
+# --- seeds ---
+mkdir -p "$work"
+generated=$work/generated-seeds
+rm -rf "$generated"
+if [ -d "$corpus" ]; then
+  "$bin/fuzz_seedgen" "$generated" "$corpus" || { echo "fuzz: fuzz_seedgen failed" >&2; exit 1; }
+else
+  "$bin/fuzz_seedgen" "$generated" || { echo "fuzz: fuzz_seedgen failed" >&2; exit 1; }
+fi
+
+# Sample folders and input size limit per target.
+samples_of() {
+  case "$1" in
+    stl) echo stl ;;
+    emf) echo emf ;;
+    wmf) echo "wmf emf" ;;  # enhanced files exercise the placeable and type checks
+    *) echo "" ;;
+  esac
+}
+max_len_of() {
+  case "$1" in
+    model) echo 4096 ;;
+    stl | glyphsheet) echo 16384 ;;
+    *) echo 65536 ;;
+  esac
+}
+
+prepare() {
+  local t=$1 dir=$work/$1
+  rm -rf "$dir/seeds" "$dir/artifacts"
+  mkdir -p "$dir/corpus" "$dir/seeds" "$dir/artifacts"
+  cp "$generated/$t"/* "$dir/seeds/" 2> /dev/null || true
+  local kind f
+  for kind in $(samples_of "$t"); do
+    [ -d "$corpus/$kind" ] || continue
+    for f in "$corpus/$kind"/*; do
+      [ -f "$f" ] || continue
+      case "$f" in *.md | *.txt) continue ;; esac
+      [ "$(stat -c %s "$f")" -le 1048576 ] && cp "$f" "$dir/seeds/$kind-$(basename "$f")"
+    done
+  done
+  if [ -d "$root/fuzz/regressions/$t" ]; then
+    for f in "$root/fuzz/regressions/$t"/*; do
+      case "$(basename "$f")" in README* | NOTES* | *.md) continue ;; esac
+      [ -f "$f" ] && cp "$f" "$dir/seeds/regression-$(basename "$f")"
+    done
+  fi
+}
+
+run_one() {
+  local t=$1 dir=$work/$1
+  local dict=()
+  [ -f "$root/fuzz/dictionaries/$t.dict" ] && dict=(-dict="$root/fuzz/dictionaries/$t.dict")
+  (
+    cd "$dir" || exit 1
+    # The outer timeout only guards against a hung process; libFuzzer ends
+    # the run itself after max_total_time.
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0} \
+    UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+      timeout --kill-after=30 $((seconds + 120)) "$bin/fuzz_$t" \
+      -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout=30 -rss_limit_mb=2560 \
+      -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "${dict[@]}" \
+      corpus seeds > "$dir/log" 2>&1
+    echo $? > "$dir/rc"
+  )
+}
+
+for t in "${targets[@]}"; do
+  if [ ! -x "$bin/fuzz_$t" ]; then
+    echo "fuzz: no target fuzz_$t" >&2
+    exit 1
+  fi
+  prepare "$t"
+  rm -f "$work/$t/rc" "$work/$t/log"
+done
+
+echo "fuzz: running ${targets[*]} for ${seconds}s each, $parallel at a time"
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  run_one "$t" &
+  running=$((running + 1))
+done
+wait
+
+# --- report ---
+status=0
+printf '\n%-11s %12s %9s %7s %8s %8s %9s  %s\n' target executions exec/s cov ft corpus findings notes
+for t in "${targets[@]}"; do
+  dir=$work/$t
+  log=$dir/log
+  rc=$(cat "$dir/rc" 2> /dev/null || echo 1)
+  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" 2> /dev/null | tail -1 | grep -o '[0-9]*$')
+  rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$log" 2> /dev/null | tail -1 | grep -o '[0-9]*$')
+  if [ -z "$execs" ]; then
+    # No final statistics (the run stopped on a finding): the last status line.
+    execs=$(grep -o '^#[0-9]*' "$log" 2> /dev/null | tail -1 | tr -d '#')
+  fi
+  cov=$(grep -o 'cov: [0-9]*' "$log" 2> /dev/null | tail -1 | grep -o '[0-9]*$')
+  ft=$(grep -o 'ft: [0-9]*' "$log" 2> /dev/null | tail -1 | grep -o '[0-9]*$')
+  files=$(find "$dir/corpus" -type f 2> /dev/null | wc -l)
+  findings=$(find "$dir/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) 2> /dev/null | wc -l)
+  notes=""
+  if [ "$findings" -gt 0 ] || [ "$rc" != 0 ]; then
+    status=1
+    [ "$findings" -eq 0 ] && findings=1
+    notes=$(grep -m1 -E '==varno-fuzz==|ERROR: |runtime error|SUMMARY' "$log" 2> /dev/null | cut -c1-120)
+    notes="${notes:-exit code $rc} (see $log)"
+  fi
+  printf '%-11s %12s %9s %7s %8s %8s %9s  %s\n' "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" \
+    "$files" "$findings" "$notes"
+done
+if [ "$status" -ne 0 ]; then
+  echo "fuzz: findings above; the inputs are in $work/<target>/artifacts/" >&2
+fi
+exit "$status"

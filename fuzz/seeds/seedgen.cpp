@@ -1,0 +1,532 @@
+// fuzz_seedgen DIR [SAMPLES]: writes small seed inputs for every fuzz target into
+// DIR/<target>/, built from scratch so that the fuzzers start from every
+// record kind even where no sample files are at hand. With SAMPLES (a folder
+// holding stl/, emf/ and wmf/ sample files), the drawings converted from
+// the small samples become seeds of the reader as well. fuzz/run.sh adds the
+// sample files themselves and the kept regressions on top.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converter/converter_frame.h"
+#include "converter/output_sink.h"
+#include "glyphs/glyph_sheet.h"
+#include "metafile/metafile_loading.h"
+#include "model/attribute.h"
+#include "model/drawing_file_writer.h"
+#include "model/drawing_stream.h"
+#include "model/element.h"
+#include "model/element_list.h"
+#include "model/trim.h"
+#include "stl/stl_reader.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Out {
+  Bytes b;
+  void u8(std::uint8_t v) { b.push_back(v); }
+  void u16(std::uint16_t v) {
+    u8(static_cast<std::uint8_t>(v));
+    u8(static_cast<std::uint8_t>(v >> 8));
+  }
+  void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
+  void u32(std::uint32_t v) {
+    u16(static_cast<std::uint16_t>(v));
+    u16(static_cast<std::uint16_t>(v >> 16));
+  }
+  void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+  void f32(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    u32(u);
+  }
+  void f64(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, 8);
+    u32(static_cast<std::uint32_t>(u));
+    u32(static_cast<std::uint32_t>(u >> 32));
+  }
+  void text(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+  void patch32(std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+};
+
+bool writeFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+Bytes readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// --- STL ---
+
+std::string asciiFacet(float z) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf,
+                "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 %g\n      vertex 10 0 %g\n"
+                "      vertex 0 30 5\n    endloop\n  endfacet\n",
+                z, z);
+  return buf;
+}
+
+std::vector<Bytes> stlSeeds() {
+  std::vector<Bytes> seeds;
+  Out a;
+  a.text("solid part\n" + asciiFacet(0) + asciiFacet(1.5f) + "endsolid part\n");
+  seeds.push_back(a.b);
+  Out e;
+  e.text("solid cube\r\nendsolid cube\r\n");
+  seeds.push_back(e.b);
+  Out upper;
+  upper.text("SOLID P\nFACET NORMAL 1 0 0\nOUTER LOOP\nVERTEX 1 2 3\nVERTEX 4 5 6\nVERTEX 7 8 -9e3\n"
+             "ENDLOOP\nENDFACET\nEND SOLID\n");
+  seeds.push_back(upper.b);
+  Out bin;
+  for (int i = 0; i < 80; ++i) bin.u8(i < 5 ? static_cast<std::uint8_t>("solid"[i]) : 0);
+  bin.i32(2);
+  for (int f = 0; f < 2; ++f) {
+    for (int k = 0; k < 12; ++k) bin.f32(static_cast<float>(k * (f + 1)) - 3.5f);
+    bin.u16(0);
+  }
+  seeds.push_back(bin.b);
+  Out none;
+  for (int i = 0; i < 80; ++i) none.u8(0);
+  none.i32(0);
+  seeds.push_back(none.b);
+  return seeds;
+}
+
+// --- Glyph files ---
+
+Bytes glyphFile(bool withGlyphs) {
+  Out g;
+  g.text("ONRV");
+  g.i32(100);
+  for (int i = 0; i < 5; ++i) g.i32(0);
+  for (int i = 0; i < 100; ++i) g.u8(0);
+  const std::size_t table = g.b.size();
+  for (int i = 0; i < 256; ++i) g.i32(0);
+  if (!withGlyphs) return g.b;
+  // 'A': two contours, a polyline segment and a Bézier segment.
+  g.patch32(table + 4 * 65, static_cast<std::uint32_t>(g.b.size()));
+  g.f64(0.8);
+  g.i32(2);
+  g.i32(1);
+  g.i32(0);
+  g.i32(3);
+  g.f64(0.0), g.f64(0.0), g.f64(0.4), g.f64(1.0), g.f64(0.8), g.f64(0.0);
+  g.i32(2);
+  g.i32(7);
+  g.i32(4);
+  for (int i = 0; i < 8; ++i) g.f64(0.1 * i);
+  g.i32(0);
+  g.i32(-2);
+  // code 0: no contours; code 255: a segment without points.
+  g.patch32(table, static_cast<std::uint32_t>(g.b.size()));
+  g.f64(1.5);
+  g.i32(0);
+  g.patch32(table + 4 * 255, static_cast<std::uint32_t>(g.b.size()));
+  g.f64(0.5);
+  g.i32(1);
+  g.i32(1);
+  g.i32(0);
+  g.i32(0);
+  return g.b;
+}
+
+// --- Enhanced metafiles ---
+
+struct Emf {
+  Out o;
+  std::uint32_t records = 0;
+  std::size_t start = 0;
+
+  void begin(std::uint32_t type) {
+    start = o.b.size();
+    o.u32(type);
+    o.u32(0);
+  }
+  void end() {
+    o.patch32(start + 4, static_cast<std::uint32_t>(o.b.size() - start));
+    ++records;
+  }
+  void rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    o.i32(l), o.i32(t), o.i32(r), o.i32(b);
+  }
+  void header(std::int32_t devX, std::int32_t devY, std::int32_t mmX, std::int32_t mmY) {
+    begin(1);
+    rect(0, 0, 1000, 1000);
+    rect(0, 0, 10000, 10000);
+    o.u32(0x464D4520);
+    o.u32(0x10000);
+    o.u32(0);  // bytes, patched
+    o.u32(0);  // records, patched
+    o.u16(2);
+    o.u16(0);
+    o.u32(0), o.u32(0), o.u32(0);
+    o.i32(devX), o.i32(devY), o.i32(mmX), o.i32(mmY);
+    end();
+  }
+  void simple(std::uint32_t type, std::initializer_list<std::int32_t> values) {
+    begin(type);
+    for (std::int32_t v : values) o.i32(v);
+    end();
+  }
+  void poly16(std::uint32_t type, std::initializer_list<std::int16_t> xy) {
+    begin(type);
+    rect(0, 0, 100, 100);
+    o.u32(static_cast<std::uint32_t>(xy.size() / 2));
+    for (std::int16_t v : xy) o.i16(v);
+    end();
+  }
+  void poly32(std::uint32_t type, std::initializer_list<std::int32_t> xy) {
+    begin(type);
+    rect(0, 0, 100, 100);
+    o.u32(static_cast<std::uint32_t>(xy.size() / 2));
+    for (std::int32_t v : xy) o.i32(v);
+    end();
+  }
+  Bytes finish() {
+    simple(14, {0, 16, 20});
+    o.patch32(48, static_cast<std::uint32_t>(o.b.size()));
+    o.patch32(52, records);
+    return o.b;
+  }
+};
+
+std::vector<Bytes> emfSeeds() {
+  std::vector<Bytes> seeds;
+  {
+    Emf e;
+    e.header(1280, 1024, 320, 240);
+    e.simple(17, {8});               // MM_ANISOTROPIC
+    e.simple(9, {1000, 1000});       // window extent
+    e.simple(11, {500, -500});       // viewport extent
+    e.simple(10, {10, 10});          // window origin
+    e.simple(38, {1, 1, 30, 0, 0x0000FF});  // pen: dashed, red
+    e.poly16(87, {0, 0, 100, 0, 100, 100});
+    e.poly16(86, {10, 10, 20, 10, 20, 20});
+    e.poly16(85, {0, 0, 10, 20, 30, 20, 40, 0});
+    e.poly32(4, {0, 0, 500, 500});
+    e.simple(27, {5, 5});
+    e.simple(54, {50, 60});
+    e.poly16(89, {70, 70, 80, 90});
+    e.simple(42, {0, 0, 200, 100});
+    e.simple(43, {10, 20, 30, 40});
+    e.simple(59, {});
+    e.poly16(88, {1, 2, 3, 4, 5, 6});
+    e.simple(61, {});
+    e.simple(60, {});
+    e.simple(64, {0, 0, 10, 10});
+    e.simple(59, {});
+    e.poly16(87, {0, 0, 9, 9});
+    e.simple(60, {});
+    e.simple(62, {0, 0, 10, 10});
+    seeds.push_back(e.finish());
+  }
+  {
+    Emf e;
+    e.header(1000, 1000, 250, 250);
+    e.simple(17, {2});  // MM_LOMETRIC
+    e.simple(95, {1, 0, 0, 0, 0, 0x10000, 20, 0, 0x00FF00, 0, 0});  // ext pen
+    e.begin(90);  // poly-polyline 16
+    e.rect(0, 0, 10, 10);
+    e.o.u32(2), e.o.u32(4), e.o.u32(2), e.o.u32(2);
+    for (int v : {0, 0, 5, 5, 9, 9, 1, 8}) e.o.i16(static_cast<std::int16_t>(v));
+    e.end();
+    e.begin(8);  // poly-polygon 32
+    e.rect(0, 0, 10, 10);
+    e.o.u32(1), e.o.u32(3), e.o.u32(3);
+    for (std::int32_t v : {0, 0, 5, 5, 9, 0}) e.o.i32(v);
+    e.end();
+    seeds.push_back(e.finish());
+  }
+  return seeds;
+}
+
+// --- Windows metafiles ---
+
+struct Wmf {
+  Out o;
+  std::size_t base = 0;
+  std::uint32_t maxRecord = 3;
+
+  explicit Wmf(bool placeable) {
+    if (placeable) {
+      o.u32(0x9AC6CDD7);
+      o.u16(0);
+      o.i16(0), o.i16(0), o.i16(1000), o.i16(1000);
+      o.u16(1440);
+      o.u32(0);
+      o.u16(0);
+    }
+    base = o.b.size();
+    o.u16(1), o.u16(9), o.u16(0x0300);
+    o.u32(0);  // size in words, patched
+    o.u16(1);
+    o.u32(0);  // largest record, patched
+    o.u16(0);
+  }
+  void record(std::uint16_t function, std::initializer_list<std::int16_t> params) {
+    const auto words = static_cast<std::uint32_t>(3 + params.size());
+    if (words > maxRecord) maxRecord = words;
+    o.u32(words);
+    o.u16(function);
+    for (std::int16_t p : params) o.i16(p);
+  }
+  Bytes finish() {
+    record(0x0000, {});
+    o.patch32(base + 6, static_cast<std::uint32_t>((o.b.size() - base) / 2));
+    o.b[base + 12] = static_cast<std::uint8_t>(maxRecord);
+    o.b[base + 13] = static_cast<std::uint8_t>(maxRecord >> 8);
+    return o.b;
+  }
+};
+
+std::vector<Bytes> wmfSeeds() {
+  std::vector<Bytes> seeds;
+  for (bool placeable : {false, true}) {
+    Wmf w(placeable);
+    w.record(0x0103, {8});              // map mode
+    w.record(0x020B, {0, 0});           // window origin
+    w.record(0x020C, {1000, 1000});     // window extent
+    w.record(0x02FA, {2, 15, 0, 0x00FF, 0});  // pen: dash-dot, red
+    w.record(0x0325, {3, 0, 0, 500, 0, 500, 500});
+    w.record(0x0324, {3, 10, 10, 20, 10, 20, 20});
+    w.record(0x0538, {2, 3, 2, 0, 0, 9, 0, 9, 9, 1, 1, 5, 5});
+    w.record(0x041B, {400, 300, 100, 50});
+    w.record(0x0418, {600, 600, 100, 200});
+    w.record(0x0214, {5, 5});
+    w.record(0x0213, {50, 60});
+    w.record(0x020F, {10, 10});         // offset window origin
+    w.record(0x0410, {2, 1, 3, 1});     // scale window extent
+    seeds.push_back(w.finish());
+  }
+  return seeds;
+}
+
+// --- The drawing model ---
+
+// The stream form of what fill wrote, without the header block.
+template <typename Fill>
+Bytes streamForm(const std::string& scratch, Fill fill) {
+  varno::DrawingStream stream;
+  if (stream.openForWrite(scratch) != 0) return {};
+  fill(stream);
+  stream.close();
+  Bytes all = readFile(scratch);
+  std::remove(scratch.c_str());
+  if (all.size() < 128) return {};
+  return Bytes(all.begin() + 128, all.end());
+}
+
+std::vector<std::unique_ptr<varno::Element>> sampleElements() {
+  using namespace varno;
+  std::vector<std::unique_ptr<Element>> out;
+  auto point = std::make_unique<PointElement>();
+  point->position = Point3(1.0f, 2.0f, 3.0f);
+  out.push_back(std::move(point));
+  auto line = std::make_unique<LineElement>();
+  line->end = Point3(10.0f, 0.0f, -1.0f);
+  out.push_back(std::move(line));
+  auto poly = std::make_unique<PolylineElement>();
+  poly->setPointCount(3);
+  poly->point(1) = Point3(5.0f, 5.0f, 0.0f);
+  poly->point(2) = Point3(9.0f, 0.0f, 0.0f);
+  out.push_back(std::move(poly));
+  auto arc = std::make_unique<ArcElement>();
+  arc->radius = 2.0f;
+  arc->end = 1.5f;
+  out.push_back(std::move(arc));
+  auto pcurve = std::make_unique<PolylineCurveElement>();
+  pcurve->setPointCount(2);
+  pcurve->point(1) = Point3(1.0f, 1.0f, 1.0f);
+  out.push_back(std::move(pcurve));
+  auto grid = std::make_unique<GridSurfaceElement>();
+  grid->setGrid(2, 2);
+  grid->point(1, 1) = Point3(1.0f, 1.0f, 0.5f);
+  grid->trimBoundary.setLoopCount(1);
+  grid->trimBoundary.loop(0).setPolylineCount(1);
+  grid->trimBoundary.loop(0).polyline(0).setPointCount(3);
+  grid->trimBoundary.loop(0).polyline(0).point(1) = Point2(1.0f, 0.0f);
+  grid->trimBoundary.loop(0).polyline(0).point(2) = Point2(1.0f, 1.0f);
+  out.push_back(std::move(grid));
+  auto spline = std::make_unique<SplineCurveElement>();
+  spline->degree = 3;
+  spline->setKnotCount(8);
+  spline->setPoleCount(4);
+  for (int i = 0; i < 8; ++i) spline->knot(i) = i < 4 ? 0.0f : 1.0f;
+  for (int i = 0; i < 4; ++i) spline->pole(i) = WeightedPoint(static_cast<float>(i), 1.0f, 0.0f, 1.0f);
+  out.push_back(std::move(spline));
+  auto surface = std::make_unique<SplineSurfaceElement>();
+  surface->uDegree = 1;
+  surface->vDegree = 1;
+  surface->setKnotCounts(4, 4);
+  surface->setPoleGrid(2, 2);
+  for (int i = 0; i < 4; ++i) surface->uKnot(i) = surface->vKnot(i) = i < 2 ? 0.0f : 1.0f;
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      surface->pole(r, c) = WeightedPoint(static_cast<float>(r), static_cast<float>(c), 0.0f, 1.0f);
+  surface->trimBoundary.setLoopCount(1);
+  surface->trimBoundary.loop(0).setPolylineCount(2);
+  surface->trimBoundary.loop(0).polyline(0).setPointCount(2);
+  surface->trimBoundary.loop(0).polyline(1).setPointCount(1);
+  out.push_back(std::move(surface));
+  return out;
+}
+
+void modelSeeds(const std::string& dir, const std::string& scratch) {
+  using namespace varno;
+  int n = 0;
+  auto save = [&](std::uint8_t choice, const Bytes& form) {
+    Bytes seed{choice};
+    seed.insert(seed.end(), form.begin(), form.end());
+    writeFile(dir + "/seed-" + std::to_string(n++), seed);
+  };
+  auto elements = sampleElements();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    save(static_cast<std::uint8_t>(i),
+         streamForm(scratch, [&](DrawingStream& s) { elements[i]->write(s); }));
+  }
+  ElementList list;
+  for (auto& e : sampleElements()) list.addElement(std::move(e));
+  save(8, streamForm(scratch, [&](DrawingStream& s) { list.write(s); }));
+  auto* surface = static_cast<SurfaceElement*>(list.elementAt(7));
+  save(9, streamForm(scratch, [&](DrawingStream& s) { surface->trimBoundary.write(s); }));
+  AttributeList attributes;
+  attributes.add(createAttribute(GraphicAttribute::kKey));
+  auto nested = createAttribute(AttributeList::kKey);
+  nested->add(createAttribute(GraphicAttribute::kKey));
+  attributes.add(std::move(nested));
+  save(10, streamForm(scratch, [&](DrawingStream& s) { attributes.write(s); }));
+  GraphicAttribute graphic;
+  save(11, streamForm(scratch, [&](DrawingStream& s) { graphic.write(s); }));
+}
+
+// A drawing from the model writer, for the reader.
+Bytes modelDrawing(const std::string& scratch) {
+  using namespace varno;
+  ElementList list;
+  for (auto& e : sampleElements()) list.addElement(std::move(e));
+  DrawingFileWriter writer;
+  writer.setElements(list);
+  writer.setExtentsFrom(list);
+  writer.setDefaultLayers();
+  if (writer.save(scratch) != 0) return {};
+  Bytes bytes = readFile(scratch);
+  std::remove(scratch.c_str());
+  return bytes;
+}
+
+constexpr varno::converter::WriteTime kSeedTime{1700000000, 45000.5};
+
+Bytes converterOutput(const varno::converter::ConverterOptions& options,
+                      const varno::converter::Conversion& conversion) {
+  varno::converter::MemorySink sink;
+  if (varno::converter::runConversion(sink, options, conversion, &kSeedTime) != 0) return {};
+  return sink.bytes();
+}
+
+// The drawings that the converters make of the small sample files.
+void addSampleDrawings(const std::string& samples, std::vector<Bytes>& drawings) {
+  namespace fs = std::filesystem;
+  constexpr std::uintmax_t kLargest = 128 * 1024;
+  std::error_code ec;
+  for (const char* kind : {"stl", "emf", "wmf"}) {
+    const fs::path folder = fs::path(samples) / kind;
+    if (!fs::is_directory(folder, ec)) continue;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      if (!entry.is_regular_file(ec) || entry.file_size(ec) > kLargest) continue;
+      const Bytes input = readFile(entry.path().string());
+      Bytes output;
+      if (std::strcmp(kind, "stl") == 0) {
+        varno::converter::MemorySink sink;
+        if (varno::stl::convertStlBytes(input.data(), input.size(), sink, &kSeedTime) == 0) {
+          output = sink.bytes();
+        }
+      } else {
+        const bool emf = std::strcmp(kind, "emf") == 0;
+        output = converterOutput(
+            {emf ? varno::converter::kSourceEmf : varno::converter::kSourceWmf,
+             varno::converter::kDefaultExtents},
+            [&](varno::converter::FlatWriter& w, varno::converter::Extents&) {
+              return emf ? varno::metafile::loadEnhancedMetafileBytes(input.data(), input.size(), w)
+                         : varno::metafile::loadWindowsMetafileBytes(input.data(), input.size(), w);
+            });
+      }
+      if (!output.empty() && output.size() <= kLargest) drawings.push_back(std::move(output));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace varno;
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: fuzz_seedgen DIR [SAMPLES]\n");
+    return 2;
+  }
+  const std::string root = argv[1];
+  for (const char* t : {"", "/stl", "/glyphsheet", "/emf", "/wmf", "/reader", "/model"}) {
+    ::mkdir((root + t).c_str(), 0777);
+  }
+  const std::string scratch = root + "/.scratch";
+  std::vector<Bytes> drawings;
+
+  int n = 0;
+  for (const Bytes& s : stlSeeds()) {
+    writeFile(root + "/stl/seed-" + std::to_string(n++), s);
+    converter::MemorySink sink;
+    if (stl::convertStlBytes(s.data(), s.size(), sink, &kSeedTime) == 0) drawings.push_back(sink.bytes());
+  }
+  n = 0;
+  for (bool withGlyphs : {false, true}) {
+    const Bytes g = glyphFile(withGlyphs);
+    writeFile(root + "/glyphsheet/seed-" + std::to_string(n++), g);
+    converter::ConverterOptions options{converter::kSourceGlyphSheet, glyphs::kSheetExtents,
+                                        converter::SectionLayout::WithSection3};
+    drawings.push_back(converterOutput(options, [&](converter::FlatWriter& w, converter::Extents&) {
+      return glyphs::convertGlyphBuffer(g.data(), g.size(), w);
+    }));
+  }
+  n = 0;
+  for (const Bytes& e : emfSeeds()) {
+    writeFile(root + "/emf/seed-" + std::to_string(n++), e);
+    drawings.push_back(converterOutput({converter::kSourceEmf, converter::kDefaultExtents},
+                                       [&](converter::FlatWriter& w, converter::Extents&) {
+                                         return metafile::loadEnhancedMetafileBytes(e.data(), e.size(), w);
+                                       }));
+  }
+  n = 0;
+  for (const Bytes& w : wmfSeeds()) {
+    writeFile(root + "/wmf/seed-" + std::to_string(n++), w);
+    drawings.push_back(converterOutput({converter::kSourceWmf, converter::kDefaultExtents},
+                                       [&](converter::FlatWriter& fw, converter::Extents&) {
+                                         return metafile::loadWindowsMetafileBytes(w.data(), w.size(), fw);
+                                       }));
+  }
+  drawings.push_back(modelDrawing(scratch));
+  if (argc == 3) addSampleDrawings(argv[2], drawings);
+  n = 0;
+  for (const Bytes& d : drawings) {
+    if (!d.empty()) writeFile(root + "/reader/seed-" + std::to_string(n++), d);
+  }
+  modelSeeds(root + "/model", scratch);
+  return 0;
+}

@@ -1,0 +1,15 @@
+# The per-target checks, shared by the libFuzzer binaries (fuzz/) and the
+# replay test (tests/fuzz_regressions). Included from both; defined once.
+if(NOT TARGET varno_fuzz_checks)
+  add_library(varno_fuzz_checks STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/targets/converter_property.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/targets/converter_targets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/targets/reader_target.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/targets/model_target.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/targets/registry.cpp)
+  target_include_directories(varno_fuzz_checks PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(varno_fuzz_checks
+    PUBLIC varno_stl varno_glyphs varno_metafile varno_reader varno_model varno_converter
+    PRIVATE varno_warnings)
+  target_compile_features(varno_fuzz_checks PUBLIC cxx_std_17)
+endif()

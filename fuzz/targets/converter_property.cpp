@@ -1,0 +1,71 @@
+// The property every converter target asserts on the drawing it wrote.
+#include <string>
+
+#include "fuzz/targets/fuzz_targets.h"
+#include "model/reader/drawing_reader.h"
+
+namespace varno::fuzz {
+namespace {
+
+std::string describe(const char* what, long long value) {
+  return std::string(what) + " " + std::to_string(value);
+}
+
+}  // namespace
+
+Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output, bool closed,
+                          const ConverterExpectation& expect) {
+  if (exitCode != 0 && exitCode != 3) return describe("undocumented exit code", exitCode);
+  if (!closed) return "the output was not closed";
+
+  reader::Drawing drawing;
+  std::string error;
+  if (!reader::Drawing::open(output.data(), output.size(), drawing, error)) {
+    return "exit code " + std::to_string(exitCode) + " with an output the reader refuses: " + error;
+  }
+  const reader::Header& header = drawing.header();
+  if (header.sourceKind != expect.sourceKind) return describe("source kind", header.sourceKind);
+  if (header.word3 != 0) return describe("header word 3 of a flat drawing is", header.word3);
+  const reader::LayerSection& layers = drawing.layers();
+  if (layers.layout != reader::LayerLayout::Flat) return "layer section not in the flat layout";
+  if (layers.secondCount != layers.elementCount + 1) {
+    return "layer section counts " + std::to_string(layers.elementCount) + " and " +
+           std::to_string(layers.secondCount) + " (the second must be one more)";
+  }
+  if (expect.glyphLayout != drawing.section3().has_value()) {
+    return expect.glyphLayout ? "section 3 missing" : "unexpected section 3";
+  }
+  if (expect.glyphLayout && *drawing.section3() != 5.0) return "section 3 does not hold 5.0";
+  const std::size_t elementOffset = expect.glyphLayout ? 420 : 404;
+  if (drawing.elementSectionOffset() != elementOffset) {
+    return describe("element section at", static_cast<long long>(drawing.elementSectionOffset()));
+  }
+
+  if (exitCode == 3) {
+    if (output.size() != expect.failureSize) {
+      return describe("exit code 3 with an output of", static_cast<long long>(output.size())) +
+             " bytes instead of " + std::to_string(expect.failureSize);
+    }
+    if (layers.elementCount != 0) return describe("exit code 3 with element count", layers.elementCount);
+    return {};
+  }
+
+  reader::CheckSummary summary;
+  if (!reader::checkDrawing(output.data(), output.size(), &summary, error)) {
+    return "exit code 0 with an unsound drawing: " + error;
+  }
+  if (summary.records != layers.elementCount) {
+    return "the drawing claims " + std::to_string(layers.elementCount) + " elements and holds " +
+           std::to_string(summary.records);
+  }
+  if (expect.expectedRecords >= 0 && summary.records != expect.expectedRecords) {
+    return "the drawing holds " + std::to_string(summary.records) + " elements, the input calls for " +
+           std::to_string(expect.expectedRecords);
+  }
+  if (!expect.trailingBytesAllowed && summary.trailingBytes != 0) {
+    return describe("bytes behind the last record:", static_cast<long long>(summary.trailingBytes));
+  }
+  return {};
+}
+
+}  // namespace varno::fuzz

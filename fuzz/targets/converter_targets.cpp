@@ -1,0 +1,163 @@
+// The four converter targets: each runs the program's conversion on bytes
+// in memory through the converter frame into a memory sink, then checks the
+// drawing it wrote, plus what the entry points promise of their own.
+#include <cstring>
+#include <string>
+
+#include "converter/converter_frame.h"
+#include "converter/output_sink.h"
+#include "fuzz/targets/fuzz_targets.h"
+#include "glyphs/glyph_sheet.h"
+#include "metafile/metafile_loading.h"
+#include "platform/metafile/enhanced_metafile.h"
+#include "platform/metafile/windows_metafile.h"
+#include "stl/stl_reader.h"
+
+namespace varno::fuzz {
+namespace {
+
+// A fixed clock: the same input gives the same bytes on every run.
+constexpr converter::WriteTime kFixedTime{1700000000, 45000.5};
+
+Finding prefixed(const char* where, const Finding& finding) {
+  return finding.empty() ? finding : std::string(where) + ": " + finding;
+}
+
+// The record stream of an enhanced metafile that opened: every record lies
+// inside the buffer, the first is EMR_HEADER and the walk reaches the end.
+Finding checkRecordSource(const platform::EnhancedMetafile& metafile, const std::uint8_t* data,
+                          std::size_t size) {
+  std::size_t seen = 0;
+  std::size_t expectedOffset = 0;
+  Finding finding;
+  const bool all = metafile.enumerate([&](const platform::EmfRecord& record) {
+    const std::size_t offset = static_cast<std::size_t>(record.data - data);
+    if (record.data < data || offset > size || record.size > size - offset) {
+      finding = "record " + std::to_string(seen) + " lies outside the buffer";
+      return 0;
+    }
+    if (offset != expectedOffset) {
+      finding = "record " + std::to_string(seen) + " at offset " + std::to_string(offset) +
+                " does not follow the one before it";
+      return 0;
+    }
+    if (record.size < 8 || record.size % 4 != 0) {
+      finding = "record " + std::to_string(seen) + " of size " + std::to_string(record.size);
+      return 0;
+    }
+    if (seen == 0 && record.type != 1) finding = "the first record is not EMR_HEADER";
+    expectedOffset += record.size;
+    ++seen;
+    return finding.empty() ? 1 : 0;
+  });
+  if (!finding.empty()) return finding;
+  if (!all) return "the enumeration stopped though the handler went on";
+  if (seen != metafile.recordCount()) return "record count differs from the records enumerated";
+  if (expectedOffset != metafile.recordBytes()) return "record bytes differ from the records enumerated";
+  return {};
+}
+
+}  // namespace
+
+Finding runStlTarget(const std::uint8_t* data, std::size_t size) {
+  converter::MemorySink sink;
+  const int exitCode = stl::convertStlBytes(data, size, sink, &kFixedTime);
+  ConverterExpectation expect;
+  expect.sourceKind = converter::kSourceStl;
+  expect.expectedRecords = 1;  // the facet set, even without facets
+  return checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
+}
+
+Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
+  converter::ConverterOptions options;
+  options.sourceKind = converter::kSourceGlyphSheet;
+  options.extents = glyphs::kSheetExtents;
+  options.layout = converter::SectionLayout::WithSection3;
+  converter::MemorySink sink;
+  const int exitCode = converter::runConversion(
+      sink, options,
+      [&](converter::FlatWriter& writer, converter::Extents&) {
+        return glyphs::convertGlyphBuffer(data, size, writer);
+      },
+      &kFixedTime);
+
+  glyphs::SheetMeasure measure;
+  const bool sound = glyphs::measureGlyphFile(data, size, &measure);
+  ConverterExpectation expect;
+  expect.sourceKind = converter::kSourceGlyphSheet;
+  expect.failureSize = 420;
+  expect.glyphLayout = true;
+  expect.expectedRecords = sound ? measure.records : -1;
+  Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
+  if (!finding.empty()) return finding;
+  if (sound != (exitCode == 0)) {
+    return sound ? "a glyph file that measures sound fails to convert"
+                 : "a glyph file that measures damaged converts";
+  }
+  if (sound && static_cast<std::int64_t>(sink.bytes().size()) != 420 + measure.recordBytes) {
+    return "the sheet's element section is " + std::to_string(sink.bytes().size() - 420) +
+           " bytes, measured " + std::to_string(measure.recordBytes);
+  }
+  return {};
+}
+
+Finding runEmfTarget(const std::uint8_t* data, std::size_t size) {
+  const converter::ConverterOptions options{converter::kSourceEmf, converter::kDefaultExtents};
+  converter::MemorySink sink;
+  const int exitCode = converter::runConversion(
+      sink, options,
+      [&](converter::FlatWriter& writer, converter::Extents&) {
+        return metafile::loadEnhancedMetafileBytes(data, size, writer);
+      },
+      &kFixedTime);
+  ConverterExpectation expect;
+  expect.sourceKind = converter::kSourceEmf;
+  expect.trailingBytesAllowed = true;  // records of discarded paths stay behind the count
+  Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
+  if (!finding.empty()) return finding;
+
+  // The source: it opens exactly when the conversion succeeds, and its
+  // records are what it says they are.
+  const auto metafile = platform::EnhancedMetafile::view(data, size);
+  if ((metafile != nullptr) != (exitCode == 0)) {
+    return metafile ? "an enhanced metafile that opens fails to convert"
+                    : "a file that does not open as an enhanced metafile converts";
+  }
+  if (metafile) return prefixed("record source", checkRecordSource(*metafile, data, size));
+  return {};
+}
+
+Finding runWmfTarget(const std::uint8_t* data, std::size_t size) {
+  const converter::ConverterOptions options{converter::kSourceWmf, converter::kDefaultExtents};
+  converter::MemorySink sink;
+  const int exitCode = converter::runConversion(
+      sink, options,
+      [&](converter::FlatWriter& writer, converter::Extents&) {
+        return metafile::loadWindowsMetafileBytes(data, size, writer);
+      },
+      &kFixedTime);
+  ConverterExpectation expect;
+  expect.sourceKind = converter::kSourceWmf;
+  expect.trailingBytesAllowed = true;
+  Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
+  if (!finding.empty()) return finding;
+
+  // The conversion on its own, on the bits as they stand and behind a
+  // placeable header: whatever it accepts must be an enhanced metafile that
+  // opens, so that the loading never refuses its own conversion.
+  for (std::size_t skip : {std::size_t{0}, metafile::kPlaceableHeaderSize}) {
+    if (size < skip) continue;
+    std::vector<std::uint8_t> emf;
+    if (!platform::convertWindowsMetafileRecords(data + skip, size - skip, emf)) continue;
+    const auto converted = platform::EnhancedMetafile::view(emf.data(), emf.size());
+    if (!converted) {
+      return "the conversion of the bits at offset " + std::to_string(skip) +
+             " gives a record stream that does not open";
+    }
+    finding = checkRecordSource(*converted, emf.data(), emf.size());
+    if (!finding.empty()) return prefixed("converted record stream", finding);
+  }
+  return {};
+}
+
+}  // namespace varno::fuzz

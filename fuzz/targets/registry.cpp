@@ -1,0 +1,20 @@
+#include "fuzz/targets/fuzz_targets.h"
+
+namespace varno::fuzz {
+
+const std::vector<FuzzTarget>& fuzzTargets() {
+  static const std::vector<FuzzTarget> targets = {
+      {"stl", runStlTarget},   {"glyphsheet", runGlyphSheetTarget}, {"emf", runEmfTarget},
+      {"wmf", runWmfTarget},   {"reader", runReaderTarget},        {"model", runModelTarget},
+  };
+  return targets;
+}
+
+const FuzzTarget* findFuzzTarget(std::string_view name) {
+  for (const FuzzTarget& target : fuzzTargets()) {
+    if (name == target.name) return &target;
+  }
+  return nullptr;
+}
+
+}  // namespace varno::fuzz

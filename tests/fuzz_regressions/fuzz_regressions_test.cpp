@@ -1,0 +1,238 @@
+// Every input the fuzzers ever broke something with stays fixed: the files
+// of fuzz/regressions/<target>/ run through the target's checks (the same
+// code the libFuzzer binaries call). The sample files run through them too,
+// and the converter property itself is checked on outputs made to break it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "converter/converter_frame.h"
+#include "converter/output_sink.h"
+#include "fuzz/targets/fuzz_targets.h"
+
+namespace fs = std::filesystem;
+using varno::fuzz::ConverterExpectation;
+using varno::fuzz::FuzzTarget;
+using varno::fuzz::checkConverterRun;
+using varno::fuzz::findFuzzTarget;
+using varno::fuzz::fuzzTargets;
+
+namespace {
+
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool isNote(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return name.rfind("README", 0) == 0 || name.rfind("NOTES", 0) == 0 || path.extension() == ".md";
+}
+
+// The input files of a folder, sorted; empty when the folder is absent.
+std::vector<fs::path> inputsIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return files;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.is_regular_file(ec) && !isNote(entry.path())) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+const fs::path kRegressions = fs::path(VARNO_SOURCE_DIR) / "fuzz" / "regressions";
+
+// Sample folders whose files feed each target.
+std::vector<std::string> sampleFolders(const std::string& target) {
+  if (target == "stl") return {"stl"};
+  if (target == "emf") return {"emf"};
+  if (target == "wmf") return {"wmf", "emf"};
+  return {};
+}
+
+class FuzzTargetReplay : public ::testing::TestWithParam<std::string> {
+ protected:
+  const FuzzTarget& target() const { return *findFuzzTarget(GetParam()); }
+};
+
+TEST_P(FuzzTargetReplay, KeptFindingsStayFixed) {
+  for (const fs::path& file : inputsIn(kRegressions / GetParam())) {
+    const auto bytes = readBytes(file);
+    EXPECT_EQ(target().run(bytes.data(), bytes.size()), "") << file;
+  }
+}
+
+TEST_P(FuzzTargetReplay, EveryKeptFindingHasANote) {
+  const auto files = inputsIn(kRegressions / GetParam());
+  if (files.empty()) GTEST_SKIP() << "no findings kept for " << GetParam();
+  std::string notes;
+  for (const char* name : {"README", "NOTES", "README.md", "NOTES.md"}) {
+    const auto bytes = readBytes(kRegressions / GetParam() / name);
+    notes.append(bytes.begin(), bytes.end());
+  }
+  for (const fs::path& file : files) {
+    EXPECT_NE(notes.find(file.filename().string()), std::string::npos)
+        << file.filename() << " is not described in the notes of " << GetParam();
+  }
+}
+
+TEST_P(FuzzTargetReplay, SampleFilesKeepTheProperty) {
+  const fs::path corpus(VARNO_CORPUS_DIR);
+  const auto folders = sampleFolders(GetParam());
+  if (folders.empty()) GTEST_SKIP() << "no sample files for " << GetParam();
+  int run = 0;
+  for (const std::string& folder : folders) {
+    for (const fs::path& file : inputsIn(corpus / folder)) {
+      const auto bytes = readBytes(file);
+      EXPECT_EQ(target().run(bytes.data(), bytes.size()), "") << file;
+      ++run;
+    }
+  }
+  if (run == 0) GTEST_SKIP() << "no sample files under " << corpus;
+}
+
+TEST_P(FuzzTargetReplay, EmptyAndTinyInputsKeepTheProperty) {
+  const std::uint8_t bytes[] = {'s', 'o', 'l', 'i', 'd', '\n', 'O', 'N', 'R', 'V', 1, 0, 0, 0};
+  for (std::size_t size = 0; size <= sizeof bytes; ++size) {
+    EXPECT_EQ(target().run(bytes, size), "") << "size " << size;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzTargetReplay,
+                         ::testing::Values(std::string("stl"), std::string("glyphsheet"), std::string("emf"),
+                                           std::string("wmf"), std::string("reader"), std::string("model")),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+TEST(FuzzTargets, RegistryListsEveryTargetAndEveryRegressionFolder) {
+  ASSERT_EQ(fuzzTargets().size(), 6u);
+  for (const FuzzTarget& t : fuzzTargets()) EXPECT_EQ(findFuzzTarget(t.name), &t);
+  EXPECT_EQ(findFuzzTarget("nonesuch"), nullptr);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(kRegressions, ec)) {
+    if (entry.is_directory()) {
+      EXPECT_NE(findFuzzTarget(entry.path().filename().string()), nullptr)
+          << entry.path() << " names no fuzz target";
+    }
+  }
+}
+
+// --- The converter property catches what it must. ---
+
+namespace conv = varno::converter;
+
+constexpr conv::WriteTime kTime{1700000000, 45000.5};
+
+// A run of the frame whose conversion writes `polylines` two-point polylines
+// and returns `result`.
+struct FrameRun {
+  int exitCode = -1;
+  std::vector<std::uint8_t> bytes;
+  bool closed = false;
+};
+
+FrameRun runFrame(int polylines, std::int32_t result) {
+  conv::MemorySink sink;
+  FrameRun run;
+  const conv::ConverterOptions options{conv::kSourceEmf, conv::kDefaultExtents};
+  run.exitCode = conv::runConversion(
+      sink, options,
+      [&](conv::FlatWriter& writer, conv::Extents&) {
+        const double points[6] = {0, 0, 0, 1, 1, 0};
+        for (int i = 0; i < polylines; ++i) writer.writeElement(conv::kRecordPolyline, 2, points);
+        return result;
+      },
+      &kTime);
+  run.bytes = sink.bytes();
+  run.closed = sink.closed();
+  return run;
+}
+
+void putInt32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
+  std::memcpy(&bytes[at], &value, 4);
+}
+
+ConverterExpectation emfExpectation() {
+  ConverterExpectation e;
+  e.sourceKind = conv::kSourceEmf;
+  return e;
+}
+
+TEST(ConverterProperty, AcceptsSoundOutputsOfBothOutcomes) {
+  const FrameRun ok = runFrame(3, 0);
+  ASSERT_EQ(ok.exitCode, 0);
+  EXPECT_EQ(checkConverterRun(ok.exitCode, ok.bytes, ok.closed, emfExpectation()), "");
+  const FrameRun failed = runFrame(3, -1);
+  ASSERT_EQ(failed.exitCode, 3);
+  EXPECT_EQ(failed.bytes.size(), 404u);
+  EXPECT_EQ(checkConverterRun(failed.exitCode, failed.bytes, failed.closed, emfExpectation()), "");
+}
+
+TEST(ConverterProperty, RefusesUndocumentedExitCodesAndUnclosedOutput) {
+  const FrameRun ok = runFrame(1, 0);
+  EXPECT_NE(checkConverterRun(2, ok.bytes, ok.closed, emfExpectation()), "");
+  EXPECT_NE(checkConverterRun(-1, ok.bytes, ok.closed, emfExpectation()), "");
+  EXPECT_NE(checkConverterRun(0, ok.bytes, false, emfExpectation()), "");
+}
+
+TEST(ConverterProperty, RefusesACountThatDiffersFromTheRecords) {
+  FrameRun run = runFrame(2, 0);
+  // Layer section at 148: count at +48, count + 1 at +60. Claim one record
+  // fewer than written: the reader sees trailing bytes, which only the
+  // converters that roll back records may leave.
+  putInt32(run.bytes, 148 + 48, 1);
+  putInt32(run.bytes, 148 + 60, 2);
+  EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
+  // One more than written: the reader finds the last record missing.
+  putInt32(run.bytes, 148 + 48, 3);
+  putInt32(run.bytes, 148 + 60, 4);
+  EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
+  // Counts that disagree with each other.
+  putInt32(run.bytes, 148 + 48, 2);
+  putInt32(run.bytes, 148 + 60, 2);
+  EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
+}
+
+TEST(ConverterProperty, RefusesARecordCountOtherThanTheInputCallsFor) {
+  const FrameRun run = runFrame(2, 0);
+  ConverterExpectation e = emfExpectation();
+  e.expectedRecords = 2;
+  EXPECT_EQ(checkConverterRun(run.exitCode, run.bytes, run.closed, e), "");
+  e.expectedRecords = 1;
+  EXPECT_NE(checkConverterRun(run.exitCode, run.bytes, run.closed, e), "");
+}
+
+TEST(ConverterProperty, RefusesAFailureOutputOtherThanTheDocumentedOne) {
+  // Exit code 3 behind a drawing that kept its records.
+  const FrameRun ok = runFrame(1, 0);
+  EXPECT_NE(checkConverterRun(3, ok.bytes, ok.closed, emfExpectation()), "");
+  // Exit code 3 with the right size but a count left standing.
+  FrameRun failed = runFrame(0, -1);
+  putInt32(failed.bytes, 148 + 48, 1);
+  putInt32(failed.bytes, 148 + 60, 2);
+  EXPECT_NE(checkConverterRun(3, failed.bytes, failed.closed, emfExpectation()), "");
+  // The glyph sheet's failure output is 420 bytes with section 3.
+  ConverterExpectation glyphs;
+  glyphs.sourceKind = conv::kSourceEmf;
+  glyphs.glyphLayout = true;
+  glyphs.failureSize = 420;
+  EXPECT_NE(checkConverterRun(3, runFrame(0, -1).bytes, true, glyphs), "");
+}
+
+TEST(ConverterProperty, RefusesAnUnsoundRecordAndAWrongSourceKind) {
+  FrameRun run = runFrame(1, 0);
+  putInt32(run.bytes, 404 + 72, 9);  // colour index outside the palette
+  EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
+  const FrameRun ok = runFrame(1, 0);
+  ConverterExpectation stl = emfExpectation();
+  stl.sourceKind = conv::kSourceStl;
+  EXPECT_NE(checkConverterRun(0, ok.bytes, ok.closed, stl), "");
+}
+
+}  // namespace
