@@ -224,7 +224,13 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
   const std::string input = argv[1];
   const std::string output = argv[2];
   prepareLibrary();
-  faceDiagnostics().console = &console;
+  // The face diagnostics go to the same console for this run only.
+  struct ConsoleBinding {
+    explicit ConsoleBinding(std::ostream& c) { faceDiagnostics().console = &c; }
+    ~ConsoleBinding() { faceDiagnostics().console = nullptr; }
+    ConsoleBinding(const ConsoleBinding&) = delete;
+    ConsoleBinding& operator=(const ConsoleBinding&) = delete;
+  } binding(console);
 
   IGESControl_Reader reader;
   IFSelect_ReturnStatus status = IFSelect_RetFail;

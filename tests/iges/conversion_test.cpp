@@ -59,7 +59,7 @@ void expectPoint(const Point3& p, double x, double y, double z) {
 
 // --- Edges and wires. ---
 
-TEST(Wire, ClosedSquareBecomesOnePolylineOfFivePoints) {
+TEST(IgesWire, ClosedSquareBecomesOnePolylineOfFivePoints) {
   DrawingModel model;
   convertShape(model, squareWire());
   ASSERT_EQ(typesOf(model), (std::vector<int32_t>{kTypePolyline}));
@@ -70,7 +70,7 @@ TEST(Wire, ClosedSquareBecomesOnePolylineOfFivePoints) {
   expectPoint(polyline.point(4), 0, 0, 0);
 }
 
-TEST(Wire, CircleSplitsTheSegmentsIntoTwoPolylines) {
+TEST(IgesWire, CircleSplitsTheSegmentsIntoTwoPolylines) {
   DrawingModel model;
   convertShape(model, wireWithCircle());
   ASSERT_EQ(typesOf(model), (std::vector<int32_t>{kTypeSplineCurve, kTypePolyline, kTypePolyline}));
@@ -84,7 +84,7 @@ TEST(Wire, CircleSplitsTheSegmentsIntoTwoPolylines) {
   expectPoint(second.point(2), 50, 0, 0);
 }
 
-TEST(Wire, SegmentsJoinOnlyWhenCloserThanTheMergeTolerance) {
+TEST(IgesWire, SegmentsJoinOnlyWhenCloserThanTheMergeTolerance) {
   struct Case {
     double gap;
     bool reversed;
@@ -106,7 +106,7 @@ TEST(Wire, SegmentsJoinOnlyWhenCloserThanTheMergeTolerance) {
   }
 }
 
-TEST(Wire, OnlyNeighboursInListOrderChain) {
+TEST(IgesWire, OnlyNeighboursInListOrderChain) {
   // line, spline, line, line: the lone first line stays, the last two merge.
   DrawingModel model;
   convertShape(model, wireOf({segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), bsplineEdge(),
@@ -115,7 +115,7 @@ TEST(Wire, OnlyNeighboursInListOrderChain) {
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeLine, kTypeSplineCurve, kTypePolyline}));
 }
 
-TEST(Edge, LoneEdgesByCurveClass) {
+TEST(IgesEdge, LoneEdgesByCurveClass) {
   DrawingModel model;
   convertShape(model, segment(gp_Pnt(1, 2, 3), gp_Pnt(4, 5, 6)));
   convertShape(model, loneCircle());
@@ -143,7 +143,7 @@ TEST(Edge, LoneEdgesByCurveClass) {
   EXPECT_EQ(bspline.pole(1).w, 1.0f);
 }
 
-TEST(Edge, ParameterSpaceOnlyEdgeGetsA3DCurve) {
+TEST(IgesEdge, ParameterSpaceOnlyEdgeGetsA3DCurve) {
   Handle(Geom_Plane) plane = new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 5), gp_Dir(0, 0, 1)));
   Handle(Geom2d_Line) line = new Geom2d_Line(gp_Pnt2d(1, 1), gp_Dir2d(1, 0));
   const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(line, plane, 0.0, 3.0).Edge();
@@ -159,7 +159,7 @@ TEST(Edge, ParameterSpaceOnlyEdgeGetsA3DCurve) {
   EXPECT_NEAR(box[4], 5.0, 1e-5);
 }
 
-TEST(Edge, EdgeWithoutAnyCurveIsSkipped) {
+TEST(IgesEdge, EdgeWithoutAnyCurveIsSkipped) {
   BRep_Builder builder;
   TopoDS_Edge edge;
   builder.MakeEdge(edge);
@@ -173,7 +173,7 @@ TEST(Edge, EdgeWithoutAnyCurveIsSkipped) {
 
 // --- Traversal. ---
 
-TEST(Traversal, CompoundKeepsOrderAndVerticesOnlyAtTopLevel) {
+TEST(IgesTraversal, CompoundKeepsOrderAndVerticesOnlyAtTopLevel) {
   BRep_Builder builder;
   TopoDS_Compound compound;
   builder.MakeCompound(compound);
@@ -188,7 +188,7 @@ TEST(Traversal, CompoundKeepsOrderAndVerticesOnlyAtTopLevel) {
   EXPECT_EQ(model.elements.count(), 3);
 }
 
-TEST(Traversal, SolidGivesOneSurfacePerFaceAndLocationsApply) {
+TEST(IgesTraversal, SolidGivesOneSurfacePerFaceAndLocationsApply) {
   DrawingModel model;
   convertShape(model, boxSolid());
   EXPECT_EQ(typesOf(model), std::vector<int32_t>(6, kTypeSplineSurface));
@@ -209,7 +209,7 @@ TEST(Traversal, SolidGivesOneSurfacePerFaceAndLocationsApply) {
 
 // --- Faces. ---
 
-TEST(Face, BoundedSplineSurfaceIsCopiedWholeAndUntrimmed) {
+TEST(IgesFace, BoundedSplineSurfaceIsCopiedWholeAndUntrimmed) {
   const TopoDS_Face face = bareSplineFace();
   Handle(Geom_BSplineSurface) source = Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face));
   SplineSurfaceElement element;
@@ -246,7 +246,7 @@ void expectChained(const TrimLoop& loop) {
   }
 }
 
-TEST(Face, HoleGivesTwoClosedLoopsInWireOrder) {
+TEST(IgesFace, HoleGivesTwoClosedLoopsInWireOrder) {
   SplineSurfaceElement element;
   ASSERT_EQ(fillSplineSurface(planarFaceWithHole(), element), 0);
   ASSERT_EQ(element.trimBoundary.count(), 2);
@@ -258,7 +258,7 @@ TEST(Face, HoleGivesTwoClosedLoopsInWireOrder) {
   for (int i = 0; i < 2; ++i) expectChained(element.trimBoundary.loop(i));
 }
 
-TEST(Face, EdgesOutOfOrderAndReversedAreChained) {
+TEST(IgesFace, EdgesOutOfOrderAndReversedAreChained) {
   SplineSurfaceElement element;
   ASSERT_EQ(fillSplineSurface(shuffledFace(), element), 0);
   ASSERT_EQ(element.trimBoundary.count(), 1);
@@ -290,7 +290,7 @@ TopoDS_Face openFace() {
                            segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0))});
 }
 
-TEST(Face, ProjectedBoundaryOfSegmentsCloses) {
+TEST(IgesFace, ProjectedBoundaryOfSegmentsCloses) {
   SplineSurfaceElement element;
   ASSERT_EQ(fillSplineSurface(faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
                                                 segment(gp_Pnt(10, 0, 0), gp_Pnt(0, 10, 0)),
@@ -301,7 +301,7 @@ TEST(Face, ProjectedBoundaryOfSegmentsCloses) {
   expectChained(element.trimBoundary.loop(0));
 }
 
-TEST(Face, DiagnosticsAreNumberedPerCounterAcrossFaces) {
+TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
   std::ostringstream console;
   faceDiagnostics() = FaceDiagnostics{};
   faceDiagnostics().console = &console;
@@ -323,7 +323,7 @@ TEST(Face, DiagnosticsAreNumberedPerCounterAcrossFaces) {
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeSplineSurface}));
 }
 
-TEST(Face, PeriodicSurfaceIsTrimmedToTheFace) {
+TEST(IgesFace, PeriodicSurfaceIsTrimmedToTheFace) {
   // A quarter of a cylinder of radius 4, height 6.
   Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(gp_Ax3(), 4.0);
   const TopoDS_Face face = BRepBuilderAPI_MakeFace(cylinder, 0.0, M_PI / 2, 0.0, 6.0, 1e-7).Face();
@@ -346,7 +346,7 @@ TEST(Face, PeriodicSurfaceIsTrimmedToTheFace) {
 
 // --- One entity's conversion as a whole. ---
 
-TEST(Entity, ExceptionDropsEveryElementOfTheEntity) {
+TEST(IgesEntity, ExceptionDropsEveryElementOfTheEntity) {
   double first = 0.0, last = 0.0;
   Handle(Geom_Curve) curve = BRep_Tool::Curve(bsplineEdge(), first, last);  // 0 to 1
   BRep_Builder builder;

@@ -130,7 +130,7 @@ std::vector<std::string> casesOrPlaceholder() {
   return files;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(casesOrPlaceholder()),
+INSTANTIATE_TEST_SUITE_P(IgesCorpus, Corpus, ::testing::ValuesIn(casesOrPlaceholder()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                            std::string id = param.param.empty() ? "absent" : param.param;
                            for (char& c : id) {

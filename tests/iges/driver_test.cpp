@@ -24,7 +24,7 @@
 namespace varno::iges::test {
 namespace {
 
-TEST(LogPath, CutsAtTheFirstDotAnywhere) {
+TEST(IgesLogPath, CutsAtTheFirstDotAnywhere) {
   const std::pair<const char*, const char*> cases[] = {
       {"part", "part.log"},
       {"x.y.z", "x.log"},
@@ -36,7 +36,7 @@ TEST(LogPath, CutsAtTheFirstDotAnywhere) {
   for (const auto& [output, log] : cases) EXPECT_EQ(logPathFor(output), log) << output;
 }
 
-TEST(LogPath, BufferTakesAtMost255Characters) {
+TEST(IgesLogPath, BufferTakesAtMost255Characters) {
   char buffer[kLogPathBufferSize];
   EXPECT_TRUE(fillLogPathBuffer(std::string(255, 'a'), buffer));
   EXPECT_EQ(std::string(buffer), std::string(255, 'a'));
@@ -45,7 +45,7 @@ TEST(LogPath, BufferTakesAtMost255Characters) {
   EXPECT_EQ(buffer[0], 'x');
 }
 
-TEST(EntityFilter, TreatmentByTypeAndForm) {
+TEST(IgesEntityFilter, TreatmentByTypeAndForm) {
   const std::tuple<int, int, EntityTreatment> cases[] = {
       {102, 0, EntityTreatment::Transferred},    {106, 12, EntityTreatment::Transferred},
       {110, 0, EntityTreatment::Transferred},    {126, 0, EntityTreatment::Transferred},
@@ -66,7 +66,7 @@ TEST(EntityFilter, TreatmentByTypeAndForm) {
   }
 }
 
-TEST(Attributes, ColourAndLevelMapping) {
+TEST(IgesAttributes, ColourAndLevelMapping) {
   const std::pair<int, int> colours[] = {{0, 10}, {1, 8}, {2, 1}, {3, 2}, {4, 3}, {5, 5},
                                          {6, 6},  {7, 4}, {8, 7}, {9, 9}, {-1, 9}, {-7, 9}};
   for (const auto& [rank, value] : colours) EXPECT_EQ(colourValueFor(rank), value) << rank;
@@ -74,7 +74,7 @@ TEST(Attributes, ColourAndLevelMapping) {
   for (const auto& [level, copied] : levels) EXPECT_EQ(levelCopied(level), copied) << level;
 }
 
-TEST(Console, GeometryRanges) {
+TEST(IgesConsole, GeometryRanges) {
   EXPECT_EQ(geometryRange(4, 5), "5");
   EXPECT_EQ(geometryRange(4, 9), "5-9");
   EXPECT_EQ(geometryRange(0, 2), "1-2");
@@ -99,7 +99,7 @@ void setGlobalSection(const Handle(IGESData_IGESModel)& model) {
   model->SetGlobalSection(g);
 }
 
-TEST(Run, LogAndConsoleTextWordForWord) {
+TEST(IgesRun, LogAndConsoleTextWordForWord) {
   const std::string folder = freshFolder("driver_log_text");
   writeIges(folder + "/in_igs", {squareWire(), loneCircle(), boxSolid()}, false, setGlobalSection);
   const ImportRun run = runImporter(folder + "/in_igs", folder + "/out_vno");
@@ -157,7 +157,7 @@ TEST(Run, LogAndConsoleTextWordForWord) {
                                     "Transfert de l'entite 8 / " + n, "-> Geometry 3-8"}));
 }
 
-TEST(Run, EntityColourReachesEveryRecord) {
+TEST(IgesRun, EntityColourReachesEveryRecord) {
   // One line entity per IGES colour number; the record's colour index is
   // the stored colour value modulo 8.
   const std::pair<int, int> cases[] = {{0, 2}, {1, 0}, {2, 1}, {3, 2}, {4, 3},
@@ -217,7 +217,7 @@ void writeEmptyIges(const std::string& path) {
   std::fclose(f);
 }
 
-TEST(Run, EmptyFileGivesHeaderOnlyLogAndEmptyDrawing) {
+TEST(IgesRun, EmptyFileGivesHeaderOnlyLogAndEmptyDrawing) {
   const std::string folder = freshFolder("driver_empty");
   writeEmptyIges(folder + "/in_igs");
   const ImportRun run = runImporter(folder + "/in_igs", folder + "/out");
@@ -254,7 +254,7 @@ ProgramRun runProgram(const std::string& arguments) {
   return run;
 }
 
-TEST(Program, WrongArgumentCountPrintsUsage) {
+TEST(IgesProgram, WrongArgumentCountPrintsUsage) {
   for (const char* arguments : {"", "one", "one two three"}) {
     const ProgramRun run = runProgram(arguments);
     EXPECT_EQ(run.exitCode, 1) << arguments;
@@ -263,7 +263,7 @@ TEST(Program, WrongArgumentCountPrintsUsage) {
   }
 }
 
-TEST(Program, ConvertsAFileAndPrintsOnlyItsOwnLines) {
+TEST(IgesProgram, ConvertsAFileAndPrintsOnlyItsOwnLines) {
   const std::string folder = freshFolder("program_convert");
   writeIges(folder + "/in_igs", {squareWire()});
   const ProgramRun run = runProgram(folder + "/in_igs " + folder + "/out");
@@ -273,7 +273,7 @@ TEST(Program, ConvertsAFileAndPrintsOnlyItsOwnLines) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/out.log"));
 }
 
-TEST(Run, FailuresExitWithTheirCodeAndMessages) {
+TEST(IgesRun, FailuresExitWithTheirCodeAndMessages) {
   const std::string folder = freshFolder("driver_failures");
   writeIges(folder + "/good_igs", {squareWire()});
   std::filesystem::create_directories(folder + "/taken");

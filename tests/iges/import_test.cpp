@@ -171,13 +171,13 @@ TEST_P(ImportFixture, KindsOrderConsoleAndGeometry) {
   EXPECT_LT(deviation, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ImportFixture, ::testing::ValuesIn(fixtureCases()),
+INSTANTIATE_TEST_SUITE_P(IgesShapes, ImportFixture, ::testing::ValuesIn(fixtureCases()),
                          [](const ::testing::TestParamInfo<FixtureCase>& param) {
                            return std::string(param.param.name);
                          });
 
 // Details the table does not show: the shape of each record.
-TEST(ImportDetails, PolylineArcAndLoopsHaveTheirShape) {
+TEST(IgesImportDetails, PolylineArcAndLoopsHaveTheirShape) {
   const std::string folder = freshFolder("import_details");
   writeIges(folder + "/part_igs", {squareWire(), loneCircle(), planarFaceWithHole()});
   const ImportRun run = runImporter(folder + "/part_igs", folder + "/part");
@@ -207,7 +207,7 @@ TEST(ImportDetails, PolylineArcAndLoopsHaveTheirShape) {
 
 // The checker itself: the located shape drawn without its locations would
 // be far from where the records are.
-TEST(ImportDetails, LocationsAreApplied) {
+TEST(IgesImportDetails, LocationsAreApplied) {
   const std::string folder = freshFolder("import_located");
   const TopoDS_Shape located = locatedNestedCompound();
   writeIges(folder + "/part_igs", {located});
