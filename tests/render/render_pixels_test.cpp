@@ -1,0 +1,215 @@
+// Pixels of rendered PNGs: each record kind lands where its fields put it.
+#include <cmath>
+#include <functional>
+
+#include "tests/render/test_drawing.h"
+
+namespace varno::render::testing {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The page of a 0..100 square drawing at the default width: 2 % margin on
+// each side, 1600 pixels for 104 units, y downwards.
+struct PageMap {
+  double x0 = 0, y1 = 100, w = 100, h = 100;
+  int width = 1600;
+  double scale() const { return width / (std::max(w, h) * 0.04 + w); }
+  double margin() const { return std::max(w, h) * 0.02; }
+  int px(double x) const { return static_cast<int>(std::floor((x - x0 + margin()) * scale())); }
+  int py(double y) const { return static_cast<int>(std::floor((y1 + margin() - y) * scale())); }
+};
+
+std::string renderPng(TestDrawing& d, const TempDir& dir, const std::vector<std::string>& options = {}) {
+  const std::string in = dir.file("d.vno"), out = dir.file("d.png");
+  writeFile(in, d.bytes());
+  std::vector<std::string> args = {in, "-o", out};
+  args.insert(args.end(), options.begin(), options.end());
+  const RunResult r = runRender(args);
+  EXPECT_EQ(r.code, 0) << r.err;
+  return out;
+}
+
+struct Xy {
+  double x, y;
+};
+Xy onCircle(double cx, double cy, double r, double deg) {
+  return {cx + r * std::cos(deg * kPi / 180), cy + r * std::sin(deg * kPi / 180)};
+}
+
+struct KindCase {
+  const char* name;
+  std::function<void(TestDrawing&)> build;  // draws in red on 0..100
+  std::vector<Xy> ink;                      // drawing coordinates that must be red
+  std::vector<Xy> paper;                    // and that must stay white
+};
+
+const std::array<double, 16> kRotate90About50 = {0, -1, 0, 50, 1, 0, 0, 50, 0, 0, 1, 0, 0, 0, 0, 1};
+
+const std::vector<KindCase>& kindCases() {
+  static const double h = std::sqrt(0.5);
+  static const std::vector<KindCase> cases = {
+      {"polyline across the middle", [](TestDrawing& d) { d.polyline({{0, 50, 0}, {100, 50, 0}}); },
+       {{50, 50}, {3, 50}, {97, 50}},
+       {{50, 45}, {50, 55}, {1, 1}, {99, 99}, {1, 99}}},
+      {"full arc", [](TestDrawing& d) { d.arc({50, 50, 0}, 30, 0, 360, kIdentity); },
+       {onCircle(50, 50, 30, 0), onCircle(50, 50, 30, 45), onCircle(50, 50, 30, 100), onCircle(50, 50, 30, 200),
+        onCircle(50, 50, 30, 300)},
+       {{50, 50}, {74, 50}, {86, 50}, {50, 14}}},
+      {"quarter arc placed and turned by its frame matrix",
+       [](TestDrawing& d) { d.arc({0, 0, 0}, 30, 0, 90, kRotate90About50); },
+       {onCircle(50, 50, 30, 95), onCircle(50, 50, 30, 135), onCircle(50, 50, 30, 175)},
+       {onCircle(50, 50, 30, 45), onCircle(50, 50, 30, 270), onCircle(50, 50, 30, 0)}},
+      {"arc from 270 to 90 degrees runs through 0", [](TestDrawing& d) { d.arc({50, 50, 0}, 30, 270, 90, kIdentity); },
+       {onCircle(50, 50, 30, 0), onCircle(50, 50, 30, 300), onCircle(50, 50, 30, 60)},
+       {onCircle(50, 50, 30, 180), onCircle(50, 50, 30, 135)}},
+      {"Bezier run", [](TestDrawing& d) { d.bezier({{10, 50, 0}, {10, 90, 0}, {90, 90, 0}, {90, 50, 0}}); },
+       {{50, 80}, {22.5, 72.5}, {77.5, 72.5}},
+       {{50, 90}, {10, 90}, {50, 60}}},
+      {"rational quadratic spline is a quarter circle",
+       [](TestDrawing& d) { d.splineCurve(2, {0, 0, 0, 1, 1, 1}, {{80, 50, 0, 1}, {80, 80, 0, h}, {50, 80, 0, 1}}); },
+       {onCircle(50, 50, 30, 45), onCircle(50, 50, 30, 20), onCircle(50, 50, 30, 70)},
+       {{72.5, 72.5}, {80, 80}}},
+      {"linear spline with an interior knot",
+       [](TestDrawing& d) { d.splineCurve(1, {0, 0, 1, 2, 2}, {{10, 10, 0, 1}, {50, 90, 0, 1}, {90, 10, 0, 1}}); },
+       {{30, 50}, {70, 50}, {50, 90}},
+       {{50, 10}, {50, 50}}},
+      {"trimmed surface: trim loop and clipped iso-parameter lines",
+       [](TestDrawing& d) {
+         d.splineSurface(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2,
+                         {{20, 20, 0, 1}, {20, 80, 0, 1}, {80, 20, 0, 1}, {80, 80, 0, 1}},
+                         {{{{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}}, {{0.75, 0.75}, {0.25, 0.75}, {0.25, 0.25}}}});
+       },
+       {{50, 35}, {35, 50}, {65, 60}, {50, 50}, {50, 42}, {42, 50}},
+       {{50, 25}, {25, 50}, {20, 50}, {50, 80}, {42, 42}}},
+      {"untrimmed surface: boundary and iso-parameter lines",
+       [](TestDrawing& d) {
+         d.splineSurface(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2,
+                         {{20, 20, 0, 1}, {20, 80, 0, 1}, {80, 20, 0, 1}, {80, 80, 0, 1}}, {});
+       },
+       {{20, 50}, {50, 20}, {80, 70}, {50, 30}, {35, 70}},
+       {{42, 42}, {10, 50}, {90, 50}}},
+      {"point as a cross", [](TestDrawing& d) { d.point({50, 50, 0}); },
+       {{50, 50}, {50 + 7 / 15.3846, 50}, {50, 50 - 7 / 15.3846}},
+       {{50 + 7 / 15.3846, 50 + 7 / 15.3846}, {52, 50}}},
+  };
+  return cases;
+}
+
+TEST(RenderPixels, EveryKindLandsWhereItsFieldsPutIt) {
+  for (const KindCase& c : kindCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TestDrawing d;
+    d.style.colourIndex = converter::kColourRed;
+    c.build(d);
+    Image img(renderPng(d, dir));
+    ASSERT_TRUE(img.ok());
+    ASSERT_EQ(img.width(), 1600);
+    ASSERT_EQ(img.height(), 1600);
+    PageMap page;
+    for (const Xy& p : c.ink) EXPECT_EQ(img.at(page.px(p.x), page.py(p.y)), kRed) << "ink at " << p.x << ", " << p.y;
+    for (const Xy& p : c.paper)
+      EXPECT_EQ(img.at(page.px(p.x), page.py(p.y)), kWhite) << "paper at " << p.x << ", " << p.y;
+  }
+}
+
+TEST(RenderPixels, CentrePixelOfRedLineAndBackgrounds) {
+  struct Case {
+    std::int32_t colour;
+    const char* background;
+    Pixel line, paper;
+  };
+  const Case cases[] = {
+      {converter::kColourRed, "white", kRed, kWhite},
+      {converter::kColourWhite, "white", kBlack, kWhite},  // white ink stays visible
+      {converter::kColourBlack, "black", kWhite, kBlack},  // and black ink on black
+      {converter::kColourGreen, "black", kGreen, kBlack},
+      {converter::kColourBlue, "white", kBlue, kWhite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.background) + " background, colour " + std::to_string(c.colour));
+    TempDir dir;
+    TestDrawing d;
+    d.style.colourIndex = c.colour;
+    d.polyline({{0, 50, 0}, {100, 50, 0}});
+    Image img(renderPng(d, dir, {"--background", c.background}));
+    ASSERT_TRUE(img.ok());
+    EXPECT_EQ(img.at(800, 800), c.line);
+    for (auto [x, y] : {std::pair{800, 700}, {800, 900}, {0, 0}, {1599, 1599}, {5, 800}})
+      EXPECT_EQ(img.at(x, y), c.paper) << x << ", " << y;
+  }
+}
+
+// The views put a facet's edges where their projection says; the inside of
+// the triangle stays empty (outlines only).
+TEST(RenderPixels, FacetEdgesFollowTheView) {
+  using P3 = std::array<double, 3>;
+  struct ViewCase {
+    const char* view;
+    std::function<Xy(const P3&)> project;
+  };
+  const double s2 = std::sqrt(2.0), s6 = std::sqrt(6.0);
+  const ViewCase views[] = {
+      {"top", [](const P3& p) { return Xy{p[0], p[1]}; }},
+      {"front", [](const P3& p) { return Xy{p[0], p[2]}; }},
+      {"side", [](const P3& p) { return Xy{p[1], p[2]}; }},
+      {"iso", [&](const P3& p) { return Xy{(p[0] + p[1]) / s2, (-p[0] + p[1] + 2 * p[2]) / s6}; }},
+  };
+  const P3 tri[3] = {{10, 20, 30}, {90, 40, 30}, {30, 80, 70}};
+  for (const ViewCase& v : views) {
+    SCOPED_TRACE(v.view);
+    TempDir dir;
+    TestDrawing d;  // extents: the cube 0..100
+    d.style.colourIndex = converter::kColourBlue;
+    d.facets({{Point{tri[0][0], tri[0][1], tri[0][2]}, Point{tri[1][0], tri[1][1], tri[1][2]},
+               Point{tri[2][0], tri[2][1], tri[2][2]}}});
+    Image img(renderPng(d, dir, {"--view", v.view}));
+    ASSERT_TRUE(img.ok());
+    // The page: the cube's corners in this view.
+    PageMap page;
+    double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
+    for (int c = 0; c < 8; ++c) {
+      const Xy q = v.project({c & 1 ? 100.0 : 0.0, c & 2 ? 100.0 : 0.0, c & 4 ? 100.0 : 0.0});
+      xmin = std::min(xmin, q.x), xmax = std::max(xmax, q.x), ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
+    }
+    page.x0 = xmin, page.y1 = ymax, page.w = xmax - xmin, page.h = ymax - ymin;
+    EXPECT_EQ(img.width(), 1600);
+    EXPECT_NEAR(img.height(), (page.h + 2 * page.margin()) * page.scale(), 1.0);
+    for (int e = 0; e < 3; ++e) {
+      const Xy a = v.project(tri[e]), b = v.project(tri[(e + 1) % 3]);
+      for (double t : {0.25, 0.5, 0.75}) {
+        const Xy m{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        EXPECT_EQ(img.at(page.px(m.x), page.py(m.y)), kBlue) << "edge " << e << " at t " << t;
+      }
+    }
+    Xy centroid{0, 0};
+    for (const P3& p : tri) centroid.x += v.project(p).x / 3, centroid.y += v.project(p).y / 3;
+    EXPECT_EQ(img.at(page.px(centroid.x), page.py(centroid.y)), kWhite);
+  }
+}
+
+// Extents that cannot be a page (all zero, inverted, not finite) give way
+// to the bounds of what is drawn.
+TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {
+  const Extents cases[] = {{0, 0, 0, 0, 0, 0}, {100, 0, 100, 0, 0, 0}, {0, NAN, 0, 100, 0, 100}};
+  for (const Extents& e : cases) {
+    TempDir dir;
+    TestDrawing d(e);
+    d.style.colourIndex = converter::kColourRed;
+    d.style.penWidthMm = 10.0;  // 7.7 pixels at this scale
+    d.polyline({{1000, 2000, 0}, {3000, 2000, 0}, {3000, 4000, 0}});
+    Image img(renderPng(d, dir));
+    ASSERT_TRUE(img.ok());
+    ASSERT_EQ(img.width(), 1600);
+    ASSERT_EQ(img.height(), 1600);
+    PageMap page;
+    page.x0 = 1000, page.y1 = 4000, page.w = 2000, page.h = 2000;
+    EXPECT_EQ(img.at(page.px(2000), page.py(2000)), kRed);
+    EXPECT_EQ(img.at(page.px(3000), page.py(3000)), kRed);
+    EXPECT_EQ(img.at(page.px(2000), page.py(3000)), kWhite);
+  }
+}
+
+}  // namespace
+}  // namespace varno::render::testing
