@@ -62,6 +62,13 @@ Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output,
     return "the drawing holds " + std::to_string(summary.records) + " elements, the input calls for " +
            std::to_string(expect.expectedRecords);
   }
+  for (int i = 0; i < 9; ++i) {
+    if (summary.perKind[i] == 0) continue;
+    const std::int32_t kind = reader::kindAt(i);
+    bool written = false;
+    for (std::int32_t k : expect.kinds) written = written || k == kind;
+    if (!written) return describe("a record of a kind this converter does not write:", kind);
+  }
   if (!expect.trailingBytesAllowed && summary.trailingBytes != 0) {
     return describe("bytes behind the last record:", static_cast<long long>(summary.trailingBytes));
   }

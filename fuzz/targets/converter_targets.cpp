@@ -1,14 +1,17 @@
 // The four converter targets: each runs the program's conversion on bytes
 // in memory through the converter frame into a memory sink, then checks the
 // drawing it wrote, plus what the entry points promise of their own.
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <variant>
 
 #include "converter/converter_frame.h"
 #include "converter/output_sink.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "glyphs/glyph_sheet.h"
 #include "metafile/metafile_loading.h"
+#include "model/reader/drawing_reader.h"
 #include "platform/metafile/enhanced_metafile.h"
 #include "platform/metafile/windows_metafile.h"
 #include "stl/stl_reader.h"
@@ -57,6 +60,61 @@ Finding checkRecordSource(const platform::EnhancedMetafile& metafile, const std:
   return {};
 }
 
+// The facet set of a sound STL drawing is placed as stlimport promises:
+// lowest x and y at 0, highest z at 0, and the extents 0, X, 0, Y, 0, Z
+// whole steps of 25 that hold the solid. Checked when every coordinate is
+// finite (infinities and NaN have no lowest point).
+Finding checkStlPlacement(const std::vector<std::uint8_t>& bytes) {
+  reader::Drawing drawing;
+  std::string error;
+  if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) return error;
+  reader::RecordCursor cursor(drawing);
+  reader::Record record;
+  if (!cursor.next(record)) return "no facet set";
+  const auto* set = std::get_if<reader::FacetSetPayload>(&record.payload);
+  if (set == nullptr) return "the record is not a facet set";
+  if (record.header.colourIndex != 3 || record.header.penWidth != 0.35) {
+    return "the facet set does not carry its fixed blue 0.35 pen";
+  }
+  const double* e = drawing.layers().extents;
+  if (set->facets.empty()) {
+    for (int i = 0; i < 6; ++i) {
+      if (e[i] != (i % 2 == 0 ? 0.0 : 25.0)) return "extents of an empty facet set are not 0, 25";
+    }
+    return {};
+  }
+  double lo[3] = {INFINITY, INFINITY, INFINITY};
+  double hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  for (const reader::Facet& f : set->facets) {
+    for (const reader::Point3& v : f.vertex) {
+      const double c[3] = {v.x, v.y, v.z};
+      for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(c[a])) return {};
+        lo[a] = std::fmin(lo[a], c[a]);
+        hi[a] = std::fmax(hi[a], c[a]);
+      }
+    }
+  }
+  if (lo[0] != 0.0 || lo[1] != 0.0 || hi[2] != 0.0) {
+    return "the facets are not translated to the origin (lowest x " + std::to_string(lo[0]) +
+           ", lowest y " + std::to_string(lo[1]) + ", highest z " + std::to_string(hi[2]) + ")";
+  }
+  const double size[3] = {hi[0], hi[1], hi[2] - lo[2]};
+  for (int a = 0; a < 3; ++a) {
+    const double lowExtent = e[2 * a], highExtent = e[2 * a + 1];
+    if (lowExtent != 0.0) return "an extent does not start at 0";
+    // Whole steps of 25 are exact in doubles up to 2^52.
+    if (!(highExtent >= 25.0) || (highExtent < 0x1p52 && std::fmod(highExtent, 25.0) != 0.0)) {
+      return "extent " + std::to_string(highExtent) + " is not a whole step of 25";
+    }
+    if (highExtent < size[a]) {
+      return "extent " + std::to_string(highExtent) + " does not hold the solid's size " +
+             std::to_string(size[a]);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Finding runStlTarget(const std::uint8_t* data, std::size_t size) {
@@ -65,7 +123,10 @@ Finding runStlTarget(const std::uint8_t* data, std::size_t size) {
   ConverterExpectation expect;
   expect.sourceKind = converter::kSourceStl;
   expect.expectedRecords = 1;  // the facet set, even without facets
-  return checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
+  expect.kinds = {converter::kRecordFacetSet};
+  Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
+  if (!finding.empty() || exitCode != 0) return finding;
+  return checkStlPlacement(sink.bytes());
 }
 
 Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
@@ -88,6 +149,8 @@ Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
   expect.failureSize = 420;
   expect.glyphLayout = true;
   expect.expectedRecords = sound ? measure.records : -1;
+  expect.kinds = {converter::kRecordPoint, converter::kRecordPolyline, converter::kRecordBezier,
+                  converter::kRecordText, converter::kRecordGroup};
   Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
   if (!finding.empty()) return finding;
   if (sound != (exitCode == 0)) {
@@ -112,6 +175,7 @@ Finding runEmfTarget(const std::uint8_t* data, std::size_t size) {
       &kFixedTime);
   ConverterExpectation expect;
   expect.sourceKind = converter::kSourceEmf;
+  expect.kinds = {converter::kRecordPolyline, converter::kRecordBezier, converter::kRecordArc};
   expect.trailingBytesAllowed = true;  // records of discarded paths stay behind the count
   Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
   if (!finding.empty()) return finding;
@@ -138,6 +202,7 @@ Finding runWmfTarget(const std::uint8_t* data, std::size_t size) {
       &kFixedTime);
   ConverterExpectation expect;
   expect.sourceKind = converter::kSourceWmf;
+  expect.kinds = {converter::kRecordPolyline, converter::kRecordBezier, converter::kRecordArc};
   expect.trailingBytesAllowed = true;
   Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
   if (!finding.empty()) return finding;

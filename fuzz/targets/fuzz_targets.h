@@ -54,11 +54,12 @@ struct ConverterExpectation {
   bool glyphLayout = false;            // three-entry directory with section 3
   bool trailingBytesAllowed = false;   // records rolled back stay behind the count
   std::int64_t expectedRecords = -1;   // when known in advance (-1: not known)
+  std::vector<std::int32_t> kinds;     // the record kinds the converter writes
 };
 
 // Checks one finished run: the exit code is 0 or 3; on 0 the output passes
 // the drawing reader and holds exactly the element count its layer section
-// claims (and expectedRecords when given); on 3 it is the documented
+// claims (and expectedRecords when given), all of the kinds it writes; on 3 it is the documented
 // failure output, header and sections with element count 0 and nothing
 // behind them. closed tells whether the sink was closed.
 Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output, bool closed,

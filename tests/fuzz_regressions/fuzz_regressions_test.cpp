@@ -161,6 +161,7 @@ void putInt32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t val
 ConverterExpectation emfExpectation() {
   ConverterExpectation e;
   e.sourceKind = conv::kSourceEmf;
+  e.kinds = {conv::kRecordPolyline, conv::kRecordBezier, conv::kRecordArc};
   return e;
 }
 
@@ -233,6 +234,10 @@ TEST(ConverterProperty, RefusesAnUnsoundRecordAndAWrongSourceKind) {
   ConverterExpectation stl = emfExpectation();
   stl.sourceKind = conv::kSourceStl;
   EXPECT_NE(checkConverterRun(0, ok.bytes, ok.closed, stl), "");
+  // A polyline from a converter that writes only facet sets.
+  ConverterExpectation facetsOnly = emfExpectation();
+  facetsOnly.kinds = {conv::kRecordFacetSet};
+  EXPECT_NE(checkConverterRun(0, ok.bytes, ok.closed, facetsOnly), "");
 }
 
 }  // namespace
