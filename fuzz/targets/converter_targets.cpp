@@ -107,7 +107,8 @@ Finding checkStlPlacement(const std::vector<std::uint8_t>& bytes) {
     if (!(highExtent >= 25.0) || (highExtent < 0x1p52 && std::fmod(highExtent, 25.0) != 0.0)) {
       return "extent " + std::to_string(highExtent) + " is not a whole step of 25";
     }
-    if (highExtent < size[a]) {
+    // 25 * (1 + trunc(0.04 * size)) rounds twice: allow for that far out.
+    if (highExtent < size[a] * (1.0 - 1e-12)) {
       return "extent " + std::to_string(highExtent) + " does not hold the solid's size " +
              std::to_string(size[a]);
     }
