@@ -232,7 +232,12 @@ void MetafileTranslator::remap() {
       scaleY = ry * ky;
       offsetX = (viewportOrgX - rx * windowOrgX) * kx;
       offsetY = (viewportOrgY - ry * windowOrgY) * ky;
-      if (pass == 2 && ry > 0.0) {
+      // Window and viewport map onto device pixels, whose y axis runs
+      // downward whatever the signs of the extents: a picture whose window
+      // runs upward (negative y extent against a positive viewport) is as
+      // upside down in device space as any other, so pass 2 flips every
+      // mapping of these modes, as it does MM_TEXT.
+      if (pass == 2) {
         scaleY = -scaleY;
         offsetY = greatestY - offsetY;
       }

@@ -11,7 +11,10 @@
 //                   in pass 2 (scale y -ky, offset y greatest Y)
 //   MM_LOMETRIC..MM_TWIPS   fixed scales 0.1, 0.01, 0.254, 0.0254, 25.4/1440
 //   MM_ISOTROPIC, MM_ANISOTROPIC  window to viewport (rx, ry) times kx, ky;
-//                   flipped in pass 2 only when ry > 0
+//                   flipped in pass 2 like MM_TEXT, whatever the sign of ry
+//                   (device pixels run downward either way; a window with
+//                   a negative y extent is an upward-running picture that
+//                   must come out upright too)
 //   other modes     mapping unchanged
 // A zero device size (pixels) or a zero window extent would divide by zero;
 // the mapping then stays as it was.

@@ -26,6 +26,8 @@ constexpr std::uint16_t kMetaEllipse = 0x0418;
 constexpr std::uint16_t kMetaRectangle = 0x041B;
 constexpr std::uint16_t kMetaPolyPolygon = 0x0538;
 constexpr std::uint16_t kMetaCreatePenIndirect = 0x02FA;
+constexpr std::uint16_t kMetaSaveDc = 0x001E;
+constexpr std::uint16_t kMetaRestoreDc = 0x0127;
 
 // EMF record types written.
 constexpr std::uint32_t kEmrHeader = 1;
@@ -152,8 +154,8 @@ class Converter {
         break;
       case kMetaOffsetWindowOrg:
         if (has(2)) {
-          setWindowOrg(clampToInt32(std::int64_t{windowOrgX_} + word(1)),
-                       clampToInt32(std::int64_t{windowOrgY_} + word(0)));
+          setWindowOrg(clampToInt32(std::int64_t{state_.windowOrgX} + word(1)),
+                       clampToInt32(std::int64_t{state_.windowOrgY} + word(0)));
         }
         break;
       case kMetaSetWindowExt:
@@ -162,8 +164,8 @@ class Converter {
       case kMetaScaleWindowExt:
         // yDenom, yNum, xDenom, xNum
         if (has(4) && word(0) != 0 && word(2) != 0) {
-          setWindowExt(clampToInt32(std::int64_t{windowExtX_} * word(3) / word(2)),
-                       clampToInt32(std::int64_t{windowExtY_} * word(1) / word(0)));
+          setWindowExt(clampToInt32(std::int64_t{state_.windowExtX} * word(3) / word(2)),
+                       clampToInt32(std::int64_t{state_.windowExtY} * word(1) / word(0)));
         }
         break;
       case kMetaMoveTo:
@@ -190,6 +192,12 @@ class Converter {
       case kMetaCreatePenIndirect:
         if (has(5)) createPen();
         break;
+      case kMetaSaveDc:
+        saved_.push_back(state_);
+        break;
+      case kMetaRestoreDc:
+        if (has(1)) restore(word(0));
+        break;
       default:
         break;  // no counterpart that the translation draws
     }
@@ -208,19 +216,20 @@ class Converter {
   }
 
   void emitMapMode(std::int32_t mode) {
+    state_.mapMode = mode;
     emf_.beginRecord(kEmrSetMapMode, 12);
     emf_.putI32(mode);
   }
 
   void setWindowOrg(std::int32_t x, std::int32_t y) {
-    windowOrgX_ = x;
-    windowOrgY_ = y;
+    state_.windowOrgX = x;
+    state_.windowOrgY = y;
     emf_.pair(kEmrSetWindowOrgEx, x, y);
   }
 
   void setWindowExt(std::int32_t x, std::int32_t y) {
-    windowExtX_ = x;
-    windowExtY_ = y;
+    state_.windowExtX = x;
+    state_.windowExtY = y;
     emf_.pair(kEmrSetWindowExtEx, x, y);
     if (!viewportFixed_ && x != 0 && y != 0) {
       viewportFixed_ = true;
@@ -281,11 +290,42 @@ class Converter {
     emf_.putU32(colour);
   }
 
+  // The part of the device context that places the picture, saved and
+  // restored with META_SAVEDC and META_RESTOREDC.
+  struct State {
+    std::int32_t mapMode = kMmAnisotropic;
+    std::int32_t windowOrgX = 0, windowOrgY = 0;
+    std::int32_t windowExtX = 1440, windowExtY = 1440;
+  };
+
+  // META_RESTOREDC: a negative count goes back that many saves, a positive
+  // one to that save counted from the first; anything else is ignored.
+  void restore(std::int32_t which) {
+    std::size_t keep;
+    if (which < 0 && static_cast<std::size_t>(-which) <= saved_.size()) {
+      keep = saved_.size() - static_cast<std::size_t>(-which);
+    } else if (which > 0 && static_cast<std::size_t>(which) <= saved_.size()) {
+      keep = static_cast<std::size_t>(which) - 1;
+    } else {
+      return;
+    }
+    const State restored = saved_[keep];
+    saved_.resize(keep);
+    if (restored.mapMode != state_.mapMode) emitMapMode(restored.mapMode);
+    if (restored.windowOrgX != state_.windowOrgX || restored.windowOrgY != state_.windowOrgY) {
+      emf_.pair(kEmrSetWindowOrgEx, restored.windowOrgX, restored.windowOrgY);
+    }
+    if (restored.windowExtX != state_.windowExtX || restored.windowExtY != state_.windowExtY) {
+      emf_.pair(kEmrSetWindowExtEx, restored.windowExtX, restored.windowExtY);
+    }
+    state_ = restored;
+  }
+
   EmfBuilder& emf_;
   const std::uint8_t* params_ = nullptr;
   std::size_t paramBytes_ = 0;
-  std::int32_t windowOrgX_ = 0, windowOrgY_ = 0;
-  std::int32_t windowExtX_ = 1440, windowExtY_ = 1440;
+  State state_;
+  std::vector<State> saved_;
   bool viewportFixed_ = false;
   std::uint32_t penIndex_ = 0;
 };

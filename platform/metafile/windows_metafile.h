@@ -30,10 +30,13 @@
 //   META_RECTANGLE, META_ELLIPSE        EMR_RECTANGLE, EMR_ELLIPSE
 //   META_CREATEPENINDIRECT              EMR_CREATEPEN (style bits 0-3, the
 //                                       line style; width x as a magnitude)
+//   META_SAVEDC, META_RESTOREDC         followed here: a restore writes the
+//                                       map mode, window origin and extent
+//                                       that come back, as their records
 // Everything else is dropped: text, bitmaps, brushes, regions, object
 // selection and deletion, arcs, chords, pies, round rectangles, palettes,
-// META_SAVEDC/META_RESTOREDC, and the viewport records (the viewport belongs
-// to the device that plays the picture; here the conversion places it).
+// and the viewport records (the viewport belongs to the device that plays
+// the picture; here the conversion places it).
 // None of the dropped records has a counterpart that the translation would
 // draw or that would move what it draws.
 //
@@ -49,9 +52,9 @@
 // picture fills the 0..100 mm square that the drawing declares as its
 // extents, whatever units its writer chose. Later window extents change the
 // scale against that fixed viewport, as on a real device. Both viewport
-// extents are positive, like a device whose y axis runs downward, so a
-// picture with a positive window height is flipped upright by the
-// translation. Before any window extent (a plain WMF that never sets one),
+// extents are positive, like a device whose y axis runs downward; a window
+// with a negative height is then a picture whose y axis runs upward, as on
+// screen. Before any window extent (a plain WMF that never sets one),
 // a logical unit is a twip, 1/1440 inch, the usual unit of placeable files.
 #pragma once
 

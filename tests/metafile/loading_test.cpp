@@ -172,6 +172,11 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
          w.windowOrg(100, 200).windowExt(2000, 1000).polyline({{100, 200}, {2100, 1200}});
        },
        {{2, {{0, 50}, {100, 0}}}}},
+      {"a window running upward (negative height) stays upright",
+       [](WmfWriter& w) {
+         w.windowOrg(0, 1000).windowExt(2000, -1000).polyline({{0, 0}, {0, 1000}, {2000, 1000}});
+       },
+       {{2, {{0, 0}, {0, 50}, {100, 50}}}}},
       {"taller than wide: the height spans 100 mm",
        [](WmfWriter& w) { w.windowExt(500, 1000).polygon({{0, 0}, {500, 0}, {500, 1000}}); },
        {{2, {{0, 100}, {50, 100}, {50, 0}, {0, 100}}}}},
@@ -185,6 +190,23 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
        [](WmfWriter& w) { w.polyline({{0, 0}, {1440, 0}}); }, {{2, {{0, 0}, {25.4, 0}}}}},
       {"MM_ANISOTROPIC and MM_TEXT keep the fitted placement",
        [](WmfWriter& w) { w.mapMode(8).windowExt(100, 100).mapMode(1).polyline({{0, 0}, {100, 0}}); },
+       {{2, {{0, 0}, {100, 0}}}}},
+      {"META_RESTOREDC brings back the window of the matching META_SAVEDC",
+       [](WmfWriter& w) {
+         w.windowExt(1000, 1000).record(0x001E, {});           // save 1
+         w.windowExt(2000, 2000).windowOrg(500, 0).record(0x001E, {});  // save 2
+         w.windowOrg(0, 0).polyline({{0, 0}, {1000, 0}});
+         w.record(0x0127, {-1}).polyline({{500, 0}, {1000, 0}});  // back to save 2
+         w.record(0x0127, {1}).polyline({{0, 0}, {1000, 0}});     // back to save 1
+         w.record(0x0127, {-1}).record(0x0127, {0}).record(0x0127, {5});  // nothing left to restore
+         w.polyline({{0, 0}, {500, 0}});
+       },
+       {{2, {{0, 0}, {50, 0}}}, {2, {{0, 0}, {25, 0}}}, {2, {{0, 0}, {100, 0}}}, {2, {{0, 0}, {50, 0}}}}},
+      {"META_RESTOREDC restores the map mode",
+       [](WmfWriter& w) {
+         w.windowExt(1000, 1000).record(0x001E, {}).mapMode(3).record(0x0127, {-1});
+         w.polyline({{0, 0}, {1000, 0}});
+       },
        {{2, {{0, 0}, {100, 0}}}}},
       {"MM_LOMETRIC is kept", [](WmfWriter& w) { w.mapMode(2).polyline({{100, 200}}); },
        {{2, {{10, 20}}}}},
@@ -209,7 +231,6 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
          w.record(0x0521, {5, 'a', 'b', 'c', 0, 10, 10});  // META_TEXTOUT
          w.record(0x020D, {500, 500});                     // META_SETVIEWPORTORG
          w.record(0x020E, {7, 7});                         // META_SETVIEWPORTEXT
-         w.record(0x001E, {}).record(0x0127, {-1});         // META_SAVEDC, META_RESTOREDC
          w.record(0x0817, {0, 0, 10, 10, 0, 0, 10, 10});    // META_ARC
          w.record(0x012D, {0}).record(0x01F0, {0});         // META_SELECTOBJECT, META_DELETEOBJECT
          w.polyline({{100, 100}});

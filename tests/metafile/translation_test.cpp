@@ -87,12 +87,19 @@ TEST(MetafileMapping, ModesAndFlip) {
          e.poly(kEmrPolyline, {{0, 0}, {8, 32}});
        },
        {{kLine, {{0, 1.875}, {1, 0}}}}},
-      {"negative viewport height: ry < 0, no flip",
+      // ry < 0: logical y runs upward on the device; the flip keeps it so.
+      {"negative viewport height: flipped too, the picture stays upright",
        [](EmfWriter& e) {
          e.mapMode(8).windowExt(1000, 1000).viewportExt(500, -500);
          e.poly(kEmrPolyline, {{0, 0}, {8, 16}});
        },
-       {{kLine, {{0, 0}, {1, -1.875}}}}},
+       {{kLine, {{0, 0}, {1, 1.875}}}}},
+      {"negative window height against a positive viewport (y-up chart)",
+       [](EmfWriter& e) {
+         e.mapMode(8).windowOrg(0, 1000).windowExt(1000, -1000).viewportExt(1000, 1000);
+         e.poly(kEmrPolyline, {{0, 0}, {0, 1000}, {1000, 1000}});
+       },
+       {{kLine, {{0, 0}, {0, 234.375}, {250, 234.375}}}}},
       {"window and viewport origins",
        [](EmfWriter& e) {
          e.mapMode(8).windowOrg(100, 100).viewportOrg(40, 0);
