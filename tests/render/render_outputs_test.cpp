@@ -1,1 +1,385 @@
-#include <gtest/gtest.h>
+// The files `varno render` writes (SVG structure, PNG and PDF), its command
+// line, and what it does with damaged and hostile drawings.
+#include <cmath>
+#include <map>
+
+#ifdef VARNO_RENDER_TEST_XML
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#endif
+
+#include "model/reader/drawing_reader.h"
+#include "tests/render/test_drawing.h"
+
+namespace varno::render::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One record of every kind, in red on 0..100.
+void everyKind(TestDrawing& d) {
+  d.style.colourIndex = converter::kColourRed;
+  d.point({50, 50, 0});
+  d.polyline({{0, 50, 0}, {100, 50, 0}});
+  d.bezier({{10, 50, 0}, {10, 90, 0}, {90, 90, 0}, {90, 50, 0}});
+  d.arc({50, 50, 0}, 30, 0, 360, kIdentity);
+  d.text({10, 10, 0}, "A & <b> \xE9", 5);
+  d.facets({{Point{10, 20, 30}, Point{90, 40, 30}, Point{30, 80, 70}}});
+  d.splineCurve(2, {0, 0, 0, 1, 1, 1}, {{80, 50, 0, 1}, {80, 80, 0, 0.7}, {50, 80, 0, 1}});
+  d.splineSurface(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2, {{20, 20, 0, 1}, {20, 80, 0, 1}, {80, 20, 0, 1}, {80, 80, 0, 1}},
+                  {{{{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}, {0.25, 0.25}}}});
+  d.group({0, 1});
+}
+
+std::string renderTo(const TempDir& dir, TestDrawing& d, const std::string& outName,
+                     const std::vector<std::string>& options = {}, RunResult* result = nullptr) {
+  const std::string in = dir.file("d.vno"), out = dir.file(outName);
+  writeFile(in, d.bytes());
+  std::vector<std::string> args = {in, "-o", out};
+  args.insert(args.end(), options.begin(), options.end());
+  const RunResult r = runRender(args);
+  if (result)
+    *result = r;
+  else
+    EXPECT_EQ(r.code, 0) << r.err;
+  return out;
+}
+
+std::vector<std::string> folderEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> sortedNames(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+#ifdef VARNO_RENDER_TEST_XML
+// A parsed SVG document.
+class Svg {
+ public:
+  explicit Svg(const std::string& text)
+      : doc_(xmlReadMemory(text.data(), static_cast<int>(text.size()), "out.svg", nullptr, XML_PARSE_NONET)) {}
+  ~Svg() {
+    if (doc_) xmlFreeDoc(doc_);
+  }
+  Svg(const Svg&) = delete;
+  Svg& operator=(const Svg&) = delete;
+
+  bool ok() const { return doc_ != nullptr; }
+  xmlNode* root() const { return xmlDocGetRootElement(doc_); }
+
+  static std::string attr(xmlNode* n, const char* name) {
+    xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return s;
+  }
+  static std::string name(xmlNode* n) { return reinterpret_cast<const char*>(n->name); }
+  static std::string content(xmlNode* n) {
+    xmlChar* v = xmlNodeGetContent(n);
+    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return s;
+  }
+
+  // Every element in document order.
+  std::vector<xmlNode*> elements() const {
+    std::vector<xmlNode*> out;
+    collect(root(), out);
+    return out;
+  }
+  xmlNode* byId(const std::string& id) const {
+    for (xmlNode* n : elements())
+      if (attr(n, "id") == id) return n;
+    return nullptr;
+  }
+  // The ids of the enclosing elements, innermost first, up to the root.
+  static std::vector<std::string> ancestors(xmlNode* n) {
+    std::vector<std::string> ids;
+    for (xmlNode* p = n->parent; p && p->type == XML_ELEMENT_NODE; p = p->parent) ids.push_back(attr(p, "id"));
+    return ids;
+  }
+
+ private:
+  static void collect(xmlNode* n, std::vector<xmlNode*>& out) {
+    for (; n; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE) continue;
+      out.push_back(n);
+      collect(n->children, out);
+    }
+  }
+  xmlDoc* doc_;
+};
+
+TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
+  TempDir dir;
+  TestDrawing d;
+  everyKind(d);  // records 0..7, group 8 holds 0 and 1 (no parent fields)
+  // Glyph-sheet style groups: members name their group; a group inside another.
+  d.style.parentGroup = 11;
+  d.polyline({{0, 0, 0}, {10, 10, 0}});  // 9
+  d.polyline({{0, 10, 0}, {10, 0, 0}});  // 10
+  d.style.parentGroup = 12;
+  d.group({9, 10});  // 11, inside 12
+  d.style.parentGroup = -1;
+  d.group({11});  // 12
+  d.polyline({{0, 0, 0}, {1, 1, 0}});  // 13, outside every group
+  Svg svg(readFile(renderTo(dir, d, "d.svg")));
+  ASSERT_TRUE(svg.ok());
+  EXPECT_EQ(Svg::name(svg.root()), "svg");
+  EXPECT_EQ(Svg::attr(svg.root(), "width"), "1600");
+  EXPECT_EQ(Svg::attr(svg.root(), "viewBox"), "0 0 1600 1600");
+
+  const std::map<std::string, std::pair<std::string, std::string>> expected = {
+      {"r0", {"path", "point"}},         {"r1", {"path", "polyline"}},     {"r2", {"path", "bezier"}},
+      {"r3", {"path", "arc"}},           {"r4", {"text", "text"}},         {"r5", {"path", "facet-set"}},
+      {"r6", {"path", "spline-curve"}},  {"r7", {"path", "spline-surface"}}, {"r8", {"g", "group"}},
+      {"r9", {"path", "polyline"}},      {"r11", {"g", "group"}},          {"r12", {"g", "group"}},
+      {"r13", {"path", "polyline"}}};
+  for (const auto& [id, want] : expected) {
+    xmlNode* n = svg.byId(id);
+    ASSERT_NE(n, nullptr) << id;
+    EXPECT_EQ(Svg::name(n), want.first) << id;
+    EXPECT_EQ(Svg::attr(n, "class"), want.second) << id;
+    if (want.first == "path") {
+      EXPECT_EQ(Svg::attr(n, "stroke"), "#ff0000") << id;
+    }
+  }
+  // Curves stay curves: the arc as four cubic pieces, the Bézier as one.
+  const std::string arcPath = Svg::attr(svg.byId("r3"), "d");
+  EXPECT_EQ(std::count(arcPath.begin(), arcPath.end(), 'C'), 4) << arcPath;
+  const std::string bezierPath = Svg::attr(svg.byId("r2"), "d");
+  EXPECT_EQ(std::count(bezierPath.begin(), bezierPath.end(), 'C'), 1) << bezierPath;
+  // A facet is a closed triangle; a point two strokes.
+  const std::string facetPath = Svg::attr(svg.byId("r5"), "d");
+  EXPECT_EQ(std::count(facetPath.begin(), facetPath.end(), 'Z'), 1) << facetPath;
+  const std::string pointPath = Svg::attr(svg.byId("r0"), "d");
+  EXPECT_EQ(std::count(pointPath.begin(), pointPath.end(), 'M'), 2) << pointPath;
+  // Text: escaped content, position and height on the page.
+  xmlNode* text = svg.byId("r4");
+  EXPECT_EQ(Svg::content(text), "A & <b> \xC3\xA9");
+  EXPECT_EQ(Svg::attr(text, "x"), "184.62");  // (10 + 2) * 1600 / 104
+  EXPECT_EQ(Svg::attr(text, "y"), "1415.38");
+  EXPECT_EQ(Svg::attr(text, "font-size"), "76.92");
+
+  // Nesting follows the parent-group fields.
+  using Ids = std::vector<std::string>;
+  EXPECT_EQ(Svg::ancestors(svg.byId("r9")), (Ids{"r11", "r12", "layer-0", ""}));
+  EXPECT_EQ(Svg::ancestors(svg.byId("r10")), (Ids{"r11", "r12", "layer-0", ""}));
+  EXPECT_EQ(Svg::ancestors(svg.byId("r13")), (Ids{"layer-0", ""}));
+  EXPECT_EQ(Svg::ancestors(svg.byId("r1")), (Ids{"layer-0", ""}));
+  EXPECT_EQ(xmlFirstElementChild(svg.byId("r8")), nullptr);  // members did not name it
+
+  // The eight layers of the flat layout, named; the records in the first.
+  const char* layerNames[] = {"Dessin", "Texte", "Cote", "Hachure", "plan 1", "plan 2", "plan 3", "plan 4"};
+  for (int i = 0; i < 8; ++i) {
+    xmlNode* layer = svg.byId("layer-" + std::to_string(i));
+    ASSERT_NE(layer, nullptr) << i;
+    EXPECT_EQ(Svg::attr(layer, "class"), "layer");
+    EXPECT_EQ(Svg::attr(layer, "data-name"), layerNames[i]);
+    if (i > 0) {
+      EXPECT_EQ(xmlFirstElementChild(layer), nullptr);
+    }
+  }
+}
+
+TEST(RenderSvg, StrokeWidthForEveryPenAndDashesForLineStyles) {
+  TempDir dir;
+  TestDrawing d;
+  const double pens[] = {0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4, 2.0, 0.0, NAN};
+  for (double pen : pens) {
+    d.style.penWidthMm = pen;
+    d.polyline({{0, 0, 0}, {100, 100, 0}});
+  }
+  for (std::int32_t style : {converter::kLineSolid, converter::kLineDashed, converter::kLineDashDot}) {
+    d.style.penWidthMm = 0.5;
+    d.style.lineStyle = style;
+    d.polyline({{0, 0, 0}, {100, 0, 0}});
+  }
+  Svg svg(readFile(renderTo(dir, d, "d.svg")));
+  ASSERT_TRUE(svg.ok());
+  const double scale = 1600.0 / 104.0;
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(pens[i]);
+    xmlNode* n = svg.byId("r" + std::to_string(i));
+    ASSERT_NE(n, nullptr);
+    const double want = i < 8 ? pens[i] * scale : 1.0;  // no usable pen: one pixel
+    EXPECT_NEAR(std::stod(Svg::attr(n, "stroke-width")), want, 0.01);
+    EXPECT_EQ(Svg::attr(n, "stroke-dasharray"), "");
+  }
+  const std::string dashed = Svg::attr(svg.byId("r11"), "stroke-dasharray");
+  const std::string dashDot = Svg::attr(svg.byId("r12"), "stroke-dasharray");
+  EXPECT_EQ(std::count(dashed.begin(), dashed.end(), ' '), 1) << dashed;
+  EXPECT_EQ(std::count(dashDot.begin(), dashDot.end(), ' '), 3) << dashDot;
+  EXPECT_EQ(Svg::attr(svg.byId("r10"), "stroke-dasharray"), "");
+}
+#endif
+
+// Each output is a sound file of its kind, whatever the case of the extension.
+TEST(RenderOutputs, EachExtensionGivesItsKindOfFile) {
+  for (const char* name : {"d.png", "d.PNG", "d.pdf", "d.Pdf", "d.svg", "d.SVG"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    TestDrawing d;
+    everyKind(d);
+    const std::string bytes = readFile(renderTo(dir, d, name, {"--width", "400"}));
+    const std::string ext = [&] {
+      std::string e = fs::path(name).extension().string();
+      for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return e;
+    }();
+    if (ext == ".png") {
+      ASSERT_GE(bytes.size(), 8u);
+      EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+      Image img(dir.file(name));
+      ASSERT_TRUE(img.ok());
+      EXPECT_EQ(img.width(), 400);
+      EXPECT_EQ(img.height(), 400);
+    } else if (ext == ".pdf") {
+      EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+      EXPECT_NE(bytes.find("%%EOF", bytes.size() > 32 ? bytes.size() - 32 : 0), std::string::npos);
+      EXPECT_NE(bytes.find("/MediaBox [ 0 0 300 300 ]"), std::string::npos);  // 400 px at 0.75 pt
+    } else {
+      EXPECT_EQ(bytes.substr(0, 5), "<?xml");
+#ifdef VARNO_RENDER_TEST_XML
+      Svg svg(bytes);
+      ASSERT_TRUE(svg.ok());
+      EXPECT_EQ(Svg::attr(svg.root(), "width"), "400");
+#endif
+    }
+    EXPECT_EQ(folderEntries(dir.path()), sortedNames({"d.vno", name}));
+  }
+}
+
+// Values no writer produces: not finite, enormous, degrees and weights that
+// cannot be evaluated. Everything sound is drawn, the rest is passed over.
+TEST(RenderOutputs, HostileValuesDrawWhatIsSound) {
+  TempDir dir;
+  TestDrawing d;
+  d.style.colourIndex = converter::kColourRed;
+  d.style.penWidthMm = 1e300;
+  d.polyline({{NAN, 50, 0}, {INFINITY, 50, 0}});
+  d.style.penWidthMm = 0.35;
+  d.polyline({{0, 50, 0}, {1e300, 50, 0}});  // clipped, still a line across the page
+  d.polyline({{-1e300, 1e300, 0}, {1e300, -1e300, 0}, {NAN, NAN, NAN}});
+  d.arc({50, 50, 0}, NAN, 0, 360, kIdentity);
+  d.arc({50, 50, 0}, 1e300, 1e300, -1e300, kIdentity);
+  d.splineCurve(30, std::vector<double>(62, 0.0), std::vector<WPole>(31, {1, 1, 0, 1}));
+  d.splineCurve(2, {0, 0, 0, 1, 1, 1}, {{10, 10, 0, 0}, {20, 20, 0, -1}, {30, 10, 0, NAN}});
+  d.splineCurve(1, {1, 0, 2, 0}, {{10, 10, 0, 1}, {20, 20, 0, 1}});
+  d.splineSurface(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2, {{20, 20, 0, 1}, {20, 80, 0, 1}, {80, 20, 0, 1}, {80, 80, 0, 1}},
+                  {{{{NAN, 0.5}, {1e300, -1e300}, {0.5, 0.5}}}});
+  d.text({NAN, 0, 0}, "x", 1e300);
+  d.text({50, 50, 0}, "x", 1e-300);
+  d.facets({{Point{NAN, 0, 0}, Point{1e300, 0, 0}, Point{0, 1e300, 0}}});
+  for (const char* name : {"d.png", "d.svg", "d.pdf"}) {
+    SCOPED_TRACE(name);
+    renderTo(dir, d, name);
+  }
+  Image img(dir.file("d.png"));
+  ASSERT_TRUE(img.ok());
+  EXPECT_EQ(img.at(800, 800), kRed);
+}
+
+std::string checkMessage(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::string error;
+  EXPECT_FALSE(reader::checkDrawing(bytes.data(), bytes.size(), nullptr, error));
+  return path + ": " + error + "\n";
+}
+
+// A damaged drawing: exit 1 with the reader's message as `varno check`
+// prints it; an existing output stays as it was and nothing is left behind.
+TEST(RenderOutputs, DamagedDrawingKeepsTheOldOutput) {
+  TestDrawing d;
+  d.style.colourIndex = converter::kColourRed;
+  d.polyline({{0, 50, 0}, {100, 50, 0}});
+  d.polyline({{0, 60, 0}, {100, 60, 0}});
+  const std::vector<std::uint8_t> good = d.bytes();
+  struct Damage {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Damage> damages;
+  damages.push_back({"cut in the second record", {good.begin(), good.end() - 20}});
+  damages.push_back({"colour index 9", good});
+  damages.back().bytes[404 + 164 + 72] = 9;
+  damages.push_back({"not a drawing", {good.begin(), good.begin() + 40}});
+  damages.back().bytes[0] = 'X';
+  for (const Damage& damage : damages) {
+    for (const char* name : {"d.png", "d.svg", "d.pdf"}) {
+      SCOPED_TRACE(std::string(damage.what) + ", " + name);
+      TempDir dir;
+      const std::string in = dir.file("d.vno"), out = dir.file(name);
+      writeFile(in, damage.bytes);
+      RunResult r = runRender({in, "-o", out});
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, checkMessage(in, damage.bytes));
+      EXPECT_EQ(folderEntries(dir.path()), sortedNames({"d.vno"}));  // nothing new
+      writeFile(out, {'o', 'l', 'd'});
+      r = runRender({in, "-o", out});
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(readFile(out), "old");
+      EXPECT_EQ(folderEntries(dir.path()), sortedNames({"d.vno", name}));
+    }
+  }
+}
+
+TEST(RenderOutputs, CommandLine) {
+  TempDir dir;
+  TestDrawing d;
+  d.polyline({{0, 50, 0}, {100, 50, 0}});
+  const std::string in = dir.file("d.vno");
+  writeFile(in, d.bytes());
+  const std::string png = dir.file("d.png");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* errorText;  // part of the message
+  };
+  const Case cases[] = {
+      {{in, "-o", png}, 0, ""},
+      {{in, "--output=" + png, "--view=iso", "--width=64", "--background=black"}, 0, ""},
+      {{in}, 2, "no output"},
+      {{"-o", png}, 2, "no drawing file"},
+      {{in, "-o"}, 2, "missing value after -o"},
+      {{in, "-o", dir.file("d.jpg")}, 2, "does not end in .svg, .png or .pdf"},
+      {{in, "-o", dir.file("png")}, 2, "does not end in"},
+      {{in, "-o", png, "--view", "bottom"}, 2, "unknown view"},
+      {{in, "-o", png, "--width", "0"}, 2, "not a whole number"},
+      {{in, "-o", png, "--width", "16385"}, 2, "not a whole number"},
+      {{in, "-o", png, "--width", "12px"}, 2, "not a whole number"},
+      {{in, "-o", png, "--background", "grey"}, 2, "unknown background"},
+      {{in, "-o", png, "--shade"}, 2, "unknown option --shade"},
+      {{in, in, "-o", png}, 2, "more than one drawing"},
+      {{in, "-o", in + ".png"}, 0, ""},
+      {{dir.file("missing.vno"), "-o", png}, 1, "cannot open"},
+      {{dir.path(), "-o", png}, 1, "Is a directory"},
+      {{in, "-o", dir.file("no/such/folder/d.png")}, 1, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const RunResult r = runRender(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.errorText), std::string::npos) << r.err;
+    if (c.code == 0) {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+  const RunResult help = runRender({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("usage: varno render FILE -o OUT.svg|OUT.png|OUT.pdf"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  // The picture never replaces the drawing itself.
+  fs::copy_file(in, dir.file("same.png"));
+  EXPECT_EQ(runRender({dir.file("same.png"), "-o", dir.file("same.png")}).code, 2);
+  EXPECT_EQ(readFile(dir.file("same.png")), readFile(in));
+}
+
+}  // namespace
+}  // namespace varno::render::testing
