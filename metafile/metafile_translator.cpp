@@ -333,6 +333,7 @@ void MetafileTranslator::polyPolyRecord(const EmfRecord& record) {
     const std::int32_t count = readI32(counts + 4 * static_cast<std::size_t>(i));
     if (count < 0) return;
     total += static_cast<std::uint64_t>(count);
+    if (total > room) return;  // cannot fit, whatever the point width
   }
   const std::size_t pointBytes = isWide(record.type) ? 8 : 4;
   if (room - 4 * static_cast<std::uint64_t>(polygons) < total * pointBytes) return;

@@ -113,7 +113,9 @@ void convertCorpus(const std::string& program, const std::string& folder, const 
     EXPECT_EQ(out.readError, "");
     EXPECT_EQ(out.elementCount, static_cast<std::int32_t>(out.elements.size()));
 #ifdef VARNO_CHECK_PATH
-    EXPECT_EQ(run({VARNO_CHECK_PATH, "check", output.string()}), 0);
+    if (fs::exists(VARNO_CHECK_PATH)) {
+      EXPECT_EQ(run({VARNO_CHECK_PATH, "check", output.string()}), 0);
+    }
 #endif
   }
   EXPECT_GT(files, 0) << "no " << ext << " files in " << dir;
