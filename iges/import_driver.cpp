@@ -167,25 +167,6 @@ void writeGlobalSection(Log& log, const IGESData_GlobalSection& g) {
   log.line("");
 }
 
-// Signals raised inside Open CASCADE (access violations, divisions by zero)
-// become exceptions at the nearest OCC_CATCH_SIGNALS; floating-point traps
-// stay off, as the library relies on IEEE arithmetic. The interrupt and
-// termination signals keep their previous handling, so that the user can
-// still stop a run.
-void prepareLibrary() {
-  static bool prepared = false;
-  if (prepared) return;
-  prepared = true;
-  const int kept[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  struct sigaction saved[4];
-  for (int i = 0; i < 4; ++i) sigaction(kept[i], nullptr, &saved[i]);
-  OSD::SetSignal(Standard_False);
-  for (int i = 0; i < 4; ++i) sigaction(kept[i], &saved[i], nullptr);
-  // The library's own progress and trace messages would mix with ours on
-  // the console.
-  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-}
-
 bool isReadableFile(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
@@ -200,6 +181,20 @@ void rollBack(ElementList& list, int32_t first) {
 }
 
 }  // namespace
+
+// Floating-point traps stay off, as the library relies on IEEE arithmetic.
+void prepareOpenCascade() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  const int kept[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction saved[4];
+  for (int i = 0; i < 4; ++i) sigaction(kept[i], nullptr, &saved[i]);
+  OSD::SetSignal(Standard_False);
+  for (int i = 0; i < 4; ++i) sigaction(kept[i], &saved[i], nullptr);
+  // The library's progress and trace messages would mix with ours.
+  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
+}
 
 bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape) {
   ElementList& list = model.elements;
@@ -223,7 +218,7 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
   const std::string program = argv[0];
   const std::string input = argv[1];
   const std::string output = argv[2];
-  prepareLibrary();
+  prepareOpenCascade();
   // The face diagnostics go to the same console for this run only.
   struct ConsoleBinding {
     explicit ConsoleBinding(std::ostream& c) { faceDiagnostics().console = &c; }
@@ -232,17 +227,21 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
     ConsoleBinding& operator=(const ConsoleBinding&) = delete;
   } binding(console);
 
+  // A missing, empty or unreadable input (a folder, say) is reported before
+  // anything is written, as is a file that the IGES reader rejects.
   IGESControl_Reader reader;
   IFSelect_ReturnStatus status = IFSelect_RetFail;
-  try {
-    status = withSignalsCaught([&] { return reader.ReadFile(input.c_str()); });
-  } catch (const Standard_Failure&) {
-    status = IFSelect_RetFail;
-  } catch (const std::exception&) {
-    status = IFSelect_RetFail;
+  if (isReadableFile(input)) {
+    try {
+      status = withSignalsCaught([&] { return reader.ReadFile(input.c_str()); });
+    } catch (const Standard_Failure&) {
+      status = IFSelect_RetFail;
+    } catch (const std::exception&) {
+      status = IFSelect_RetFail;
+    }
   }
   Handle(IGESData_IGESModel) igesModel = reader.IGESModel();
-  if (status != IFSelect_RetDone || igesModel.IsNull() || !isReadableFile(input)) {
+  if (status != IFSelect_RetDone || igesModel.IsNull()) {
     consoleLine(console, "ERREUR sur le fichier <" + input + ">");
     consoleLine(console, "=> Probleme de lecture de ce fichier.");
     return kExitInputUnreadable;

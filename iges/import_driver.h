@@ -46,6 +46,12 @@ bool levelCopied(int32_t level);
 // positions begin to end - 1; empty when there are none.
 std::string geometryRange(int32_t begin, int32_t end);
 
+// Makes signals raised inside Open CASCADE (an access violation, a
+// division by zero) come back as exceptions at the nearest guard, keeps
+// the interrupt and termination signals as they were, and silences the
+// library's own console messages. Done once per process; runImport calls it.
+void prepareOpenCascade();
+
 // Converts the shape of one entity into the model. When the conversion
 // breaks off with an exception (or a signal inside Open CASCADE), the
 // elements it had added are dropped and false is returned.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 
 #include "iges/conversion.h"
 #include "iges/import_driver.h"
+#include "iges/occ_guard.h"
 #include "iges_shapes.h"
 #include "model/drawing_model.h"
 
@@ -366,6 +369,38 @@ TEST(IgesEntity, ExceptionDropsEveryElementOfTheEntity) {
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeArc}));
   EXPECT_TRUE(convertEntityShape(model, squareWire()));
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeArc, kTypePolyline}));
+}
+
+TEST(IgesEntity, SignalInsideTheLibraryBecomesAnException) {
+  // In a child process, which ends without the exit-time leak check: the
+  // library keeps the exception object it made from the signal, its own
+  // leak, paid only by a run that met a crash inside the library.
+  EXPECT_EXIT(
+      {
+        prepareOpenCascade();
+        int caught = 0;
+        try {
+          withSignalsCaught([] { return std::raise(SIGSEGV); });
+        } catch (const Standard_Failure&) {
+          ++caught;
+        }
+        try {
+          withSignalsCaught([] { return std::raise(SIGFPE); });
+        } catch (const Standard_Failure&) {
+          ++caught;
+        }
+        std::_Exit(caught == 2 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(IgesEntity, InterruptKeepsItsHandling) {
+  struct sigaction before;
+  sigaction(SIGINT, nullptr, &before);
+  prepareOpenCascade();
+  struct sigaction after;
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST_P(Corpus, ConvertsAndLogsEveryIndependentEntity) {
   std::replace(stem.begin(), stem.end(), '.', '_');
   const std::string output = freshFolder("corpus_" + stem) + "/" + stem;
 
-  FILE* pipe = popen((std::string(CADIMPORT_PATH) + " '" + input + "' '" + output + "' 2>&1").c_str(), "r");
+  prepareChildSanitizerOptions();
+  FILE* pipe = popen((std::string(CADIMPORT_PATH) + " '" + input + "' '" + output + "'").c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string console;
   char buffer[4096];

@@ -236,7 +236,7 @@ TEST(IgesRun, EmptyFileGivesHeaderOnlyLogAndEmptyDrawing) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(drawing.layers().extents[i], defaults[i]);
 }
 
-// Runs the program itself; stdout and stderr together.
+// Runs the program itself and takes its standard output.
 struct ProgramRun {
   int exitCode = -1;
   std::string output;
@@ -244,7 +244,8 @@ struct ProgramRun {
 
 ProgramRun runProgram(const std::string& arguments) {
   ProgramRun run;
-  FILE* pipe = popen((std::string(CADIMPORT_PATH) + " " + arguments + " 2>&1").c_str(), "r");
+  prepareChildSanitizerOptions();
+  FILE* pipe = popen((std::string(CADIMPORT_PATH) + " " + arguments).c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
   size_t n;

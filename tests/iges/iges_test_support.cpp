@@ -1,6 +1,7 @@
 #include "iges_test_support.h"
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,28 @@
 #include "iges/conversion.h"
 #include "iges/import_driver.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The test programs read and write IGES in process, so they meet the leaks
+// of Open CASCADE's own parameter tables (see lsan.supp); the Debian
+// libraries have no frame pointers, so only full malloc stacks reach them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:MoniTool_TypedValue::AddEnum\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 namespace varno::iges::test {
+
+void prepareChildSanitizerOptions() {
+  auto extend = [](const char* name, const std::string& option, const char* unless) {
+    const char* current = std::getenv(name);
+    std::string value = current != nullptr ? current : "";
+    if (value.find(unless) != std::string::npos) return;
+    if (!value.empty()) value += ":";
+    setenv(name, (value + option).c_str(), 1);
+  };
+  extend("ASAN_OPTIONS", "fast_unwind_on_malloc=0", "fast_unwind_on_malloc");
+  extend("LSAN_OPTIONS", std::string("suppressions=") + VARNO_SOURCE_DIR + "/tests/iges/lsan.supp",
+         "suppressions=");
+}
 
 std::string freshFolder(const std::string& name) {
   const std::string folder = std::string(VARNO_BINARY_DIR) + "/iges-test-files/" + name;

@@ -44,6 +44,11 @@ struct ImportRun {
 // face diagnostic counters start from 0.
 ImportRun runImporter(const std::string& input, const std::string& output);
 
+// For programs started by the tests under the sanitizers: adds the leak
+// suppressions of Open CASCADE (tests/iges/lsan.supp) unless suppressions
+// are already given, and the full malloc stacks that they need.
+void prepareChildSanitizerOptions();
+
 // Reads a whole file; empty when absent.
 std::vector<std::uint8_t> readBytes(const std::string& path);
 std::string readText(const std::string& path);
