@@ -315,8 +315,15 @@ bool RecordCursor::decode(Record& out) {
       h.payloadOffset < 0)
     return fail(off, "payload offset " + num(h.payloadOffset) + " is not record offset + 112 (" +
                          unum(off + kElementHeaderSize) + ")");
-  if (h.colourIndex < 0 || h.colourIndex > 7)
+  // The model writer takes the colour modulo 8 with truncation towards zero,
+  // so its files may carry -7 to -1 for negative colours; the flat writer
+  // only ever writes palette indices.
+  if (drawing_->layers().layout == LayerLayout::Model) {
+    if (h.colourIndex < -7 || h.colourIndex > 7)
+      return fail(off, "colour index " + num(h.colourIndex) + " is outside -7 to 7");
+  } else if (h.colourIndex < 0 || h.colourIndex > 7) {
     return fail(off, "colour index " + num(h.colourIndex) + " is outside 0 to 7");
+  }
   if (h.lineStyle < 0 || h.lineStyle > 2)
     return fail(off, "line style " + num(h.lineStyle) + " is outside 0 to 2");
   const std::int32_t g = h.parentGroup;

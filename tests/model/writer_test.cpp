@@ -157,6 +157,18 @@ TEST(DrawingFileWriterTest, ColourIndexRule) {
   EXPECT_EQ(DrawingFileWriter::colourIndexOf(p), 3);
 }
 
+TEST(DrawingFileWriterTest, NegativeColourIsWrittenAndAcceptedByTheReader) {
+  DrawingModel model;
+  auto p = std::make_unique<PointElement>();
+  p->position = Point3(1, 2, 3);
+  withColour(*p, -11);
+  model.elements.addElement(std::move(p));
+  const Bytes b = saveList(model.elements, tempPath("negative_colour"));
+  ASSERT_EQ(b.size(), 408u + 136);
+  EXPECT_EQ(i32At(b, 408 + 72), -3);
+  EXPECT_EQ(readerVerdict(b), "");
+}
+
 TEST(DrawingFileWriterTest, LineBecomesATwoPointPolyline) {
   DrawingModel model;
   auto line = std::make_unique<LineElement>();

@@ -373,8 +373,8 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
        [](const B&, const O& o) {
          return at(2, o[2]) + "payload offset 7 is not record offset + 112 (" + std::to_string(o[2] + 112) + ")";
        }},
-      {"colour index", [](B& b, const O& o) { patchInt32(b, o[0] + 72, -3); },
-       [](const B&, const O& o) { return at(0, o[0]) + "colour index -3 is outside 0 to 7"; }},
+      {"colour index", [](B& b, const O& o) { patchInt32(b, o[0] + 72, -8); },
+       [](const B&, const O& o) { return at(0, o[0]) + "colour index -8 is outside -7 to 7"; }},
       {"line style", [](B& b, const O& o) { patchInt32(b, o[0] + 76, 3); },
        [](const B&, const O& o) { return at(0, o[0]) + "line style 3 is outside 0 to 2"; }},
       {"unknown kind", [](B& b, const O& o) { patchInt32(b, o[2], 7); },

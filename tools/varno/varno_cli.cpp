@@ -465,7 +465,7 @@ const std::vector<Command>& varnoCommands() {
       {"dump", "dump [--json] FILE", commandDump},
       {"check", "check FILE", commandCheck},
 #ifdef VARNO_HAVE_RENDER
-      {"render", kRenderUsage, commandRender},
+      {"render", varno::render::kRenderUsage, varno::render::renderCommand},
 #endif
   };
   return commands;

@@ -14,10 +14,7 @@
 // `varno render` lives in tools/render, in the library varno_render. When
 // tools/render/render_command.h exists, tools/CMakeLists.txt links that
 // library and defines VARNO_HAVE_RENDER, and the table lists
-// {"render", kRenderUsage, commandRender}; the header declares both in this
-// namespace:
-//   inline constexpr const char* kRenderUsage = "render FILE ...";
-//   int commandRender(const CommandArgs& args, std::FILE* out, std::FILE* err);
+// {"render", varno::render::kRenderUsage, varno::render::renderCommand}.
 #pragma once
 
 #include <cstdio>
