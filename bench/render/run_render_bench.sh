@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Times `varno render` to PNG on a drawing of 1 million facets and one of
+# 100,000 polylines, with peak memory, beside the time of `varno check` on
+# the same files.
+#   bench/render/run_render_bench.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+build=${1:-build}
+bin="$build/bin"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --build "$build" --target varno-render make_bench_drawings render_bench_check >/dev/null
+render=("$bin/varno-render")
+check=("$bin/render_bench_check")
+if [ -x "$bin/varno" ] && "$bin/varno" render --help >/dev/null 2>&1; then render=("$bin/varno" render); fi
+if [ -x "$bin/varno" ]; then check=("$bin/varno" check); fi
+
+"$bin/make_bench_drawings" facets "$work/facets.vno" 1000000
+"$bin/make_bench_drawings" polylines "$work/polylines.vno" 100000
+
+measure() {  # label, command...: prints seconds and peak resident KB
+  local label=$1
+  shift
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
+  read -r seconds kb <"$work/time"
+  printf '  %-22s %7.2f s  %8d KB peak\n' "$label" "$seconds" "$kb"
+}
+
+for name in facets polylines; do
+  file="$work/$name.vno"
+  echo "$name.vno ($(du -h "$file" | cut -f1))"
+  measure "check (${check[*]##*/})" "${check[@]}" "$file"
+  measure "render to PNG" "${render[@]}" "$file" -o "$work/$name.png"
+  measure "render to SVG" "${render[@]}" "$file" -o "$work/$name.svg"
+done
