@@ -125,13 +125,26 @@ TEST_F(MetafilePrograms, EnhancedMetafileCorpus) { convertCorpus(kEmfImport, "em
 
 TEST_F(MetafilePrograms, WindowsMetafileCorpus) { convertCorpus(kWmfImport, "wmf", ".wmf", dir_); }
 
-TEST_F(MetafilePrograms, CorpusFileWithSizeCountingThePlaceableHeader) {
-  const fs::path path =
-      fs::path(VARNO_CORPUS_DIR) / "wmf" / "pillow-drawing-size-includes-placeable.wmf";
-  if (!fs::exists(path)) GTEST_SKIP() << path << " is absent";
-  const fs::path output = dir_ / "out.vno";
-  ASSERT_EQ(run({kWmfImport, path.string(), output.string()}), 0);
-  EXPECT_GT(readBack(0, readFile(output)).elementCount, 0);
+// Placeable files whose size field counts the placeable header as well:
+// exactly 22 bytes short of the declared size when read from offset 22.
+TEST_F(MetafilePrograms, CorpusFilesWithSizeCountingThePlaceableHeader) {
+  const fs::path dir = fs::path(VARNO_CORPUS_DIR) / "wmf";
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "corpus folder " << dir << " is absent";
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::vector<std::uint8_t> bytes = readFile(entry.path());
+    if (bytes.size() < 40 || reader::loadInt32(bytes.data()) != static_cast<std::int32_t>(0x9AC6CDD7)) {
+      continue;
+    }
+    const std::uint64_t declared = 2 * std::uint64_t{static_cast<std::uint32_t>(reader::loadInt32(bytes.data() + 28))};
+    if (declared != bytes.size()) continue;  // the whole file, placeable header included
+    ++found;
+    SCOPED_TRACE(entry.path().filename().string());
+    const fs::path output = dir_ / "out.vno";
+    ASSERT_EQ(run({kWmfImport, entry.path().string(), output.string()}), 0);
+    EXPECT_GT(readBack(0, readFile(output)).elementCount, 0);
+  }
+  EXPECT_GT(found, 0) << "no such file in " << dir;
 }
 
 TEST_F(MetafilePrograms, BundledSamples) {
