@@ -29,7 +29,7 @@ build=${2:-$root/build-fuzz}
 work=${VARNO_FUZZ_WORK:-$root/fuzz/work}
 corpus=${VARNO_CORPUS_DIR:-$root/../shared/corpus}
 parallel=${VARNO_FUZZ_PARALLEL:-4}
-read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader model}"
+read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader varno model}"
 
 # --- build ---
 compiler=$(command -v clang++ || command -v clang++-14 || true)
@@ -80,6 +80,7 @@ samples_of() {
 max_len_of() {
   case "$1" in
     model) echo 4096 ;;
+    varno) echo 16384 ;;
     stl | glyphsheet) echo 16384 ;;
     *) echo 65536 ;;
   esac
@@ -89,7 +90,9 @@ prepare() {
   local t=$1 dir=$work/$1
   rm -rf "$dir/seeds" "$dir/artifacts"
   mkdir -p "$dir/corpus" "$dir/seeds" "$dir/artifacts"
-  cp "$generated/$t"/* "$dir/seeds/" 2> /dev/null || true
+  local from=$t
+  [ "$t" = varno ] && from=reader  # the inspector reads drawings too
+  cp "$generated/$from"/* "$dir/seeds/" 2> /dev/null || true
   local kind f
   for kind in $(samples_of "$t"); do
     [ -d "$corpus/$kind" ] || continue

@@ -1,15 +1,25 @@
 # The per-target checks, shared by the libFuzzer binaries (fuzz/) and the
 # replay test (tests/fuzz_regressions). Included from both; defined once.
+#   varno_fuzz_checks      the parser targets (converters, reader, model)
+#   varno_fuzz_cli_checks  the `varno` inspector target
+#   varno_fuzz_registry    all targets by name (the replay test)
 if(NOT TARGET varno_fuzz_checks)
   add_library(varno_fuzz_checks STATIC
     ${CMAKE_CURRENT_LIST_DIR}/targets/converter_property.cpp
     ${CMAKE_CURRENT_LIST_DIR}/targets/converter_targets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/targets/reader_target.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/targets/model_target.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/targets/registry.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/targets/model_target.cpp)
   target_include_directories(varno_fuzz_checks PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(varno_fuzz_checks
     PUBLIC varno_stl varno_glyphs varno_metafile varno_reader varno_model varno_converter
     PRIVATE varno_warnings)
   target_compile_features(varno_fuzz_checks PUBLIC cxx_std_17)
+
+  add_library(varno_fuzz_cli_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/targets/varno_target.cpp)
+  target_include_directories(varno_fuzz_cli_checks PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(varno_fuzz_cli_checks PUBLIC varno_cli varno_reader PRIVATE varno_warnings)
+
+  add_library(varno_fuzz_registry STATIC ${CMAKE_CURRENT_LIST_DIR}/targets/registry.cpp)
+  target_link_libraries(varno_fuzz_registry
+    PUBLIC varno_fuzz_checks varno_fuzz_cli_checks PRIVATE varno_warnings)
 endif()

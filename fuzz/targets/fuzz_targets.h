@@ -31,6 +31,8 @@ Finding runWmfTarget(const std::uint8_t* data, std::size_t size);
 // The drawing reader behind `varno check`: checkDrawing and a full walk of
 // every record and every array view.
 Finding runReaderTarget(const std::uint8_t* data, std::size_t size);
+// The `varno` inspector: check, info, dump and dump --json on the input.
+Finding runVarnoTarget(const std::uint8_t* data, std::size_t size);
 // The typed stream reads of the drawing model: the first byte picks the
 // kind (every element kind, the element list, the trim boundary, the
 // attributes), the rest is its stream form.
@@ -41,7 +43,7 @@ struct FuzzTarget {
   TargetFunction run;
 };
 
-// stl, glyphsheet, emf, wmf, reader, model.
+// stl, glyphsheet, emf, wmf, reader, varno, model.
 const std::vector<FuzzTarget>& fuzzTargets();
 // nullptr for an unknown name.
 const FuzzTarget* findFuzzTarget(std::string_view name);

@@ -5,7 +5,8 @@ namespace varno::fuzz {
 const std::vector<FuzzTarget>& fuzzTargets() {
   static const std::vector<FuzzTarget> targets = {
       {"stl", runStlTarget},   {"glyphsheet", runGlyphSheetTarget}, {"emf", runEmfTarget},
-      {"wmf", runWmfTarget},   {"reader", runReaderTarget},        {"model", runModelTarget},
+      {"wmf", runWmfTarget},   {"reader", runReaderTarget},        {"varno", runVarnoTarget},
+      {"model", runModelTarget},
   };
   return targets;
 }

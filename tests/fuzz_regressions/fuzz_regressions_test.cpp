@@ -107,11 +107,12 @@ TEST_P(FuzzTargetReplay, EmptyAndTinyInputsKeepTheProperty) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzTargetReplay,
                          ::testing::Values(std::string("stl"), std::string("glyphsheet"), std::string("emf"),
-                                           std::string("wmf"), std::string("reader"), std::string("model")),
+                                           std::string("wmf"), std::string("reader"), std::string("varno"),
+                                           std::string("model")),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 TEST(FuzzTargets, RegistryListsEveryTargetAndEveryRegressionFolder) {
-  ASSERT_EQ(fuzzTargets().size(), 6u);
+  ASSERT_EQ(fuzzTargets().size(), 7u);
   for (const FuzzTarget& t : fuzzTargets()) EXPECT_EQ(findFuzzTarget(t.name), &t);
   EXPECT_EQ(findFuzzTarget("nonesuch"), nullptr);
   std::error_code ec;
