@@ -28,7 +28,7 @@ for input in examples/*; do
   tool=$(converter_for "$input")
   [ -n "$tool" ] || continue
   name=$(basename "$input")
-  output="out/${name%.*}.vno"
+  output="out/${name}.vno"
   echo "== $tool $input -> $output"
   if [ ! -x "$bin/$tool" ]; then
     echo "   ($tool is not built yet; skipped)"
