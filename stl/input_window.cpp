@@ -76,12 +76,6 @@ void InputWindow::refill() {
   end_ = fill;
 }
 
-bool InputWindow::ensure(std::size_t n) {
-  if (available() >= n) return true;
-  if (!endOfFile_) refill();
-  return available() >= n;
-}
-
 namespace {
 
 // Index of the first CR, LF or NUL in text[0, limit), or limit.

@@ -46,7 +46,11 @@ class InputWindow {
 
   // Makes min(n, bytes left) bytes visible at data(); returns available() >= n.
   // n must not exceed kBufferSize.
-  bool ensure(std::size_t n);
+  bool ensure(std::size_t n) {
+    if (available() >= n) return true;
+    if (!endOfFile_) refill();
+    return available() >= n;
+  }
   const std::uint8_t* data() const { return cursor_; }
   std::size_t available() const { return static_cast<std::size_t>(end_ - cursor_); }
   void consume(std::size_t n) { cursor_ += n; }

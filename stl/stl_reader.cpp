@@ -57,7 +57,7 @@ bool keywordLine(const Line& line, std::string_view keyword) {
   return scanner.word(word) && startsWithKeyword(word, keyword);
 }
 
-// "%s %f %f %f" for a vertex line; "%s %s %f %f %f" for the facet line.
+// "%s %f %f %f" for a vertex line.
 bool vertexLine(const Line& line, float* out) {
   LineScanner scanner = scannerFor(line);
   std::string_view word;
@@ -85,6 +85,7 @@ std::int32_t readAscii(InputWindow& input, Handler&& handle, std::int32_t& count
     Line line = readLine(input);
     if (startsWithKeyword(visible(line), "endsolid")) break;
 
+    // "%s %s": the end line; else "%s %s %f %f %f": the facet line.
     LineScanner scanner = scannerFor(line);
     std::string_view firstWord;
     std::string_view secondWord;

@@ -51,32 +51,39 @@ bool convertWithStrtof(const char* begin, const char* end, float& out) {
   return true;
 }
 
-// m * 10^power rounded to float exactly as strtof rounds, for m <= 2^24 and
-// |power| <= 10, where m and 10^|power| are exact floats. A product is one
-// exactly rounded float multiplication. A quotient is computed in double
-// (m times the double nearest 10^power, off by at most about two units of
-// the double's last place) and rounded to float, which is exact unless the
-// double lies that close to a midpoint between two floats; those rare
-// cases take a float division, which rounds once.
-inline bool exactQuotient(std::uint64_t mantissa, int power, float& out) {
-  static constexpr float kPowers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                        1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  static constexpr double kInversePowers[11] = {1e0,  1e-1, 1e-2, 1e-3, 1e-4, 1e-5,
-                                                1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
-  const float m = static_cast<float>(mantissa);
-  if (power >= 0) {
-    out = m * kPowers[power];
-    return true;
-  }
-  const double quotient = static_cast<double>(mantissa) * kInversePowers[-power];
+// Takes the digits at p into mantissa (which may wrap once more than 19
+// digits came: the caller counts digits). Returns the first byte that is
+// no digit. A plain loop: its branches follow the file's regular layout
+// well, so the processor runs ahead of the data.
+inline const char* takeDigits(const char* p, const char* end, std::uint64_t& mantissa) {
+  while (p != end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  return p;
+}
+
+// m * 10^power rounded to float exactly as strtof rounds it, for
+// m <= 2^24 and |power| <= 10, where m and 10^|power| are exact floats.
+// The product is formed in double with the double nearest 10^power, so it
+// is off by at most about two units of the double's last place; rounding
+// it to float is then exact unless it lies that close to a midpoint
+// between two floats. Those rare cases take one float multiplication or
+// division, which rounds exactly once. (Branch-free in the common case:
+// signs and exponents vary from number to number in real files.)
+inline float exactlyRounded(std::uint64_t mantissa, int power) {
+  static constexpr double kPowers[21] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
+                                         1e-3,  1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,
+                                         1e4,   1e5,  1e6,  1e7,  1e8,  1e9,  1e10};
+  static constexpr float kFloatPowers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const double product = static_cast<double>(mantissa) * kPowers[power + 10];
   std::uint64_t bits;
-  std::memcpy(&bits, &quotient, sizeof bits);
+  std::memcpy(&bits, &product, sizeof bits);
   // The 29 bits a float drops; a midpoint between two floats is 1 << 28.
   const std::uint64_t dropped = bits & ((std::uint64_t{1} << 29) - 1);
   const std::uint64_t midpoint = std::uint64_t{1} << 28;
   const std::uint64_t distance = dropped > midpoint ? dropped - midpoint : midpoint - dropped;
-  out = distance > 8 ? static_cast<float>(quotient) : m / kPowers[-power];
-  return true;
+  if (distance > 8) return static_cast<float>(product);
+  const float m = static_cast<float>(mantissa);
+  return power < 0 ? m / kFloatPowers[-power] : m * kFloatPowers[power];
 }
 
 }  // namespace
@@ -95,12 +102,9 @@ bool LineScanner::number(float& out) {
   // Fast path: a plain decimal number (digits, at most one '.', an 'e'
   // exponent), converted exactly without from_chars when its digits and
   // power of ten are small enough. Anything else takes the general path.
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-    if (p == end_) return false;
-  }
+  const bool negative = *p == '-';
+  p += (negative || *p == '+') ? 1 : 0;
+  if (p == end_) return false;
   if (!(isDigit(*p) || *p == '.') || (*p == '0' && p + 1 != end_ && lower(p[1]) == 'x')) {
     return numberGeneral(out);
   }
@@ -108,12 +112,12 @@ bool LineScanner::number(float& out) {
   // The same characters as a scan that takes digits, one '.', then an 'e'
   // (after a digit) with an optional sign and digits, in this order.
   std::uint64_t mantissa = 0;
-  while (p != end_ && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  p = takeDigits(p, end_, mantissa);
   std::size_t digitCount = static_cast<std::size_t>(p - digitsStart);
   int scale = 0;  // power of ten of the mantissa's last digit
   if (p != end_ && *p == '.') {
     const char* const fractionStart = ++p;
-    while (p != end_ && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    p = takeDigits(p, end_, mantissa);
     const std::size_t fractionDigits = static_cast<std::size_t>(p - fractionStart);
     digitCount += fractionDigits;
     scale = -static_cast<int>(fractionDigits < 1000 ? fractionDigits : 1000);
@@ -124,7 +128,10 @@ bool LineScanner::number(float& out) {
   bool exponentNegative = false;
   if (p != end_ && lower(*p) == 'e') {
     ++p;
-    if (p != end_ && (*p == '-' || *p == '+')) exponentNegative = *p++ == '-';
+    if (p != end_) {
+      exponentNegative = *p == '-';
+      p += (exponentNegative || *p == '+') ? 1 : 0;
+    }
     while (p != end_ && isDigit(*p)) {
       if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
       ++exponentDigits;
@@ -132,19 +139,14 @@ bool LineScanner::number(float& out) {
     }
   }
   cursor_ = p;
-  // Up to 19 digits the mantissa is exact in 64 bits.
-  if (digitCount <= 19) {
-    if (mantissa == 0) {
-      out = negative ? -0.0f : 0.0f;
-      return true;
-    }
-    // An exponent without digits ("1e", "1e+") is not part of the number.
-    const int power = scale + (exponentDigits == 0 ? 0 : (exponentNegative ? -exponent : exponent));
-    float value;
-    if (mantissa <= (1u << 24) && power >= -10 && power <= 10 && exactQuotient(mantissa, power, value)) {
-      out = negative ? -value : value;
-      return true;
-    }
+  // Up to 19 digits the mantissa is exact in 64 bits. An exponent without
+  // digits ("1e", "1e+") is not part of the number.
+  const int exponentValue = exponentNegative ? -exponent : exponent;
+  const int power = scale + (exponentDigits == 0 ? 0 : exponentValue);
+  if (digitCount <= 19 && mantissa <= (1u << 24) && power >= -10 && power <= 10) {
+    const float value = exactlyRounded(mantissa, power);
+    out = negative ? -value : value;
+    return true;
   }
   float value = 0.0f;
   const std::from_chars_result result = std::from_chars(digitsStart, p, value, std::chars_format::general);

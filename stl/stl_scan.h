@@ -32,8 +32,11 @@ namespace varno::stl {
 
 // White space as isspace() sees it in the C locale.
 inline bool isScanSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  // ' ', or '\t' '\n' '\v' '\f' '\r', which are 9 to 13
+  return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;
 }
+
+
 
 class LineScanner {
  public:
