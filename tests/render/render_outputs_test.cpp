@@ -285,6 +285,49 @@ TEST(RenderOutputs, HostileValuesDrawWhatIsSound) {
   EXPECT_EQ(img.at(800, 800), kRed);
 }
 
+// Damaged bytes anywhere in the records: every run ends with 0 or 1, and
+// what is written is a sound file of its kind.
+TEST(RenderOutputs, MutatedDrawingsNeverBreakTheRenderer) {
+  TempDir dir;
+  TestDrawing d;
+  everyKind(d);
+  const std::vector<std::uint8_t> good = d.bytes();
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  const std::string in = dir.file("m.vno");
+  int rendered = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> bytes = good;
+    const int flips = 1 + static_cast<int>(next() % 8);
+    for (int f = 0; f < flips; ++f) {
+      const std::size_t at = 404 + next() % (bytes.size() - 404);
+      bytes[at] = static_cast<std::uint8_t>(next() % 3 == 0 ? 0xFF : next());
+    }
+    writeFile(in, bytes);
+    for (const char* name : {"m.png", "m.svg"}) {
+      SCOPED_TRACE(std::to_string(round) + " " + name);
+      const RunResult r = runRender({in, "-o", dir.file(name), "--width", "64", "--view", round % 2 ? "iso" : "top"});
+      ASSERT_TRUE(r.code == 0 || r.code == 1) << r.err;
+      if (r.code != 0) continue;
+      ++rendered;
+#ifdef VARNO_RENDER_TEST_XML
+      if (std::string(name) == "m.svg") {
+        Svg svg(readFile(dir.file(name)));
+        EXPECT_TRUE(svg.ok());
+      }
+#endif
+      if (std::string(name) == "m.png") {
+        Image img(dir.file(name));
+        EXPECT_TRUE(img.ok());
+      }
+    }
+  }
+  EXPECT_GT(rendered, 150);  // most damage lands in coordinates, which still draw
+}
+
 std::string checkMessage(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::string error;
   EXPECT_FALSE(reader::checkDrawing(bytes.data(), bytes.size(), nullptr, error));
