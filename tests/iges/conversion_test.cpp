@@ -1,7 +1,9 @@
 // Conversion of shapes built in code straight into the drawing model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -10,13 +12,25 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepLib.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
+#include <Geom_SurfaceOfRevolution.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -28,6 +42,7 @@
 #include "iges/import_driver.h"
 #include "iges/occ_guard.h"
 #include "iges_shapes.h"
+#include "iges_test_support.h"
 #include "model/drawing_model.h"
 
 namespace varno::iges::test {
@@ -326,23 +341,125 @@ TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeSplineSurface}));
 }
 
-TEST(IgesFace, PeriodicSurfaceIsTrimmedToTheFace) {
-  // A quarter of a cylinder of radius 4, height 6.
-  Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(gp_Ax3(), 4.0);
-  const TopoDS_Face face = BRepBuilderAPI_MakeFace(cylinder, 0.0, M_PI / 2, 0.0, 6.0, 1e-7).Face();
-  SplineSurfaceElement element;
-  ASSERT_EQ(fillSplineSurface(face, element), 0);
-  EXPECT_EQ(element.uKnotCount(), element.poleRows() + element.uDegree + 1);
-  EXPECT_EQ(element.vKnotCount(), element.poleColumns() + element.vDegree + 1);
-  EXPECT_FLOAT_EQ(element.uKnot(0), 0.0f);
-  EXPECT_FLOAT_EQ(element.uKnot(element.uKnotCount() - 1), static_cast<float>(M_PI / 2));
-  EXPECT_FLOAT_EQ(element.vKnot(element.vKnotCount() - 1), 6.0f);
-  ASSERT_EQ(element.trimBoundary.count(), 1);
-  expectChained(element.trimBoundary.loop(0));
+// Distinct knots and their multiplicities of a flat knot sequence.
+std::vector<std::pair<double, int>> knotRuns(const float* flat, int n) {
+  std::vector<std::pair<double, int>> runs;
+  for (int i = 0; i < n; ++i) {
+    if (!runs.empty() && runs.back().first == flat[i]) ++runs.back().second;
+    else runs.push_back({flat[i], 1});
+  }
+  return runs;
+}
 
-  // Without wires the face's box is infinite in v: nothing to draw.
+// The element's surface as Open CASCADE evaluates it.
+Handle(Geom_BSplineSurface) surfaceOf(const SplineSurfaceElement& element) {
+  const auto uRuns = knotRuns(element.uKnots(), element.uKnotCount());
+  const auto vRuns = knotRuns(element.vKnots(), element.vKnotCount());
+  TColStd_Array1OfReal uKnots(1, static_cast<int>(uRuns.size()));
+  TColStd_Array1OfInteger uMults(1, static_cast<int>(uRuns.size()));
+  for (size_t i = 0; i < uRuns.size(); ++i) {
+    uKnots(static_cast<int>(i) + 1) = uRuns[i].first;
+    uMults(static_cast<int>(i) + 1) = uRuns[i].second;
+  }
+  TColStd_Array1OfReal vKnots(1, static_cast<int>(vRuns.size()));
+  TColStd_Array1OfInteger vMults(1, static_cast<int>(vRuns.size()));
+  for (size_t i = 0; i < vRuns.size(); ++i) {
+    vKnots(static_cast<int>(i) + 1) = vRuns[i].first;
+    vMults(static_cast<int>(i) + 1) = vRuns[i].second;
+  }
+  TColgp_Array2OfPnt poles(1, element.poleRows(), 1, element.poleColumns());
+  TColStd_Array2OfReal weights(1, element.poleRows(), 1, element.poleColumns());
+  for (int r = 0; r < element.poleRows(); ++r) {
+    for (int c = 0; c < element.poleColumns(); ++c) {
+      const WeightedPoint& p = element.pole(r, c);
+      poles(r + 1, c + 1) = gp_Pnt(p.x, p.y, p.z);
+      weights(r + 1, c + 1) = p.w;
+    }
+  }
+  return new Geom_BSplineSurface(poles, weights, uKnots, vKnots, uMults, vMults, element.uDegree,
+                                 element.vDegree);
+}
+
+// Largest distance, relative to the face's size, from the trim points drawn
+// on the element's surface to the face's boundary.
+double worstTrimDeviation(const SplineSurfaceElement& element, const TopoDS_Face& face) {
+  Handle(Geom_BSplineSurface) surface = surfaceOf(element);
+  double u0, u1, v0, v1;
+  surface->Bounds(u0, u1, v0, v1);
+  double worst = 0.0;
+  const double size = shapeSize(face);
+  for (int32_t l = 0; l < element.trimBoundary.count(); ++l) {
+    const TrimLoop& loop = element.trimBoundary.loop(l);
+    for (int32_t k = 0; k < loop.count(); ++k) {
+      for (int32_t i = 0; i < loop.polyline(k).count(); ++i) {
+        const Point2& uv = loop.polyline(k).point(i);
+        EXPECT_GE(uv.u, u0 - 1e-5);
+        EXPECT_LE(uv.u, u1 + 1e-5);
+        EXPECT_GE(uv.v, v0 - 1e-5);
+        EXPECT_LE(uv.v, v1 + 1e-5);
+        TopoDS_Compound edges;
+        BRep_Builder builder;
+        builder.MakeCompound(edges);
+        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) builder.Add(edges, e.Current());
+        worst = std::max(worst, distanceToShape(surface->Value(uv.u, uv.v), edges) / size);
+      }
+    }
+  }
+  return worst;
+}
+
+// A face on the surface bounded by the triangle (u0, v0), (u1, v0),
+// (u0, v1) of its parameter space; its slanted side runs across the surface.
+TopoDS_Face triangleOn(const Handle(Geom_Surface)& surface, double u0, double u1, double v0, double v1) {
+  const gp_Pnt2d corners[3] = {gp_Pnt2d(u0, v0), gp_Pnt2d(u1, v0), gp_Pnt2d(u0, v1)};
+  BRepBuilderAPI_MakeWire wire;
+  for (int i = 0; i < 3; ++i) {
+    const gp_Pnt2d& a = corners[i];
+    const gp_Pnt2d& b = corners[(i + 1) % 3];
+    Handle(Geom2d_Line) line = new Geom2d_Line(a, gp_Dir2d(b.X() - a.X(), b.Y() - a.Y()));
+    wire.Add(BRepBuilderAPI_MakeEdge(line, surface, 0.0, a.Distance(b)).Edge());
+  }
+  TopoDS_Face face = BRepBuilderAPI_MakeFace(surface, wire.Wire()).Face();
+  BRepLib::BuildCurves3d(face, 1e-10, GeomAbs_C1, 14, 200);
+  return face;
+}
+
+TEST(IgesFace, TrimLoopsFollowTheFaceOnConvertedSurfaces) {
+  // Faces on elementary, revolved and extruded surfaces, which reach the
+  // drawing through B-spline forms of their trimmed surfaces: the trim
+  // points, taken on the face's own curves, must land on its boundary.
+  const TopoDS_Face faces[] = {
+      triangleOn(new Geom_CylindricalSurface(gp_Ax3(), 4.0), 0.2, 2.5, 0.0, 6.0),
+      triangleOn(new Geom_SphericalSurface(gp_Ax3(), 3.0), 0.5, 5.0, -1.0, 1.2),
+      triangleOn(new Geom_SurfaceOfRevolution(new Geom_Line(gp_Pnt(3, 0, 0), gp_Dir(0.3, 0, 1)),
+                                              gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1))),
+                 0.3, 4.0, 0.0, 5.0),
+      triangleOn(new Geom_SurfaceOfLinearExtrusion(
+                     new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0), gp_Dir(0.2, 0, 1)),
+                 0.5, 3.0, 0.0, 4.0),
+      BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(gp_Ax3(), 4.0), 0.2, 2.5, 0.0, 6.0, 1e-7).Face(),
+      BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(gp_Ax3(), 4.0), 0.0, 2 * M_PI, -1.0, 3.0, 1e-7).Face(),
+      BRepBuilderAPI_MakeFace(new Geom_ConicalSurface(gp_Ax3(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 0)), 0.4, 2.0), 1.0, 4.0, 0.5, 5.0, 1e-7).Face(),
+      BRepBuilderAPI_MakeFace(new Geom_SphericalSurface(gp_Ax3(), 3.0), 0.5, 5.0, -1.0, 1.2, 1e-7).Face(),
+      planarFaceWithHole(),
+  };
+  for (const TopoDS_Face& face : faces) {
+    SplineSurfaceElement element;
+    ASSERT_EQ(fillSplineSurface(face, element), 0);
+    EXPECT_EQ(element.uKnotCount(), element.poleRows() + element.uDegree + 1);
+    EXPECT_EQ(element.vKnotCount(), element.poleColumns() + element.vDegree + 1);
+    ASSERT_GE(element.trimBoundary.count(), 1);
+    for (int32_t l = 0; l < element.trimBoundary.count(); ++l) expectChained(element.trimBoundary.loop(l));
+    const double deviation = worstTrimDeviation(element, face);
+    std::cout << "[ deviation ] trim points: " << deviation << " of the face size\n";
+    EXPECT_LT(deviation, 1e-6);
+  }
+}
+
+TEST(IgesFace, UnboundedFaceWithoutWiresIsDropped) {
+  // Without wires the face's box on a cylinder is infinite in v.
   TopoDS_Face bare;
-  BRep_Builder().MakeFace(bare, cylinder, 1e-7);
+  BRep_Builder().MakeFace(bare, new Geom_CylindricalSurface(gp_Ax3(), 4.0), 1e-7);
   SplineSurfaceElement none;
   EXPECT_EQ(fillSplineSurface(bare, none), -1);
 }
