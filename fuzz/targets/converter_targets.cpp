@@ -1,6 +1,11 @@
 // The four converter targets: each runs the program's conversion on bytes
 // in memory through the converter frame into a memory sink, then checks the
-// drawing it wrote, plus what the entry points promise of their own.
+// drawing it wrote, plus what the entry points promise of their own; then
+// the program runs the same bytes from a file into a file, which must give
+// the same exit code and the same drawing.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -116,6 +121,90 @@ Finding checkStlPlacement(const std::vector<std::uint8_t>& bytes) {
   return {};
 }
 
+// An anonymous in-memory file, reachable by path.
+class MemoryFile {
+ public:
+  MemoryFile() : descriptor_(memfd_create("varno-fuzz-file", MFD_CLOEXEC)) {
+    if (descriptor_ >= 0) path_ = "/proc/self/fd/" + std::to_string(descriptor_);
+  }
+  ~MemoryFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  bool ok() const { return descriptor_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  bool write(const std::uint8_t* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t put = ::pwrite(descriptor_, data + done, size - done, static_cast<off_t>(done));
+      if (put <= 0) return false;
+      done += static_cast<std::size_t>(put);
+    }
+    return true;
+  }
+
+  bool read(std::vector<std::uint8_t>& out) const {
+    const off_t end = ::lseek(descriptor_, 0, SEEK_END);
+    if (end < 0) return false;
+    out.resize(static_cast<std::size_t>(end));
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t got = ::pread(descriptor_, out.data() + done, out.size() - done,
+                                  static_cast<off_t>(done));
+      if (got <= 0) return false;
+      done += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int descriptor_;
+  std::string path_;
+};
+
+// The clock readings in a flat drawing: the creation time in the header and
+// the date in the layer section (at 148 + 52, or 156 + 52 behind the
+// three-entry directory).
+void clearClock(std::vector<std::uint8_t>& bytes, bool glyphLayout) {
+  const std::size_t date = (glyphLayout ? 156u : 148u) + 52u;
+  for (std::size_t i = 16; i < 20 && i < bytes.size(); ++i) bytes[i] = 0;
+  for (std::size_t i = date; i < date + 8 && i < bytes.size(); ++i) bytes[i] = 0;
+}
+
+// The program itself: runConverter with argv naming an input file that
+// holds the bytes and an output file, as a user runs it. Its exit code and
+// output must be those of the in-memory run, the clock readings aside.
+Finding compareWithProgram(const converter::ConverterOptions& options,
+                           const converter::PathConversion& conversion, const std::uint8_t* data,
+                           std::size_t size, int memoryExit, std::vector<std::uint8_t> memoryBytes) {
+  MemoryFile input;
+  MemoryFile output;
+  if (!input.ok() || !output.ok()) return {};  // no memory files here
+  if (!input.write(data, size)) return "cannot write the input file";
+  std::string program = "converter";
+  std::vector<char*> argv = {&program[0], const_cast<char*>(input.path().c_str()),
+                             const_cast<char*>(output.path().c_str())};
+  const int fileExit = converter::runConverter(3, argv.data(), options, conversion);
+  std::vector<std::uint8_t> fileBytes;
+  if (!output.read(fileBytes)) return "cannot read the output file back";
+  if (fileExit != memoryExit) {
+    return "the program exits " + std::to_string(fileExit) + " on a file, " +
+           std::to_string(memoryExit) + " on the same bytes in memory";
+  }
+  const bool glyphLayout = options.layout == converter::SectionLayout::WithSection3;
+  clearClock(fileBytes, glyphLayout);
+  clearClock(memoryBytes, glyphLayout);
+  if (fileBytes != memoryBytes) {
+    return "the program writes " + std::to_string(fileBytes.size()) +
+           " bytes from a file, unlike the " + std::to_string(memoryBytes.size()) +
+           " bytes from the same bytes in memory";
+  }
+  return {};
+}
+
 }  // namespace
 
 Finding runStlTarget(const std::uint8_t* data, std::size_t size) {
@@ -126,8 +215,17 @@ Finding runStlTarget(const std::uint8_t* data, std::size_t size) {
   expect.expectedRecords = 1;  // the facet set, even without facets
   expect.kinds = {converter::kRecordFacetSet};
   Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
-  if (!finding.empty() || exitCode != 0) return finding;
-  return checkStlPlacement(sink.bytes());
+  if (!finding.empty()) return finding;
+  if (exitCode == 0) {
+    finding = checkStlPlacement(sink.bytes());
+    if (!finding.empty()) return finding;
+  }
+  return compareWithProgram(
+      stl::stlConverterOptions(),
+      [](const char* input, converter::FlatWriter& writer, converter::Extents& extents) {
+        return stl::convertStl(stl::StlSource::file(input), writer, extents);
+      },
+      data, size, exitCode, sink.bytes());
 }
 
 Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
@@ -162,7 +260,12 @@ Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
     return "the sheet's element section is " + std::to_string(sink.bytes().size() - 420) +
            " bytes, measured " + std::to_string(measure.recordBytes);
   }
-  return {};
+  return compareWithProgram(
+      options,
+      [](const char* input, converter::FlatWriter& writer, converter::Extents&) {
+        return glyphs::convertGlyphFile(input, writer);
+      },
+      data, size, exitCode, sink.bytes());
 }
 
 Finding runEmfTarget(const std::uint8_t* data, std::size_t size) {
@@ -188,8 +291,16 @@ Finding runEmfTarget(const std::uint8_t* data, std::size_t size) {
     return metafile ? "an enhanced metafile that opens fails to convert"
                     : "a file that does not open as an enhanced metafile converts";
   }
-  if (metafile) return prefixed("record source", checkRecordSource(*metafile, data, size));
-  return {};
+  if (metafile) {
+    finding = prefixed("record source", checkRecordSource(*metafile, data, size));
+    if (!finding.empty()) return finding;
+  }
+  return compareWithProgram(
+      options,
+      [](const char* input, converter::FlatWriter& writer, converter::Extents&) {
+        return metafile::loadEnhancedMetafile(input, writer);
+      },
+      data, size, exitCode, sink.bytes());
 }
 
 Finding runWmfTarget(const std::uint8_t* data, std::size_t size) {
@@ -223,7 +334,12 @@ Finding runWmfTarget(const std::uint8_t* data, std::size_t size) {
     finding = checkRecordSource(*converted, emf.data(), emf.size());
     if (!finding.empty()) return prefixed("converted record stream", finding);
   }
-  return {};
+  return compareWithProgram(
+      options,
+      [](const char* input, converter::FlatWriter& writer, converter::Extents&) {
+        return metafile::loadWindowsMetafile(input, writer);
+      },
+      data, size, exitCode, sink.bytes());
 }
 
 }  // namespace varno::fuzz
