@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRep_Builder.hxx>
+#include <gp_Circ.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <TopExp_Explorer.hxx>
@@ -215,6 +218,25 @@ TEST(IgesImportDetails, LocationsAreApplied) {
   ASSERT_EQ(run.exitCode, 0);
   EXPECT_LT(worstDeviation(run, located), 1e-6);
   EXPECT_GT(worstDeviation(run, locatedNestedCompound(false)), 0.1);
+}
+
+// Far from the origin the float storage of the model, not the conversion,
+// bounds the fidelity: half a float step of the largest coordinate.
+TEST(IgesImportDetails, FarFromTheOriginFloatRoundingBoundsTheDeviation) {
+  const std::string folder = freshFolder("import_far");
+  const std::vector<TopoDS_Shape> shapes = {
+      BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(1000, 1000, 0), gp_Dir(0, 0, 1)), 1)).Edge(),
+      segment(gp_Pnt(1000, 1000, 0), gp_Pnt(1001.3, 1000.7, 0.2))};
+  writeIges(folder + "/part_igs", shapes);
+  const ImportRun run = runImporter(folder + "/part_igs", folder + "/part");
+  ASSERT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.kinds(), (std::vector<std::int32_t>{kArc, kPolyline}));
+  const TopoDS_Shape far = compoundOf(shapes);
+  const double deviation = worstDeviation(run, far);
+  const double bound = 0.5 * FLT_EPSILON * 1001.3 * std::sqrt(3.0) / shapeSize(far);
+  std::cout << "[ deviation ] far from the origin: " << deviation << " of the model size (float bound "
+            << bound << ")\n";
+  EXPECT_LT(deviation, bound);
 }
 
 }  // namespace
