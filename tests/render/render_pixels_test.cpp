@@ -211,5 +211,34 @@ TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {
   }
 }
 
+// Extents that the drawing spills over grow to hold it; extents that lie
+// apart from everything drawn give way to the drawn bounds.
+TEST(RenderPixels, ExtentsGrowToWhatIsDrawn) {
+  struct Case {
+    const char* what;
+    std::vector<Point> line;
+    PageMap page;  // expected page box
+  };
+  const Case cases[] = {
+      {"inside", {{10, 50, 0}, {90, 50, 0}}, {0, 100, 100, 100}},
+      {"spilling over on the right", {{50, 50, 0}, {150, 50, 0}}, {0, 100, 150, 100}},
+      {"spilling over below", {{50, 50, 0}, {50, -50, 0}}, {0, 100, 100, 150}},
+      {"apart", {{1000, 1000, 0}, {1200, 1000, 0}, {1200, 1100, 0}}, {1000, 1100, 200, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    TestDrawing d;  // extents 0..100
+    d.style.colourIndex = converter::kColourRed;
+    d.style.penWidthMm = 4.0;
+    d.polyline(c.line);
+    Image img(renderPng(d, dir));
+    ASSERT_TRUE(img.ok());
+    EXPECT_EQ(img.width(), 1600);
+    EXPECT_NEAR(img.height(), (c.page.h + 2 * c.page.margin()) * c.page.scale(), 1.0);
+    for (const Point& p : c.line) EXPECT_EQ(img.at(c.page.px(p.x), c.page.py(p.y)), kRed) << p.x << ", " << p.y;
+  }
+}
+
 }  // namespace
 }  // namespace varno::render::testing

@@ -1,7 +1,10 @@
 // A canvas that draws nothing and collects the bounds of what it is given,
 // in device units (curves by points along them, text by an estimate of its
-// box).
+// box). Points beyond 1e15 in any coordinate are left out: no drawing is
+// that large, and one such value would shrink everything else to a dot.
 #pragma once
+
+#include <cmath>
 
 #include "tools/render/canvas.h"
 #include "tools/render/renderer.h"
@@ -13,7 +16,7 @@ class BoundsCanvas final : public Canvas {
   const Box2& bounds() const { return box_; }
 
   void moveTo(double x, double y) override {
-    box_.add(x, y);
+    add(x, y);
     cx_ = x, cy_ = y;
     sx_ = x, sy_ = y;
   }
@@ -23,19 +26,23 @@ class BoundsCanvas final : public Canvas {
     for (int i = 1; i <= kSteps; ++i) {
       const double t = static_cast<double>(i) / kSteps, s = 1.0 - t;
       const double b0 = s * s * s, b1 = 3 * s * s * t, b2 = 3 * s * t * t, b3 = t * t * t;
-      box_.add(b0 * cx_ + b1 * x1 + b2 * x2 + b3 * x3, b0 * cy_ + b1 * y1 + b2 * y2 + b3 * y3);
+      add(b0 * cx_ + b1 * x1 + b2 * x2 + b3 * x3, b0 * cy_ + b1 * y1 + b2 * y2 + b3 * y3);
     }
     cx_ = x3, cy_ = y3;
   }
   void closePath() override { cx_ = sx_, cy_ = sy_; }
   void stroke(const Stroke&) override {}
   void text(double x, double y, double size, std::string_view utf8, std::string_view, const Rgb&) override {
-    box_.add(x, y);
-    box_.add(x + 0.6 * size * static_cast<double>(utf8.size()), y - size);
+    add(x, y);
+    add(x + 0.6 * size * static_cast<double>(utf8.size()), y - size);
   }
   bool clipsToSafeRange() const override { return false; }
 
  private:
+  void add(double x, double y) {
+    if (std::fabs(x) <= 1e15 && std::fabs(y) <= 1e15) box_.add(x, y);
+  }
+
   Box2 box_;
   double cx_ = 0.0, cy_ = 0.0, sx_ = 0.0, sy_ = 0.0;
 };

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -258,10 +259,9 @@ class OutputFile {
   std::FILE* file_ = nullptr;
 };
 
-// Pass 1, when needed: the bounds of what is drawn (when the extents cannot
-// give the page) and the parent of every group record (for SVG structure).
-bool firstPass(const reader::Drawing& drawing, View view, bool wantBounds, GroupParents* parents, Box2& bounds,
-               std::string& error) {
+// Pass 1: the bounds of what is drawn and, for SVG structure, the parent of
+// every group record.
+bool firstPass(const reader::Drawing& drawing, View view, GroupParents* parents, Box2& bounds, std::string& error) {
   BoundsCanvas boundsCanvas;
   Renderer renderer(boundsCanvas, view, Background::White, PageTransform{}, nullptr);
   renderer.setCrossArms(false);
@@ -270,7 +270,7 @@ bool firstPass(const reader::Drawing& drawing, View view, bool wantBounds, Group
   while (cursor.next(record)) {
     if (parents && record.header.kind == reader::kKindGroup && record.header.parentGroup >= 0)
       (*parents)[record.sequence] = record.header.parentGroup;
-    if (wantBounds) renderer.draw(record);
+    renderer.draw(record);
   }
   if (cursor.failed()) {
     error = cursor.error();
@@ -280,6 +280,25 @@ bool firstPass(const reader::Drawing& drawing, View view, bool wantBounds, Group
   const Box2& b = boundsCanvas.bounds();
   if (!b.empty()) bounds = Box2{b.xmin, b.xmax, -b.ymax, -b.ymin};
   return true;
+}
+
+// The page: the extents when what is drawn lies within them; grown to the
+// drawn bounds when the drawing spills over them; the drawn bounds alone
+// when the extents are unusable or lie apart from everything drawn.
+Box2 choosePage(bool extentsUsable, const Box2& extents, const Box2& drawn) {
+  if (!extentsUsable) return drawn;
+  if (drawn.empty()) return extents;
+  const double slack = 0.005 * std::max(extents.xmax - extents.xmin, extents.ymax - extents.ymin);
+  if (drawn.xmin >= extents.xmin - slack && drawn.xmax <= extents.xmax + slack && drawn.ymin >= extents.ymin - slack &&
+      drawn.ymax <= extents.ymax + slack)
+    return extents;
+  const bool apart = drawn.xmin > extents.xmax || drawn.xmax < extents.xmin || drawn.ymin > extents.ymax ||
+                     drawn.ymax < extents.ymin;
+  if (apart) return drawn;
+  Box2 both = extents;
+  both.add(drawn.xmin, drawn.ymin);
+  both.add(drawn.xmax, drawn.ymax);
+  return both;
 }
 
 // Pass 2: every record onto the canvas, inside the layer groups.
@@ -322,19 +341,16 @@ int render(const Options& o, std::FILE* err) {
     return kFault;
   }
 
-  Box2 pageBox;
-  const bool extentsUsable = extentsPage(o.view, drawing.layers().extents, pageBox);
+  Box2 extents;
+  const bool extentsUsable = extentsPage(o.view, drawing.layers().extents, extents);
   GroupParents parents;
   const bool svg = o.format == Format::Svg;
-  if (!extentsUsable || svg) {
-    Box2 drawn;
-    if (!firstPass(drawing, o.view, !extentsUsable, svg ? &parents : nullptr, drawn, error)) {
-      std::fprintf(err, "%s: %s\n", o.input.c_str(), error.c_str());
-      return kFault;
-    }
-    if (!extentsUsable) pageBox = drawn;
+  Box2 drawnBounds;
+  if (!firstPass(drawing, o.view, svg ? &parents : nullptr, drawnBounds, error)) {
+    std::fprintf(err, "%s: %s\n", o.input.c_str(), error.c_str());
+    return kFault;
   }
-  const Page page = fitPage(pageBox, o.width);
+  const Page page = fitPage(choosePage(extentsUsable, extents, drawnBounds), o.width);
   const Rgb paper = backgroundColour(o.background);
 
   OutputFile output;

@@ -10,6 +10,12 @@
 // same page, PDF at 0.75 pt per pixel); --background the paper (default
 // white). Options also take the form --name=value.
 //
+// The page is the drawing's extents seen in the view, with a margin of 2 %
+// of its larger side; records are read twice, first for the bounds of what
+// is drawn, which replace the extents when these are zero, not finite or
+// inverted, or lie apart from the drawing, and widen them when the drawing
+// spills over them.
+//
 // Exit codes: 0 picture written; 1 the drawing cannot be read or is damaged
 // (message "FILE: fault", as `varno check` prints it) or the picture cannot
 // be written; 2 a wrong command line. Nothing is printed on success. OUT is

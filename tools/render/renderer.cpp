@@ -600,7 +600,8 @@ void Renderer::draw(const reader::Record& record) {
   } else if (const auto* text = std::get_if<reader::TextPayload>(&record.payload)) {
     const Vec2 p = path.device(text->position);
     const double size = text->height * transform_.scale;
-    if (finite(p) && inSafeRange(p) && std::isfinite(size) && size >= 0.1 && !text->text.empty()) {
+    const bool drawable = canvas_.clipsToSafeRange() ? inSafeRange(p) && size >= 0.1 : size >= 0.0;
+    if (finite(p) && std::isfinite(size) && drawable && !text->text.empty()) {
       const std::string utf8 = latin1ToUtf8(text->text, kMaxTextBytes);
       const std::string font = latin1ToUtf8(text->font, 31);
       canvas_.text(p.x, p.y, std::min(size, 1.0e5), utf8, font, stroke.colour);
