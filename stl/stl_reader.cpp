@@ -1,7 +1,6 @@
 #include "stl/stl_reader.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
