@@ -659,9 +659,15 @@ void Renderer::syncGroups(const std::vector<std::int32_t>& target) {
   }
 }
 
-void Renderer::enterGroups(std::int32_t parentGroup) { syncGroups(groupChain(parentGroup)); }
+void Renderer::enterGroups(std::int32_t parentGroup) {
+  // Runs of records with the same parent (the usual case) need no work.
+  if (chainFor_ && *chainFor_ == parentGroup) return;
+  syncGroups(groupChain(parentGroup));
+  chainFor_ = parentGroup;
+}
 
 void Renderer::groupRecord(std::int32_t sequence, std::int32_t parentGroup) {
+  chainFor_.reset();
   std::vector<std::int32_t> outer = groupChain(parentGroup);
   if (std::find(outer.begin(), outer.end(), sequence) != outer.end()) outer.clear();  // a cycle through itself
   syncGroups(outer);  // closes this group when it is open
@@ -671,6 +677,9 @@ void Renderer::groupRecord(std::int32_t sequence, std::int32_t parentGroup) {
   }
 }
 
-void Renderer::finish() { syncGroups({}); }
+void Renderer::finish() {
+  syncGroups({});
+  chainFor_.reset();
+}
 
 }  // namespace varno::render

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -123,6 +124,7 @@ class Renderer {
   bool crossArms_ = true;
   std::vector<std::int32_t> openGroups_;
   std::unordered_set<std::int32_t> groupsWithId_;
+  std::optional<std::int32_t> chainFor_;  // the parent group openGroups_ was made for
 };
 
 // Text bytes of the file (taken as Latin-1) as UTF-8; control characters
