@@ -12,7 +12,8 @@
 # and libFuzzer leaves what it finds (fuzz/work/<target>/artifacts/).
 #
 # Environment: VARNO_FUZZ_TARGETS (space-separated subset), VARNO_FUZZ_PARALLEL,
-# VARNO_FUZZ_WORK, VARNO_CORPUS_DIR.
+# VARNO_FUZZ_WORK, VARNO_CORPUS_DIR, VARNO_FUZZ_SOURCE (the source tree, for a
+# copy of this script run from elsewhere).
 #
 # Prints a table of executions, coverage (cov/ft) and findings per target and
 # exits non-zero when a target found something (a crash, a sanitizer report,
@@ -24,12 +25,13 @@ usage() { echo "usage: fuzz/run.sh SECONDS [BUILD_DIR]" >&2; exit 2; }
 case "$1" in '' | *[!0-9]*) usage ;; esac
 seconds=$1
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=${VARNO_FUZZ_SOURCE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 build=${2:-$root/build-fuzz}
 work=${VARNO_FUZZ_WORK:-$root/fuzz/work}
 corpus=${VARNO_CORPUS_DIR:-$root/../shared/corpus}
 parallel=${VARNO_FUZZ_PARALLEL:-4}
-read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader varno model}"
+# cadimport's target joins where Open CASCADE is installed (see below).
+read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader varno model iges}"
 
 # --- build ---
 compiler=$(command -v clang++ || command -v clang++-14 || true)
@@ -49,8 +51,20 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     exit 1
   }
 fi
+# Only the targets this configuration defines (fuzz_iges needs Open CASCADE).
+defined=$(cmake --build "$build" --target help 2> /dev/null | grep -o 'fuzz_[a-z]*' | sort -u)
 build_targets=(fuzz_seedgen)
-for t in "${targets[@]}"; do build_targets+=("fuzz_$t"); done
+kept=()
+for t in "${targets[@]}"; do
+  if grep -qx "fuzz_$t" <<< "$defined"; then
+    build_targets+=("fuzz_$t")
+    kept+=("$t")
+  elif [ -n "${VARNO_FUZZ_TARGETS:-}" ] || [ "$t" != iges ]; then
+    echo "fuzz: no target fuzz_$t in $build" >&2
+    exit 1
+  fi
+done
+targets=("${kept[@]}")
 if ! cmake --build "$build" -j 4 --target "${build_targets[@]}" > "$build.build.log" 2>&1; then
   tail -50 "$build.build.log" >&2
   echo "fuzz: building the fuzz targets failed" >&2
@@ -74,6 +88,7 @@ samples_of() {
     stl) echo stl ;;
     emf) echo emf ;;
     wmf) echo "wmf emf" ;;  # enhanced files exercise the placeable and type checks
+    iges) echo iges ;;
     *) echo "" ;;
   esac
 }
@@ -99,7 +114,7 @@ prepare() {
     for f in "$corpus/$kind"/*; do
       [ -f "$f" ] || continue
       case "$f" in *.md | *.txt) continue ;; esac
-      [ "$(stat -c %s "$f")" -le 1048576 ] && cp "$f" "$dir/seeds/$kind-$(basename "$f")"
+      [ "$(stat -c %s "$f")" -le 262144 ] && cp "$f" "$dir/seeds/$kind-$(basename "$f")"
     done
   done
   if [ -d "$root/fuzz/regressions/$t" ]; then
@@ -156,8 +171,8 @@ for t in "${targets[@]}"; do
   dir=$work/$t
   log=$dir/log
   rc=$(cat "$dir/rc" 2> /dev/null || echo 1)
-  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" 2> /dev/null | tail -1 | grep -o '[0-9]*$')
-  rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$log" 2> /dev/null | tail -1 | grep -o '[0-9]*$')
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" 2> /dev/null | tail -1 | grep -o '[0-9]*$')
+  rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" 2> /dev/null | tail -1 | grep -o '[0-9]*$')
   if [ -z "$execs" ]; then
     # No final statistics (the run stopped on a finding): the last status line.
     execs=$(grep -o '^#[0-9]*' "$log" 2> /dev/null | tail -1 | tr -d '#')

@@ -22,4 +22,13 @@ if(NOT TARGET varno_fuzz_checks)
   add_library(varno_fuzz_registry STATIC ${CMAKE_CURRENT_LIST_DIR}/targets/registry.cpp)
   target_link_libraries(varno_fuzz_registry
     PUBLIC varno_fuzz_checks varno_fuzz_cli_checks PRIVATE varno_warnings)
+
+  # cadimport exists only where Open CASCADE was found.
+  if(OpenCASCADE_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/iges/CMakeLists.txt")
+    add_library(varno_fuzz_iges_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/targets/iges_target.cpp)
+    target_include_directories(varno_fuzz_iges_checks PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(varno_fuzz_iges_checks PUBLIC varno_iges varno_reader PRIVATE varno_warnings)
+    target_link_libraries(varno_fuzz_registry PUBLIC varno_fuzz_iges_checks)
+    target_compile_definitions(varno_fuzz_registry PRIVATE VARNO_FUZZ_HAVE_IGES)
+  endif()
 endif()

@@ -16,6 +16,14 @@
 #include "converter/output_sink.h"
 #include "fuzz/targets/fuzz_targets.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The cadimport target reads IGES in process and meets the leaks of Open
+// CASCADE's own parameter tables; the Debian libraries have no frame
+// pointers, so only full malloc stacks reach the frame named here.
+extern "C" const char* __lsan_default_suppressions() { return "leak:MoniTool_TypedValue::AddEnum\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 namespace fs = std::filesystem;
 using varno::fuzz::ConverterExpectation;
 using varno::fuzz::FuzzTarget;
@@ -105,14 +113,20 @@ TEST_P(FuzzTargetReplay, EmptyAndTinyInputsKeepTheProperty) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzTargetReplay,
-                         ::testing::Values(std::string("stl"), std::string("glyphsheet"), std::string("emf"),
-                                           std::string("wmf"), std::string("reader"), std::string("varno"),
-                                           std::string("model")),
+std::vector<std::string> targetNames() {
+  std::vector<std::string> names;
+  for (const FuzzTarget& t : fuzzTargets()) names.push_back(t.name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzTargetReplay, ::testing::ValuesIn(targetNames()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 TEST(FuzzTargets, RegistryListsEveryTargetAndEveryRegressionFolder) {
-  ASSERT_EQ(fuzzTargets().size(), 7u);
+  std::vector<std::string> names = targetNames();
+  for (const char* name : {"stl", "glyphsheet", "emf", "wmf", "reader", "varno", "model"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
   for (const FuzzTarget& t : fuzzTargets()) EXPECT_EQ(findFuzzTarget(t.name), &t);
   EXPECT_EQ(findFuzzTarget("nonesuch"), nullptr);
   std::error_code ec;

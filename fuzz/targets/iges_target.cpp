@@ -1,0 +1,105 @@
+// cadimport on any bytes: the IGES reading of Open CASCADE, the log and the
+// conversion into the drawing model, run as the program runs (the input
+// and the output are files in a private temporary folder, since the log
+// goes beside the output). Property: the exit code is one of cadimport's;
+// on success the drawing passes the reader in the model writer's layout and
+// holds exactly the element count it claims; when the input is refused
+// nothing is written.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/targets/fuzz_targets.h"
+#include "iges/import_driver.h"
+#include "model/reader/drawing_reader.h"
+
+namespace varno::fuzz {
+namespace {
+
+// A folder of this process under the temporary directory, removed at exit.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/varno-fuzz-iges-XXXXXX";
+    if (::mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    if (path_.empty()) return;
+    for (const char* name : {"/in.igs", "/out", "/out.log"}) std::remove((path_ + name).c_str());
+    ::rmdir(path_.c_str());
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
+  static ScratchFolder folder;
+  if (folder.path().empty()) return {};  // no temporary folder here
+  const std::string input = folder.path() + "/in.igs";
+  const std::string output = folder.path() + "/out";
+  const std::string log = folder.path() + "/out.log";
+  std::remove(output.c_str());
+  std::remove(log.c_str());
+  {
+    std::ofstream f(input, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!f) return {};
+  }
+
+  const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
+  std::ostringstream console;
+  const int exitCode = iges::runImport(3, argv, console);
+  if (exitCode != iges::kExitSuccess && exitCode != iges::kExitInputUnreadable &&
+      exitCode != iges::kExitSaveFailed && exitCode != iges::kExitLogNotOpened) {
+    return "undocumented exit code " + std::to_string(exitCode);
+  }
+  if (exitCode == iges::kExitInputUnreadable) {
+    if (exists(output) || exists(log)) return "a refused input still leaves an output or a log";
+    return {};
+  }
+  if (!exists(log)) return "exit code " + std::to_string(exitCode) + " without a log";
+  if (exitCode != iges::kExitSuccess) return {};
+
+  std::ifstream f(output, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                        std::istreambuf_iterator<char>());
+  reader::CheckSummary summary;
+  std::string error;
+  if (!reader::checkDrawing(bytes.data(), bytes.size(), &summary, error)) {
+    return "exit code 0 with an unsound drawing: " + error;
+  }
+  reader::Drawing drawing;
+  reader::Drawing::open(bytes.data(), bytes.size(), drawing, error);
+  if (drawing.header().word3 != 2 || drawing.layers().layout != reader::LayerLayout::Model) {
+    return "the drawing is not in the model writer's layout";
+  }
+  if (drawing.layers().secondCount != drawing.elementCount()) return "the two element counts differ";
+  if (summary.records != drawing.elementCount()) {
+    return "the drawing claims " + std::to_string(drawing.elementCount()) + " elements and holds " +
+           std::to_string(summary.records);
+  }
+  if (summary.trailingBytes != 0) return "bytes behind the last record of a model drawing";
+  return {};
+}
+
+}  // namespace varno::fuzz
