@@ -23,7 +23,7 @@
 //             line style, pen width mm, word B 0, parent group, 0, 1, 1,
 //             payload offset (absolute offset of record byte 112), payload.
 //
-// Output is buffered (64 KiB); the sink sees few, large writes. Errors are
+// Output is buffered (1 MiB); the sink sees few, large writes. Errors are
 // sticky: the first failed write, truncate or close sets failed(), later
 // output is dropped, and finish() returns false. The frame turns that into
 // exit code 3, so a full disk never passes for a good drawing.
@@ -244,7 +244,7 @@ class FlatWriter {
   std::uint8_t* reserve(std::size_t size);
   std::uint64_t position() const { return bufferStart_ + used_; }
 
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
 
   OutputSink& sink_;
   std::unique_ptr<std::uint8_t[]> buffer_;

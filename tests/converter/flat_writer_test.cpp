@@ -256,7 +256,7 @@ TEST(FlatWriterTest, OutputIsBuffered) {
   const double line[6] = {};
   for (int i = 0; i < 1000; ++i) writer.writeElement(kRecordPolyline, 2, line);
   ASSERT_TRUE(writer.flush());
-  // 164 000 bytes in 64 KiB blocks: a handful of writes, not one per record.
+  // 164 000 bytes through the buffer: a handful of writes, not one per record.
   EXPECT_LE(sink.writeCalls() - callsAfterSections, 4);
   EXPECT_EQ(sink.bytes().size(), 404u + 164000);
 }
