@@ -189,10 +189,11 @@ TEST(RenderPixels, FacetEdgesFollowTheView) {
   }
 }
 
-// Extents that cannot be a page (all zero, inverted, not finite) give way
-// to the bounds of what is drawn.
+// Extents that cannot be a page (all zero, inverted, not finite, huge, or
+// too small for any scale) give way to the bounds of what is drawn.
 TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {
-  const Extents cases[] = {{0, 0, 0, 0, 0, 0}, {100, 0, 100, 0, 0, 0}, {0, NAN, 0, 100, 0, 100}};
+  const Extents cases[] = {{0, 0, 0, 0, 0, 0},         {100, 0, 100, 0, 0, 0}, {0, NAN, 0, 100, 0, 100},
+                           {0, 1e300, 0, 100, 0, 100}, {0, 1e-300, 0, 1e-300, 0, 0}};
   for (const Extents& e : cases) {
     TempDir dir;
     TestDrawing d(e);
@@ -209,6 +210,19 @@ TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {
     EXPECT_EQ(img.at(page.px(3000), page.py(3000)), kRed);
     EXPECT_EQ(img.at(page.px(2000), page.py(3000)), kWhite);
   }
+  // A drawing without height: a strip a tenth as high as it is wide, the
+  // line along its middle.
+  TempDir dir;
+  TestDrawing d(Extents{0, 0, 0, 0, 0, 0});
+  d.style.colourIndex = converter::kColourRed;
+  d.style.penWidthMm = 4.0;  // 6 pixels
+  d.polyline({{-500, 7, 0}, {500, 7, 0}});
+  Image img(renderPng(d, dir));
+  ASSERT_TRUE(img.ok());
+  EXPECT_EQ(img.width(), 1600);
+  EXPECT_EQ(img.height(), 216);  // (100 + 2 * 20) / (1000 + 2 * 20) * 1600, rounded up
+  EXPECT_EQ(img.at(800, 107), kRed);
+  EXPECT_EQ(img.at(800, 20), kWhite);
 }
 
 // Extents that the drawing spills over grow to hold it; extents that lie

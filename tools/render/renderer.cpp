@@ -109,14 +109,24 @@ bool extentsPage(View view, const double (&e)[6], Box2& page) {
 
 Page fitPage(Box2 box, int widthPx) {
   if (box.empty()) box = Box2{0.0, 100.0, 0.0, 100.0};
+  // Sides below a millionth of a millionth of the coordinates' size count as
+  // none (they would give a scale beyond any number).
+  auto tiny = [](double size, double a, double b) {
+    return !(size > 1e-12 * std::max({1.0, std::fabs(a), std::fabs(b)}));
+  };
   double w = box.xmax - box.xmin;
   double h = box.ymax - box.ymin;
+  if (tiny(w, box.xmin, box.xmax)) w = 0.0;
+  if (tiny(h, box.ymin, box.ymax)) h = 0.0;
   if (!(w > 0.0) && !(h > 0.0)) {
-    box.xmin -= 0.5, box.xmax += 0.5, box.ymin -= 0.5, box.ymax += 0.5;
+    const double mx = box.xmin / 2.0 + box.xmax / 2.0, my = box.ymin / 2.0 + box.ymax / 2.0;
+    box = Box2{mx - 0.5, mx + 0.5, my - 0.5, my + 0.5};
   } else if (!(h > 0.0)) {
-    box.ymin -= w / 20.0, box.ymax += w / 20.0;
+    const double mid = box.ymin / 2.0 + box.ymax / 2.0;
+    box.ymin = mid - w / 20.0, box.ymax = mid + w / 20.0;
   } else if (!(w > 0.0)) {
-    box.xmin -= h / 20.0, box.xmax += h / 20.0;
+    const double mid = box.xmin / 2.0 + box.xmax / 2.0;
+    box.xmin = mid - h / 20.0, box.xmax = mid + h / 20.0;
   }
   w = box.xmax - box.xmin;
   h = box.ymax - box.ymin;
@@ -126,13 +136,13 @@ Page fitPage(Box2 box, int widthPx) {
   widthPx = std::clamp(widthPx, 1, kMaxPageSide);
   double scale = widthPx / fullW;
   double height = std::ceil(fullH * scale - 1e-9);
-  if (height > kMaxPageSide) {
+  if (!(height <= kMaxPageSide)) {
     scale = kMaxPageSide / fullH;
     height = kMaxPageSide;
-    widthPx = std::clamp(static_cast<int>(std::ceil(fullW * scale - 1e-9)), 1, kMaxPageSide);
+    widthPx = static_cast<int>(std::clamp(std::ceil(fullW * scale - 1e-9), 1.0, double(kMaxPageSide)));
   }
   page.width = widthPx;
-  page.height = std::max(1, static_cast<int>(height));
+  page.height = static_cast<int>(std::clamp(height, 1.0, double(kMaxPageSide)));
   page.transform.scale = scale;
   page.transform.left = box.xmin - margin;
   page.transform.top = box.ymax + margin;
@@ -489,7 +499,7 @@ void drawSplineSurface(const reader::SplineSurfacePayload& payload, Path& path) 
   s.rows = static_cast<std::size_t>(std::max(0, payload.rows));
   s.columns = static_cast<std::size_t>(std::max(0, payload.columns));
   s.poles = payload.poles;
-  if (s.poles.empty()) return;
+  if (s.poles.empty() || s.poles.size() != s.rows * s.columns) return;
   if (!s.usable()) {
     // Not evaluable: its control net, row by row and column by column.
     for (std::size_t i = 0; i < s.rows; ++i)

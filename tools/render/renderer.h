@@ -70,8 +70,9 @@ inline constexpr int kMaxPageSide = 16384;
 // The page for a box: the box plus kPageMargin on every side, widthPx wide
 // and as high as the aspect asks (at least 1, at most kMaxPageSide; a taller
 // page is narrowed to keep the aspect). An empty box gives 0..100 by
-// 0..100; a box without width or height is widened to a tenth of its other
-// side, a single point to a unit square.
+// 0..100; a box without width or height (or one below 1e-12 of its
+// coordinates) is widened about its middle to a tenth of its other side, a
+// single point to a unit square.
 Page fitPage(Box2 box, int widthPx);
 
 // Ink of a colour index (0 black ... 7 white) on a background: white ink on
