@@ -127,17 +127,25 @@ prepare() {
 
 run_one() {
   local t=$1 dir=$work/$1
-  local dict=()
+  local dict=() extra=()
   [ -f "$root/fuzz/dictionaries/$t.dict" ] && dict=(-dict="$root/fuzz/dictionaries/$t.dict")
+  # Open CASCADE's IGES transfer leaks what it had built when it gives up on
+  # an entity midway; those leaks are the library's, so cadimport's target
+  # looks for crashes and broken properties only.
+  local asan=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
+  if [ "$t" = iges ]; then
+    extra=(-detect_leaks=0)
+    asan="$asan:detect_leaks=0"
+  fi
   (
     cd "$dir" || exit 1
     # The outer timeout only guards against a hung process; libFuzzer ends
     # the run itself after max_total_time.
-    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0} \
+    ASAN_OPTIONS=$asan \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
       timeout --kill-after=30 $((seconds + 120)) "$bin/fuzz_$t" \
       -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout=30 -rss_limit_mb=2560 \
-      -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "${dict[@]}" \
+      -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "${dict[@]}" "${extra[@]}" \
       corpus seeds > "$dir/log" 2>&1
     echo $? > "$dir/rc"
   )

@@ -1,8 +1,8 @@
 // The four converter targets: each runs the program's conversion on bytes
 // in memory through the converter frame into a memory sink, then checks the
 // drawing it wrote, plus what the entry points promise of their own; then
-// the program runs the same bytes from a file into a file, which must give
-// the same exit code and the same drawing.
+// (for one input in eight) the program runs the same bytes from a file into
+// a file, which must give the same exit code and the same drawing.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -174,12 +174,22 @@ void clearClock(std::vector<std::uint8_t>& bytes, bool glyphLayout) {
   for (std::size_t i = date; i < date + 8 && i < bytes.size(); ++i) bytes[i] = 0;
 }
 
+// One input in eight, picked by a hash of its bytes (so an input is always
+// or never picked), also runs through files: the file path costs about ten
+// in-memory runs, and the fuzzers keep their speed this way.
+bool pickedForFiles(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash % 8 == 0;
+}
+
 // The program itself: runConverter with argv naming an input file that
 // holds the bytes and an output file, as a user runs it. Its exit code and
 // output must be those of the in-memory run, the clock readings aside.
 Finding compareWithProgram(const converter::ConverterOptions& options,
                            const converter::PathConversion& conversion, const std::uint8_t* data,
                            std::size_t size, int memoryExit, std::vector<std::uint8_t> memoryBytes) {
+  if (!pickedForFiles(data, size)) return {};
   MemoryFile input;
   MemoryFile output;
   if (!input.ok() || !output.ok()) return {};  // no memory files here
