@@ -217,6 +217,29 @@ TEST(RenderSvg, StrokeWidthForEveryPenAndDashesForLineStyles) {
   EXPECT_EQ(std::count(dashDot.begin(), dashDot.end(), ' '), 3) << dashDot;
   EXPECT_EQ(Svg::attr(svg.byId("r10"), "stroke-dasharray"), "");
 }
+
+// Shaded facets: the facet set is a group of one filled, outlined path per
+// facet.
+TEST(RenderSvg, ShadedFacetsAreFilledPathsInTheRecordsGroup) {
+  TempDir dir;
+  TestDrawing d;
+  d.style.colourIndex = converter::kColourBlue;
+  d.facets({{Point{10, 10, 0}, Point{90, 10, 0}, Point{10, 90, 0}}, {Point{90, 10, 0}, Point{90, 90, 0}, Point{10, 90, 0}}});
+  Svg svg(readFile(renderTo(dir, d, "d.svg", {"--shade"})));
+  ASSERT_TRUE(svg.ok());
+  xmlNode* set = svg.byId("r0");
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(Svg::name(set), "g");
+  EXPECT_EQ(Svg::attr(set, "class"), "facet-set");
+  int paths = 0;
+  for (xmlNode* n = xmlFirstElementChild(set); n; n = xmlNextElementSibling(n)) {
+    ++paths;
+    EXPECT_EQ(Svg::name(n), "path");
+    EXPECT_EQ(Svg::attr(n, "fill"), "#d9d9ff");  // 15 % blue: facing the top view
+    EXPECT_EQ(Svg::attr(n, "stroke"), "#0000ff");
+  }
+  EXPECT_EQ(paths, 2);
+}
 #endif
 
 // Each output is a sound file of its kind, whatever the case of the extension.
@@ -309,7 +332,9 @@ TEST(RenderOutputs, MutatedDrawingsNeverBreakTheRenderer) {
     writeFile(in, bytes);
     for (const char* name : {"m.png", "m.svg"}) {
       SCOPED_TRACE(std::to_string(round) + " " + name);
-      const RunResult r = runRender({in, "-o", dir.file(name), "--width", "64", "--view", round % 2 ? "iso" : "top"});
+      std::vector<std::string> args = {in, "-o", dir.file(name), "--width", "64", "--view", round % 2 ? "iso" : "top"};
+      if (round % 3 == 0) args.push_back("--shade");
+      const RunResult r = runRender(args);
       ASSERT_TRUE(r.code == 0 || r.code == 1) << r.err;
       if (r.code != 0) continue;
       ++rendered;
@@ -396,7 +421,8 @@ TEST(RenderOutputs, CommandLine) {
       {{in, "-o", png, "--width", "16385"}, 2, "not a whole number"},
       {{in, "-o", png, "--width", "12px"}, 2, "not a whole number"},
       {{in, "-o", png, "--background", "grey"}, 2, "unknown background"},
-      {{in, "-o", png, "--shade"}, 2, "unknown option --shade"},
+      {{in, "-o", png, "--colour"}, 2, "unknown option --colour"},
+      {{in, "-o", png, "--shade"}, 0, ""},
       {{in, in, "-o", png}, 2, "more than one drawing"},
       {{in, "-o", in + ".png"}, 0, ""},
       {{dir.file("missing.vno"), "-o", png}, 1, "cannot open"},

@@ -189,6 +189,39 @@ TEST(RenderPixels, FacetEdgesFollowTheView) {
   }
 }
 
+// --shade fills facets by how squarely they face the view; outlines stay.
+TEST(RenderPixels, ShadedFacetsAreTintedByTheirFacing) {
+  struct Case {
+    const char* background;
+    double tilt;  // degrees about the x axis
+    Pixel fill;
+  };
+  const Case cases[] = {
+      {"white", 0, {217, 217, 255}},   // facing: 15 % blue
+      {"white", 60, {172, 172, 255}},  // half: 32.5 %
+      {"black", 0, {0, 0, 128}},       // facing on black: 50 %
+      {"black", 60, {0, 0, 84}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.background) + " " + std::to_string(c.tilt));
+    TempDir dir;
+    TestDrawing d;
+    d.style.colourIndex = converter::kColourBlue;
+    const double t = c.tilt * kPi / 180;
+    // y runs 10..90 on the page whatever the tilt: z takes up the rest.
+    d.facets({{Point{10, 10, 0}, Point{90, 10, 0}, Point{50, 90, 80 * std::tan(t)}}});
+    Image img(renderPng(d, dir, {"--shade", "--background", c.background}));
+    ASSERT_TRUE(img.ok());
+    PageMap page;
+    const Pixel inside = img.at(page.px(50), page.py(40));
+    EXPECT_NEAR(inside.r, c.fill.r, 2);
+    EXPECT_NEAR(inside.g, c.fill.g, 2);
+    EXPECT_NEAR(inside.b, c.fill.b, 2);
+    EXPECT_EQ(img.at(page.px(50), page.py(10)), kBlue);  // the outline on top
+    EXPECT_EQ(img.at(page.px(50), page.py(95)), c.background[0] == 'w' ? kWhite : kBlack);
+  }
+}
+
 // Extents that cannot be a page (all zero, inverted, not finite, huge, or
 // too small for any scale) give way to the bounds of what is drawn.
 TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {

@@ -69,6 +69,12 @@ void CairoCanvas::stroke(const Stroke& s) {
   cairo_stroke(cr_);
 }
 
+void CairoCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) {
+  cairo_set_source_rgb(cr_, fill.r, fill.g, fill.b);
+  cairo_fill_preserve(cr_);
+  stroke(s);
+}
+
 void CairoCanvas::text(double x, double y, double size, std::string_view utf8, std::string_view, const Rgb& colour) {
   // One face for every text: fontconfig lookups of arbitrary names from the
   // file would cost a match each.

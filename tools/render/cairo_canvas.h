@@ -38,6 +38,7 @@ class CairoCanvas final : public Canvas {
   void curveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
   void closePath() override;
   void stroke(const Stroke& stroke) override;
+  void fillAndStroke(const Rgb& fill, const Stroke& stroke) override;
   void text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
             const Rgb& colour) override;
   std::size_t maxSegmentsPerStroke() const override { return kSegmentsPerStroke; }

@@ -55,8 +55,9 @@ class Canvas {
   virtual void beginGroup(std::int32_t /*sequence*/, bool /*withId*/) {}
   virtual void endGroup() {}
   // What follows up to endRecord() draws record `sequence` of the given kind
-  // ("polyline", "arc", ...).
-  virtual void beginRecord(std::int32_t /*sequence*/, const char* /*kindClass*/) {}
+  // ("polyline", "arc", ...); several is true when it comes as more than one
+  // element (shaded facets).
+  virtual void beginRecord(std::int32_t /*sequence*/, const char* /*kindClass*/, bool /*several*/) {}
   virtual void endRecord() {}
   // True when the structure calls are kept (the renderer then works out
   // group nesting).
@@ -69,6 +70,8 @@ class Canvas {
   virtual void closePath() = 0;
   // Strokes the path built since the last stroke() and starts a new one.
   virtual void stroke(const Stroke& stroke) = 0;
+  // Fills the path with a colour, then strokes it.
+  virtual void fillAndStroke(const Rgb& fill, const Stroke& stroke) = 0;
 
   // Text with its baseline starting at (x, y); size is the font size in
   // device units. utf8 is valid UTF-8 without control characters.

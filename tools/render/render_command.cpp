@@ -32,6 +32,7 @@ struct Options {
   View view = View::Top;
   int width = 1600;
   Background background = Background::White;
+  bool shade = false;
   bool help = false;
 };
 
@@ -42,6 +43,8 @@ void printUsage(std::FILE* f) {
                "  --view V        view of 3-D content: top (the XY plane, default), front, side or iso\n"
                "  --width N       picture width in pixels, 1 to 16384 (default 1600)\n"
                "  --background B  white (default) or black; ink of the background's colour is drawn in the other\n"
+               "  --shade         fill facets with a light tint by how squarely they face the view (file order,\n"
+               "                  not depth sorted)\n"
                "  --help          this text\n",
                kRenderUsage);
 }
@@ -86,6 +89,8 @@ int parseOptions(const std::vector<std::string>& args, Options& o, std::FILE* er
     };
     if (word == "--help" || word == "-h") {
       o.help = true;
+    } else if (word == "--shade") {
+      o.shade = true;
     } else if (word == "-o" || word == "--output") {
       if (!value(o.output)) return usageError(err, "missing value after " + word);
       haveOutput = true;
@@ -302,11 +307,12 @@ Box2 choosePage(bool extentsUsable, const Box2& extents, const Box2& drawn) {
 }
 
 // Pass 2: every record onto the canvas, inside the layer groups.
-bool drawPass(const reader::Drawing& drawing, Canvas& canvas, View view, Background background,
-              const PageTransform& transform, const GroupParents* parents, std::string& error) {
+bool drawPass(const reader::Drawing& drawing, Canvas& canvas, const Options& o, const PageTransform& transform,
+              const GroupParents* parents, std::string& error) {
   const std::vector<std::string_view> layers = layerNames(drawing);
   if (!layers.empty()) canvas.beginLayer(0, layers[0]);
-  Renderer renderer(canvas, view, background, transform, parents);
+  Renderer renderer(canvas, o.view, o.background, transform, parents);
+  renderer.setShade(o.shade);
   reader::RecordCursor cursor(drawing);
   reader::Record record;
   while (cursor.next(record)) renderer.draw(record);
@@ -361,7 +367,7 @@ int render(const Options& o, std::FILE* err) {
   bool drawn = false;
   if (svg) {
     SvgCanvas canvas(output.stream(), page.width, page.height, paper);
-    drawn = drawPass(drawing, canvas, o.view, o.background, page.transform, &parents, error);
+    drawn = drawPass(drawing, canvas, o, page.transform, &parents, error);
     if (drawn && !canvas.finish()) {
       std::fprintf(err, "varno render: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno ? errno : EIO));
       return kFault;
@@ -376,7 +382,7 @@ int render(const Options& o, std::FILE* err) {
         std::fprintf(err, "varno render: %s: %s\n", o.output.c_str(), cairoError.c_str());
         ok = false;
       } else {
-        drawn = drawPass(drawing, canvas, o.view, o.background, page.transform, nullptr, error);
+        drawn = drawPass(drawing, canvas, o, page.transform, nullptr, error);
         if (drawn && !canvas.finish(cairoError)) {
           std::fprintf(err, "varno render: cannot write %s: %s\n", o.output.c_str(), cairoError.c_str());
           ok = false;

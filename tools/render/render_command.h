@@ -1,14 +1,15 @@
 // `varno render`: a drawing file to an SVG, PNG or PDF picture.
 //
 //   varno render FILE -o OUT.svg|OUT.png|OUT.pdf [--view top|front|side|iso]
-//                [--width PIXELS] [--background white|black]
+//                [--width PIXELS] [--background white|black] [--shade]
 //   varno render --help
 //
 // The extension of OUT (any case) picks the output. --view picks the
 // parallel view of 3-D content (default top: the XY plane); --width the
 // picture's width in pixels (default 1600, 1 to 16384; SVG and PDF use the
 // same page, PDF at 0.75 pt per pixel); --background the paper (default
-// white). Options also take the form --name=value.
+// white); --shade fills facets with a light tint (see Renderer::setShade).
+// Options also take the form --name=value.
 //
 // The page is the drawing's extents seen in the view, with a margin of 2 %
 // of its larger side; records are read twice, first for the bounds of what
@@ -31,7 +32,7 @@ namespace varno::render {
 
 inline constexpr const char* kRenderUsage =
     "render FILE -o OUT.svg|OUT.png|OUT.pdf [--view top|front|side|iso] [--width PIXELS] "
-    "[--background white|black]";
+    "[--background white|black] [--shade]";
 
 // args are the words after "varno render".
 int renderCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

@@ -162,6 +162,32 @@ Rgb backgroundColour(Background background) {
   return background == Background::White ? Rgb{1, 1, 1} : Rgb{0, 0, 0};
 }
 
+Rgb facetTint(const Rgb& ink, Background background, double facing) {
+  facing = std::isfinite(facing) ? std::clamp(facing, 0.0, 1.0) : 0.0;
+  const double f = background == Background::White ? 0.5 - 0.35 * facing : 0.15 + 0.35 * facing;
+  const Rgb paper = backgroundColour(background);
+  return {paper.r + (ink.r - paper.r) * f, paper.g + (ink.g - paper.g) * f, paper.b + (ink.b - paper.b) * f};
+}
+
+double facetFacing(View view, const reader::Facet& f) {
+  const Point3& a = f.vertex[0];
+  const Point3& b = f.vertex[1];
+  const Point3& c = f.vertex[2];
+  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+  const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(length > 0.0) || !std::isfinite(length)) return 0.0;
+  double d = 0.0;
+  switch (view) {
+    case View::Top: d = nz; break;
+    case View::Front: d = ny; break;
+    case View::Side: d = nx; break;
+    case View::Iso: d = (nx - ny + nz) * 0.57735026918962576; break;
+  }
+  return std::fabs(d) / length;
+}
+
 double strokeWidth(double penWidthMm, double scale) {
   double pen = std::isfinite(penWidthMm) && penWidthMm > 0.0 ? std::min(penWidthMm, 10.0) : 0.0;
   const double w = pen * scale;
@@ -324,6 +350,14 @@ class Renderer::Path {
   void finish() {
     if (drawn_) canvas_.stroke(stroke_);
     drawn_ = false;
+    segments_ = 0;
+  }
+
+  // Fills what there is (one closed outline) and strokes it.
+  void finishFilled(const Rgb& fill) {
+    if (drawn_) canvas_.fillAndStroke(fill, stroke_);
+    drawn_ = false;
+    onCanvas_ = false;
     segments_ = 0;
   }
 
@@ -580,7 +614,8 @@ void Renderer::draw(const reader::Record& record) {
   stroke.lineStyle = h.lineStyle;
   Path path(canvas_, view_, transform_, stroke);
 
-  canvas_.beginRecord(record.sequence, kindClass(h.kind));
+  const bool shadedFacets = shade_ && h.kind == reader::kKindFacetSet;
+  canvas_.beginRecord(record.sequence, kindClass(h.kind), shadedFacets);
   if (const auto* point = std::get_if<reader::PointPayload>(&record.payload)) {
     const Vec2 c = path.device(point->position);
     if (!crossArms_) {
@@ -622,6 +657,7 @@ void Renderer::draw(const reader::Record& record) {
       path.lineTo(f.vertex[1]);
       path.lineTo(f.vertex[2]);
       path.close();
+      if (shadedFacets) path.finishFilled(facetTint(stroke.colour, background_, facetFacing(view_, f)));
     }
   } else if (const auto* curve = std::get_if<reader::SplineCurvePayload>(&record.payload)) {
     drawSplineCurve(*curve, path);

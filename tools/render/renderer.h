@@ -81,6 +81,15 @@ Page fitPage(Box2 box, int widthPx);
 Rgb inkColour(std::int32_t colourIndex, Background background);
 Rgb backgroundColour(Background background);
 
+// The fill of a shaded facet: ink mixed into the paper, lighter the more
+// squarely the facet faces the viewer (facing = |cos| of the angle between
+// its normal, from its vertices, and the view direction; 0 for a facet
+// without area). On white paper 15 % ink facing, 50 % edge-on; on black
+// paper the other way round.
+Rgb facetTint(const Rgb& ink, Background background, double facing);
+// |cos| between a facet's normal (from its vertices) and the view direction.
+double facetFacing(View view, const reader::Facet& facet);
+
 // Stroke width in device units for a pen width in millimetres, taking one
 // drawing unit as a millimetre: pen * scale, at least 1 device unit.
 // Pens that are not finite or not positive give the minimum; pens above
@@ -102,8 +111,12 @@ class Renderer {
   Renderer(Canvas& canvas, View view, Background background, const PageTransform& transform,
            const GroupParents* groupParents);
 
-  // Marks (crosses) drawn with arms of this size; 0 for a bounds pass.
+  // Points drawn as crosses (true) or as bare positions (a bounds pass).
   void setCrossArms(bool on) { crossArms_ = on; }
+  // Facets filled with a light tint of their ink before their outline, the
+  // tint by how squarely they face the viewer (see facetTint). Facets are
+  // drawn in file order, not by depth.
+  void setShade(bool on) { shade_ = on; }
 
   void draw(const reader::Record& record);
   // Closes the groups still open; call after the last record.
@@ -123,6 +136,7 @@ class Renderer {
   PageTransform transform_;
   const GroupParents* groupParents_;
   bool crossArms_ = true;
+  bool shade_ = false;
   std::vector<std::int32_t> openGroups_;
   std::unordered_set<std::int32_t> groupsWithId_;
   std::optional<std::int32_t> chainFor_;  // the parent group openGroups_ was made for

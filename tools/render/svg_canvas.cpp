@@ -85,10 +85,15 @@ void SvgCanvas::endGroup() {
   --depth_;
 }
 
-void SvgCanvas::beginRecord(std::int32_t sequence, const char* kindClass) {
+void SvgCanvas::beginRecord(std::int32_t sequence, const char* kindClass, bool several) {
   sequence_ = sequence;
   kindClass_ = kindClass;
   idUsed_ = false;
+  if (several) {
+    std::fprintf(out_, "<g id=\"r%d\" class=\"%s\">\n", static_cast<int>(sequence), kindClass);
+    idUsed_ = true;
+    wrapper_ = true;
+  }
 }
 
 void SvgCanvas::endRecord() {
@@ -96,6 +101,8 @@ void SvgCanvas::endRecord() {
     put("\" fill=\"none\" stroke=\"none\"/>\n");
     pathOpen_ = false;
   }
+  if (wrapper_) put("</g>\n");
+  wrapper_ = false;
   sequence_ = -1;
 }
 
@@ -140,9 +147,15 @@ void SvgCanvas::closePath() {
   if (pathOpen_) put("Z");
 }
 
-void SvgCanvas::stroke(const Stroke& s) {
+void SvgCanvas::stroke(const Stroke& s) { endPath(nullptr, s); }
+
+void SvgCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) { endPath(&fill, s); }
+
+void SvgCanvas::endPath(const Rgb* fill, const Stroke& s) {
   if (!pathOpen_) return;
-  put("\" fill=\"none\" stroke=\"");
+  put("\" fill=\"");
+  put(fill ? svgColour(*fill) : std::string("none"));
+  put("\" stroke=\"");
   put(svgColour(s.colour));
   put("\" stroke-width=\"");
   char buf[32];
@@ -195,6 +208,7 @@ void SvgCanvas::text(double x, double y, double size, std::string_view utf8, std
 
 bool SvgCanvas::finish() {
   if (pathOpen_) put("\" fill=\"none\" stroke=\"none\"/>\n"), pathOpen_ = false;
+  if (wrapper_) put("</g>\n"), wrapper_ = false;
   while (depth_ > 1) endGroup();
   put("</svg>\n");
   return std::fflush(out_) == 0 && !std::ferror(out_);

@@ -13,7 +13,8 @@
 // Every drawing record becomes one element (a path, or a text) whose id is
 // "r" and its sequence number and whose class is its kind: point,
 // polyline, bezier, arc, facet-set, spline-curve, spline-surface, text.
-// Group records are <g class="group"> with the same kind of id.
+// Shaded facet sets are a <g> of that id and class holding one filled path
+// per facet. Group records are <g class="group"> with the same kind of id.
 #pragma once
 
 #include <cstdio>
@@ -32,7 +33,7 @@ class SvgCanvas final : public Canvas {
   void endLayer() override;
   void beginGroup(std::int32_t sequence, bool withId) override;
   void endGroup() override;
-  void beginRecord(std::int32_t sequence, const char* kindClass) override;
+  void beginRecord(std::int32_t sequence, const char* kindClass, bool several) override;
   void endRecord() override;
   bool keepsStructure() const override { return true; }
 
@@ -41,6 +42,7 @@ class SvgCanvas final : public Canvas {
   void curveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
   void closePath() override;
   void stroke(const Stroke& stroke) override;
+  void fillAndStroke(const Rgb& fill, const Stroke& stroke) override;
   void text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
             const Rgb& colour) override;
 
@@ -49,6 +51,7 @@ class SvgCanvas final : public Canvas {
 
  private:
   void openPath();
+  void endPath(const Rgb* fill, const Stroke& stroke);
   void number(double v);
   void put(const char* s);
   void put(std::string_view s);
@@ -58,6 +61,7 @@ class SvgCanvas final : public Canvas {
   const char* kindClass_ = "";
   bool idUsed_ = false;  // the record's id went out with its first element
   bool pathOpen_ = false;
+  bool wrapper_ = false;  // the record's <g> is open
   int depth_ = 1;
 };
 
