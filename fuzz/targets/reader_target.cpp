@@ -120,6 +120,22 @@ Finding runReaderTarget(const std::uint8_t* data, std::size_t size) {
   }
   if (cursor.trailingBytes() != summary.trailingBytes) return "trailing byte counts differ";
   if (toucher.sum != 0.0) return "unreachable";
+
+  // Cut behind the last counted record, the file stays sound with the same
+  // records; cut one byte into the last record, it is no longer sound.
+  const std::size_t end = size - summary.trailingBytes;
+  if (summary.trailingBytes != 0) {
+    reader::CheckSummary cut;
+    if (!reader::checkDrawing(data, end, &cut, checkError)) {
+      return "dropping the bytes behind the last record makes the file unsound: " + checkError;
+    }
+    if (cut.records != summary.records || cut.trailingBytes != 0) {
+      return "dropping the bytes behind the last record changes the records";
+    }
+  }
+  if (summary.records > 0 && reader::checkDrawing(data, end - 1, nullptr, checkError)) {
+    return "a file whose last record lacks its last byte still checks sound";
+  }
   return {};
 }
 
