@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -364,8 +365,9 @@ long fileSize(const std::string& path) {
 
 TEST(GlyphSheetProgram, ExitCodes) {
   const std::string dir = ::testing::TempDir();
-  const std::string input = dir + "glyphsheet_in.glyph";
-  const std::string output = dir + "glyphsheet_out.vno";
+  const std::string tag = std::to_string(::getpid());
+  const std::string input = dir + "glyphsheet_in_" + tag + ".glyph";
+  const std::string output = dir + "glyphsheet_out_" + tag + ".vno";
   ASSERT_TRUE(glyphgen::writeFile(input, glyphgen::sampleGlyphFile()));
   std::remove(output.c_str());
 
@@ -402,7 +404,7 @@ int runGenerator(const std::string& args) {
 }
 
 TEST(GlyphGenerator, ModesAndExitCodes) {
-  const std::string out = ::testing::TempDir() + "glyphgen_out.glyph";
+  const std::string out = ::testing::TempDir() + "glyphgen_out_" + std::to_string(::getpid()) + ".glyph";
   EXPECT_EQ(runGenerator(""), 2);
   EXPECT_EQ(runGenerator("bogus '" + out + "'"), 2);
   EXPECT_EQ(runGenerator("large '" + out + "' 3"), 2);

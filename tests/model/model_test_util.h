@@ -1,6 +1,8 @@
 // Helpers shared by the drawing model tests: temp paths and byte access.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,7 +21,9 @@ namespace testutil {
 // A path in the test temp folder, unique per test and tag; removed first.
 inline std::string tempPath(const std::string& tag) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("varno_model_") + info->test_suite_name() + "_" + info->name() + "_" + tag;
+  // The process id keeps concurrent runs of the same test (two builds) apart.
+  std::string name = std::string("varno_model_") + std::to_string(::getpid()) + "_" + info->test_suite_name() +
+                     "_" + info->name() + "_" + tag;
   for (char& c : name) {
     if (c == '/') c = '_';
   }

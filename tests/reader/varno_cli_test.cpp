@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,8 @@ using varno::testing::patchInt32;
 using varno::testing::TestRecord;
 
 std::string writeTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::string path = ::testing::TempDir() + "varno_cli_" + name;
+  // Tests run as parallel processes: the process id keeps their files apart.
+  std::string path = ::testing::TempDir() + "varno_cli_" + std::to_string(::getpid()) + "_" + name;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   if (f) {
