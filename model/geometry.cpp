@@ -8,7 +8,8 @@ float Vector3::length() const { return std::sqrt(x * x + y * y + z * z); }
 
 int32_t Vector3::normalise() {
   const float len = length();
-  if (!(len >= 1e-6f)) return -1;
+  // The bound is the real 1e-6: the float 1e-6f lies just below it.
+  if (!(static_cast<double>(len) >= 1e-6)) return -1;
   x /= len;
   y /= len;
   z /= len;

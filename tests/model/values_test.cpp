@@ -29,6 +29,8 @@ TEST(Vector3Test, NormaliseScalesToUnitOrRefusesTinyVectors) {
       {{3, 0, 4}, 0, {0.6f, 0, 0.8f}},
       {{0, 0, 0}, -1, {0, 0, 0}},
       {{5e-7f, 0, 0}, -1, {5e-7f, 0, 0}},
+      {{1e-6f, 0, 0}, -1, {1e-6f, 0, 0}},  // the float 1e-6f is below 1e-6
+      {{0, 0, std::nextafter(1e-6f, 1.0f)}, 0, {0, 0, 1}},
       {{0, -2, 0}, 0, {0, -1, 0}},
       {{NAN, 0, 0}, -1, {NAN, 0, 0}},
   };
