@@ -9,7 +9,9 @@ namespace varno {
 
 namespace {
 
-constexpr float kArcSpanLimit = kTwoPi - 0.001f;
+// Widest span an arc keeps when read: 2π − 0.001 from the float π, as a
+// double (the float 0.001f would put the bound half an ulp too high).
+constexpr double kArcSpanLimit = static_cast<double>(kTwoPi) - 0.001;
 
 // Saturating arithmetic for byte counts taken from a stream.
 int64_t mulSat(int64_t a, int64_t b) {
@@ -216,10 +218,13 @@ int32_t ArcElement::read(DrawingStream& stream) {
   if (r == 0) r = stream.readInt(end);
   if (r < 0) return r;
   radius = xAxis.length();
-  if (xAxis.normalise() < 0 || yAxis.normalise() < 0) return -1;
-  if (end - start > kArcSpanLimit) {
+  // Both axes are normalised even when the first one cannot be.
+  const int32_t xNormalised = xAxis.normalise();
+  const int32_t yNormalised = yAxis.normalise();
+  if (xNormalised < 0 || yNormalised < 0) return -1;
+  if (static_cast<double>(end - start) > kArcSpanLimit) {
     start = 0.0f;
-    end = kArcSpanLimit;
+    end = static_cast<float>(kArcSpanLimit);
   }
   return 0;
 }

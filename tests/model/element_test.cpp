@@ -349,19 +349,24 @@ std::vector<float> arcWords(Vector3 x, Vector3 y, float start, float end) {
 }
 
 TEST(ElementStreamTest, ArcReadTakesRadiusFromTheAxisAndLimitsTheSpan) {
-  const float limit = 2.0f * 3.1415927f - 0.001f;
+  // 2π − 0.001 with the float π, rounded to float: 6.28218555, a little
+  // above the bound itself (6.2821854820...), so a span of exactly this
+  // float is above the bound and is limited too.
+  const float limit = static_cast<float>(static_cast<double>(2.0f * 3.1415927f) - 0.001);
   const struct {
     const char* what;
     std::vector<float> words;
     int32_t result;
     float radius, start, end;
+    float yLength;  // length of the y axis after the read
   } cases[] = {
-      {"radius 2", arcWords({2, 0, 0}, {0, 2, 0}, 0, 1), 0, 2, 0, 1},
-      {"full circle", arcWords({0, 3, 0}, {0, 0, 3}, 0, 2.0f * 3.1415927f), 0, 3, 0, limit},
-      {"span above 2π", arcWords({1, 0, 0}, {0, 1, 0}, 1, 8), 0, 1, 0, limit},
-      {"span just below the limit", arcWords({1, 0, 0}, {0, 1, 0}, 1, 1 + 6.28f), 0, 1, 1, 1 + 6.28f},
-      {"zero x axis", arcWords({0, 0, 0}, {0, 1, 0}, 0, 1), -1, 0, 0, 1},
-      {"zero y axis", arcWords({1, 0, 0}, {0, 0, 0}, 0, 1), -1, 1, 0, 1},
+      {"radius 2", arcWords({2, 0, 0}, {0, 2, 0}, 0, 1), 0, 2, 0, 1, 1},
+      {"full circle", arcWords({0, 3, 0}, {0, 0, 3}, 0, 2.0f * 3.1415927f), 0, 3, 0, limit, 1},
+      {"span above 2π", arcWords({1, 0, 0}, {0, 1, 0}, 1, 8), 0, 1, 0, limit, 1},
+      {"span of the limit itself", arcWords({1, 0, 0}, {0, 1, 0}, 0.5f, 0.5f + limit), 0, 1, 0, limit, 1},
+      {"span just below the limit", arcWords({1, 0, 0}, {0, 1, 0}, 1, 1 + 6.28f), 0, 1, 1, 1 + 6.28f, 1},
+      {"zero x axis", arcWords({0, 0, 0}, {0, 4, 0}, 0, 1), -1, 0, 0, 1, 1},
+      {"zero y axis", arcWords({1, 0, 0}, {0, 0, 0}, 0, 1), -1, 1, 0, 1, 0},
   };
   for (const auto& c : cases) {
     DrawingStream in;
@@ -372,6 +377,7 @@ TEST(ElementStreamTest, ArcReadTakesRadiusFromTheAxisAndLimitsTheSpan) {
     EXPECT_FLOAT_EQ(arc.radius, c.radius) << c.what;
     EXPECT_EQ(arc.start, c.start) << c.what;
     EXPECT_EQ(arc.end, c.end) << c.what;
+    EXPECT_NEAR(arc.yAxis.length(), c.yLength, 1e-6) << c.what << ": both axes are normalised";
     if (c.result == 0) {
       EXPECT_NEAR(arc.xAxis.length(), 1.0f, 1e-6) << c.what;
       EXPECT_NEAR(arc.yAxis.length(), 1.0f, 1e-6) << c.what;
