@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   libocct-data-exchange-dev
-  libcairo2-dev
+  libcairo2-dev libxml2-dev
   clang libclang-rt-14-dev
   admesh time
 )
