@@ -186,6 +186,11 @@ void MetafileTranslator::header(const EmfRecord& record) {
   viewportExtX = viewportExtY = 1.0;
   windowOrgX = windowOrgY = 0.0;
   viewportOrgX = viewportOrgY = 0.0;
+  // The mapping starts afresh too: when the device size cannot give one,
+  // both passes map with the identity rather than with whatever the
+  // records before left in force (for pass 2, the end of pass 1).
+  scaleX = scaleY = 1.0;
+  offsetX = offsetY = 0.0;
   remap();
 }
 

@@ -17,7 +17,8 @@
 //                   must come out upright too)
 //   other modes     mapping unchanged
 // A zero device size (pixels) or a zero window extent would divide by zero;
-// the mapping then stays as it was.
+// the mapping then stays as it was (after EMR_HEADER: the identity, in
+// both passes).
 //
 // Shape records (both the 32-bit and the 16-bit forms) become polylines
 // (kind 2), Bézier runs (kind 3) and, for ellipses, stretched full circles

@@ -119,6 +119,13 @@ TEST(MetafileMapping, ModesAndFlip) {
        [](EmfWriter& e) { e.poly(kEmrPolyline, {{3, 4}}); },
        {{kLine, {{3, 4}}}},
        {0, 0, 320, 240}},
+      // Pass 2 must not start from the mapping that pass 1 ended with.
+      {"a zero device size gives the identity in both passes, whatever follows",
+       [](EmfWriter& e) {
+         e.poly(kEmrPolyline, {{300, 400}}).mapMode(3).poly(kEmrPolyline, {{300, 400}});
+       },
+       {{kLine, {{300, 400}}}, {kLine, {{3, 4}}}},
+       {0, 0, 320, 240}},
       {"map mode set after the shapes changes only later shapes",
        [](EmfWriter& e) {
          e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).mapMode(3).poly(kEmrPolyline, {{100, 100}});
