@@ -136,6 +136,10 @@ run_one() {
   if [ "$t" = iges ]; then
     extra=(-detect_leaks=0)
     asan="$asan:detect_leaks=0"
+  else
+    # No input of at most 64 KiB calls for a single block of 128 MiB: a
+    # larger allocation is a count from the file trusted before its check.
+    extra=(-malloc_limit_mb=128)
   fi
   (
     cd "$dir" || exit 1
