@@ -26,6 +26,8 @@ void runTwoPasses(const EnhancedMetafile& metafile, MetafileTranslator& translat
   translator.pass = 2;
   writer.rollBack(writer.filePosition(), 0);
   metafile.enumerate(handler);
+  // Records without EMR_EOF end the metafile all the same.
+  translator.endOfRecords();
 }
 
 namespace {

@@ -164,10 +164,7 @@ int MetafileTranslator::translateRecord(const EmfRecord& record) {
       pathEndCount = -1;
       break;
     case kEmrEof:
-      if (pass != 2) break;
-      if (pathStartCount >= 0 && pathEndCount >= 0) discardPath();
-      pathStartCount = -1;
-      pathEndCount = -1;
+      if (pass == 2) endOfRecords();
       break;
     default:
       break;  // everything else leaves the drawing as it is
@@ -456,6 +453,12 @@ void MetafileTranslator::createPen(const EmfRecord& record, bool extended) {
   // thinnest: the width is a length, taken through the scale's magnitude.
   writer_.pen.widthIndex = FlatWriter::penWidthIndex(static_cast<double>(width) * std::fabs(scaleX));
   writer_.pen.colourIndex = FlatWriter::nearestColour(colour);
+}
+
+void MetafileTranslator::endOfRecords() {
+  if (pathStartCount >= 0 && pathEndCount >= 0) discardPath();
+  pathStartCount = -1;
+  pathEndCount = -1;
 }
 
 void MetafileTranslator::discardPath() { writer_.rollBack(pathStartPosition, pathStartCount); }

@@ -94,6 +94,11 @@ class MetafileTranslator {
   // The handler of both enumerations. Always returns nonzero.
   int translateRecord(const platform::EmfRecord& record);
 
+  // The end of the metafile in pass 2 (EMR_EOF, or the end of records that
+  // lack it): a path that was ended but neither stroked nor filled is
+  // discarded. A second call changes nothing.
+  void endOfRecords();
+
   // Maps a logical point with the mapping in force.
   converter::Point mapPoint(std::int32_t x, std::int32_t y) const {
     return {x * scaleX + offsetX, y * scaleY + offsetY, 0.0};

@@ -27,6 +27,8 @@ struct Case {
   std::vector<Expected> elements;
   // The writer's reference device; the default is 1280 x 1024 px, 320 x 240 mm.
   std::vector<std::int32_t> device = {1280, 1024, 320, 240};
+  // False: the records end without EMR_EOF.
+  bool eof = true;
 };
 
 void runCases(const std::vector<Case>& cases) {
@@ -34,7 +36,7 @@ void runCases(const std::vector<Case>& cases) {
     SCOPED_TRACE(c.name);
     EmfWriter emf(c.device[0], c.device[1], c.device[2], c.device[3]);
     c.records(emf);
-    emf.eof();
+    if (c.eof) emf.eof();
     const Converted out = convertEmf(emf.bytes());
     ASSERT_EQ(out.exitCode, 0);
     ASSERT_EQ(out.readError, "");
@@ -350,6 +352,12 @@ TEST(MetafilePaths, Brackets) {
        [&](EmfWriter& e) { line(e); e.beginPath().rectangle(0, 0, 100, 50).endPath(); }, {{kLine, kLinePts}}},
       {"never ended: kept", [&](EmfWriter& e) { line(e); e.beginPath().lineTo(100, 100); },
        {{kLine, kLinePts}, {kLine, {{0, 0}, {1, 1}}}}},
+      {"ended, and the records end without EMR_EOF: discarded all the same",
+       [&](EmfWriter& e) { line(e); e.beginPath().rectangle(0, 0, 100, 50).endPath(); },
+       {{kLine, kLinePts}}, {1280, 1024, 320, 240}, false},
+      {"never ended, no EMR_EOF: kept",
+       [&](EmfWriter& e) { line(e); e.beginPath().lineTo(100, 100); },
+       {{kLine, kLinePts}, {kLine, {{0, 0}, {1, 1}}}}, {1280, 1024, 320, 240}, false},
       {"ended, then a new bracket: the first is discarded, the second stroked",
        [&](EmfWriter& e) {
          line(e);
