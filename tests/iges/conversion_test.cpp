@@ -36,6 +36,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <Standard_Failure.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 
 #include "iges/conversion.h"
@@ -285,6 +286,27 @@ TEST(IgesFace, EdgesOutOfOrderAndReversedAreChained) {
   expectChained(loop);
 }
 
+TEST(IgesFace, ReversedEdgeIsStoredFromTheEndOfItsRange) {
+  // One circle of radius 2 on the plane z = 0, taken against its sense:
+  // the loop starts at the angle 2 pi and runs clockwise.
+  const TopoDS_Edge circle =
+      BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0)).Edge();
+  BRep_Builder builder;
+  TopoDS_Face face;
+  builder.MakeFace(face, new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1))), 1e-7);
+  builder.Add(face, wireOf({TopoDS::Edge(circle.Reversed())}));
+  SplineSurfaceElement element;
+  ASSERT_EQ(fillSplineSurface(face, element), 0);
+  ASSERT_EQ(element.trimBoundary.count(), 1);
+  ASSERT_EQ(element.trimBoundary.loop(0).count(), 1);
+  const UvPolyline& polyline = element.trimBoundary.loop(0).polyline(0);
+  ASSERT_GE(polyline.count(), 3);
+  EXPECT_NEAR(polyline.point(0).u, 2.0, 1e-5);
+  EXPECT_NEAR(polyline.point(0).v, 0.0, 1e-5);
+  EXPECT_LT(polyline.point(1).v, 0.0);
+  EXPECT_GT(polyline.point(polyline.count() - 2).v, 0.0);
+}
+
 // A face on the plane z = 0 bounded by segments without parameter-space
 // curves, which the conversion projects.
 TopoDS_Face faceFromSegments(const std::vector<TopoDS_Edge>& edges) {
@@ -330,6 +352,7 @@ TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
   convertShape(model, bareSplineFace(0.001));
   convertShape(model, openFace());
   convertShape(model, gapFace());
+  convertShape(model, bareSplineFace(0.999));  // the last knot span is too short
   convertShape(model, bareSplineFace());  // sound: kept
   faceDiagnostics() = FaceDiagnostics{};
   EXPECT_EQ(console.str(),
@@ -337,7 +360,8 @@ TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
             "Restriction non fermee (1) ??? - 0\n"
             "Vecteur de noeuds incorrect ??? - 1\n"
             "Restriction non fermee (2) ??? - 1\n"
-            "Restriction non fermee (1) ??? - 2\n");
+            "Restriction non fermee (1) ??? - 2\n"
+            "Vecteur de noeuds incorrect ??? - 2\n");
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeSplineSurface}));
 }
 
