@@ -101,7 +101,15 @@ void setGlobalSection(const Handle(IGESData_IGESModel)& model) {
 
 TEST(IgesRun, LogAndConsoleTextWordForWord) {
   const std::string folder = freshFolder("driver_log_text");
-  writeIges(folder + "/in_igs", {squareWire(), loneCircle(), boxSolid()}, false, setGlobalSection);
+  writeIges(folder + "/in_igs", {squareWire(), loneCircle(), boxSolid()}, false,
+            [](const Handle(IGESData_IGESModel)& model) {
+              setGlobalSection(model);
+              // Distinct values show where each status goes in the entity line.
+              Handle(IGESData_IGESEntity) circle = model->Entity(6);
+              circle->InitStatus(1, 0, 3, 2);
+              circle->InitColor(Handle(IGESData_ColorEntity)(), 4);
+              circle->InitLevel(Handle(IGESData_LevelListEntity)(), 12);
+            });
   const ImportRun run = runImporter(folder + "/in_igs", folder + "/out_vno");
   ASSERT_EQ(run.exitCode, 0) << run.console;
 
@@ -145,9 +153,9 @@ TEST(IgesRun, LogAndConsoleTextWordForWord) {
   std::vector<std::string> entities(log.begin() + static_cast<long>(expected.size()) + 2, log.end() - 1);
   ASSERT_EQ(entities.size(), 4u);
   EXPECT_EQ(entities[0], "Entity 1 (0,102:0,0,0,0,0,0) - Entite transferee");
-  EXPECT_EQ(entities[1], "Entity 6 (0,100:0,0,0,0,0,0) - Entite transferee (non filtree)");
+  EXPECT_EQ(entities[1], "Entity 6 (0,100:4,1,3,2,0,12) - Entite transferee (non filtree)");
   EXPECT_EQ(entities[2], "Entity 7 (0,124:0,0,0,0,0,0) - Type non transferee");
-  EXPECT_EQ(entities[3].rfind("Entity 8 (1,402:0,0,0,0,0,0) - Entite transferee", 0), 0u);
+  EXPECT_EQ(entities[3], "Entity 8 (1,402:0,0,0,0,0,0) - Entite transferee");
   EXPECT_EQ(log.back(), "   Nombre d'entites importees : 8");
 
   const std::string n = log[expected.size()].substr(24);
