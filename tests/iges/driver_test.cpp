@@ -32,6 +32,13 @@ TEST(IgesLogPath, CutsAtTheFirstDotAnywhere) {
       {"dir/part", "dir/part.log"},
       {"part.", "part.log"},
       {"", ".log"},
+      // "." and ".." components are folders, not extensions.
+      {"./out", "./out.log"},
+      {"../d/out.vno", "../d/out.log"},
+      {"./../a.b/part", "./../a.log"},
+      {"dir/./part.x", "dir/./part.log"},
+      {".hidden/part", ".log"},
+      {"...", ".log"},
   };
   for (const auto& [output, log] : cases) EXPECT_EQ(logPathFor(output), log) << output;
 }
