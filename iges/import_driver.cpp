@@ -328,8 +328,10 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
     const bool converted = convertEntityShape(model, shape);
     reader.ClearShapes();
     if (!converted) {
-      log->line("Entity " + std::to_string(i) + " - ERREUR de conversion");
-      consoleLine(console, "ERREUR de conversion de l'entite " + std::to_string(i));
+      // Not an "Entity " line: the entity's own line is already in the log.
+      const std::string message = "ERREUR de conversion de l'entite " + std::to_string(i);
+      log->line(message);
+      consoleLine(console, message);
       continue;
     }
 
