@@ -1,5 +1,6 @@
 #include "stl/input_window.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,20 +33,22 @@ InputWindow::~InputWindow() {
 bool InputWindow::open(const StlSource& source) {
   if (descriptor_ >= 0) ::close(descriptor_);
   descriptor_ = -1;
+  memory_ = nullptr;
+  memoryLeft_ = 0;
   failed_ = false;
-  if (!source.isFile()) {
-    cursor_ = source.data();
-    end_ = source.data() + source.size();
-    endOfFile_ = true;
-    return true;
+  if (source.isFile()) {
+    int descriptor;
+    do {
+      descriptor = ::open(source.path().c_str(), O_RDONLY | O_CLOEXEC);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return false;
+    descriptor_ = descriptor;
+  } else {
+    memory_ = source.data();
+    memoryLeft_ = source.size();
   }
-  int descriptor;
-  do {
-    descriptor = ::open(source.path().c_str(), O_RDONLY | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return false;
-  descriptor_ = descriptor;
-  if (!buffer_) buffer_.reset(new std::uint8_t[kBufferSize]);
+  // Zeroed once, so that looking ahead never meets bytes never written.
+  if (!buffer_) buffer_.reset(new std::uint8_t[kBufferSize + kPadding]());
   cursor_ = buffer_.get();
   end_ = buffer_.get();
   endOfFile_ = false;
@@ -59,7 +62,15 @@ void InputWindow::refill() {
   cursor_ = buffer_.get();
   std::uint8_t* fill = buffer_.get() + left;
   std::uint8_t* const limit = buffer_.get() + kBufferSize;
-  while (fill < limit) {
+  if (descriptor_ < 0) {
+    const std::size_t n = std::min(memoryLeft_, static_cast<std::size_t>(limit - fill));
+    if (n > 0) std::memcpy(fill, memory_, n);
+    memory_ += n;
+    memoryLeft_ -= n;
+    fill += n;
+    endOfFile_ = memoryLeft_ == 0;
+  }
+  while (descriptor_ >= 0 && fill < limit) {
     const ssize_t got = ::read(descriptor_, fill, static_cast<std::size_t>(limit - fill));
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -105,7 +116,7 @@ std::size_t findLineEndOrNul(const char* text, std::size_t limit) {
 Line readLine(InputWindow& input) {
   // Room for the longest line, its line end and the character looked at.
   input.ensure(kMaxLineLength + 2);
-  const char* text = reinterpret_cast<const char*>(input.data());
+  char* const text = reinterpret_cast<char*>(input.cursor_);
   const std::size_t available = input.available();
   const std::size_t limit = available < kMaxLineLength ? available : kMaxLineLength;
 
@@ -134,6 +145,17 @@ Line readLine(InputWindow& input) {
     ++taken;
   }
   input.consume(taken);
+
+  // The NUL behind the line goes over its line end, which is taken, or
+  // behind the last byte of input, where the padding is. Only a line that
+  // the limit ends is followed by input still to be read: it is copied.
+  if (line.end == LineEnd::Limit) {
+    std::memcpy(input.limitLine_, text, length);
+    input.limitLine_[length] = '\0';
+    line.text = input.limitLine_;
+  } else {
+    text[length] = '\0';
+  }
   return line;
 }
 

@@ -28,13 +28,19 @@ class StlSource {
   std::size_t size_ = 0;
 };
 
+struct Line;
+
 // A window onto the input. ensure(n) makes at least n bytes visible unless
 // fewer remain; the window never holds more than its buffer (1 MiB), so
-// memory stays the same whatever the input's size. A read error counts as
-// the end of the input and sets failed().
+// memory stays the same whatever the input's size. Bytes in memory are
+// copied through the buffer like a file's, so every line handed out lies in
+// memory the window owns, with room behind it (see readLine). A read error
+// counts as the end of the input and sets failed().
 class InputWindow {
  public:
   static constexpr std::size_t kBufferSize = 1 << 20;
+  // Readable bytes behind the buffer's last byte of input.
+  static constexpr std::size_t kPadding = 16;
 
   InputWindow() = default;
   ~InputWindow();
@@ -59,14 +65,19 @@ class InputWindow {
   bool failed() const { return failed_; }
 
  private:
+  friend Line readLine(InputWindow& input);
   void refill();
 
   int descriptor_ = -1;
+  const std::uint8_t* memory_ = nullptr;  // bytes of a memory source not yet copied
+  std::size_t memoryLeft_ = 0;
   bool endOfFile_ = true;
   bool failed_ = false;
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  const std::uint8_t* cursor_ = nullptr;
-  const std::uint8_t* end_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // kBufferSize + kPadding bytes
+  std::uint8_t* cursor_ = nullptr;
+  std::uint8_t* end_ = nullptr;
+  // A line that the 255-character limit ends, with its terminating NUL.
+  char limitLine_[256 + kPadding] = {};
 };
 
 // How a line ended.
@@ -77,7 +88,10 @@ enum class LineEnd {
 };
 
 struct Line {
-  const char* text = nullptr;  // valid until the next readLine
+  // Valid until the next readLine. text[length] is a NUL, and at least
+  // InputWindow::kPadding - 1 bytes behind it can be read, so scanning may
+  // look ahead in blocks of up to eight bytes without passing the end.
+  const char* text = nullptr;
   std::size_t length = 0;      // at most kMaxLineLength; may contain NUL bytes
   std::size_t visibleLength = 0;  // up to the first NUL, as C string functions see it
   LineEnd end = LineEnd::EndOfInput;

@@ -47,21 +47,50 @@ void widen(BoundingBox& box, double x, double y, double z) {
 // The line as the C string functions see it: up to its first NUL.
 std::string_view visible(const Line& line) { return std::string_view(line.text, line.visibleLength); }
 
-LineScanner scannerFor(const Line& line) { return LineScanner::withoutNul(line.text, line.visibleLength); }
+LineScanner scannerFor(const Line& line) { return LineScanner(line.text, line.visibleLength); }
 
-// "%s" with a word that begins with the keyword.
-bool keywordLine(const Line& line, std::string_view keyword) {
+constexpr Keyword kEndsolid("endsolid");
+constexpr Keyword kFacet("facet");
+constexpr Keyword kNormal("normal");
+constexpr Keyword kOuter("outer");
+constexpr Keyword kLoop("loop");
+constexpr Keyword kVertex("vertex");
+constexpr Keyword kEndloop("endloop");
+constexpr Keyword kEndfacet("endfacet");
+
+// "%s %s" with words that begin with "end" and "solid".
+bool endLine(const Line& line) {
   LineScanner scanner = scannerFor(line);
-  std::string_view word;
-  return scanner.word(word) && startsWithKeyword(word, keyword);
+  std::string_view first;
+  std::string_view second;
+  return scanner.word(first) && scanner.word(second) && startsWithKeyword(first, "end") &&
+         startsWithKeyword(second, "solid");
+}
+
+// "%s %s %f %f %f" for a facet line.
+bool facetLine(const Line& line, float* normal) {
+  LineScanner scanner = scannerFor(line);
+  return scanner.keyword(kFacet) && scanner.keyword(kNormal) && scanner.number(normal[0]) &&
+         scanner.number(normal[1]) && scanner.number(normal[2]);
+}
+
+// "%s %s" for the loop line.
+bool loopLine(const Line& line) {
+  LineScanner scanner = scannerFor(line);
+  return scanner.keyword(kOuter) && scanner.keyword(kLoop);
 }
 
 // "%s %f %f %f" for a vertex line.
-bool vertexLine(const Line& line, float* out) {
+bool vertexLine(const Line& line, float* vertex) {
   LineScanner scanner = scannerFor(line);
-  std::string_view word;
-  return scanner.word(word) && startsWithKeyword(word, "vertex") && scanner.number(out[0]) &&
-         scanner.number(out[1]) && scanner.number(out[2]);
+  return scanner.keyword(kVertex) && scanner.number(vertex[0]) && scanner.number(vertex[1]) &&
+         scanner.number(vertex[2]);
+}
+
+// "%s" with a word that begins with the keyword.
+bool keywordLine(const Line& line, const Keyword& keyword) {
+  LineScanner scanner = scannerFor(line);
+  return scanner.keyword(keyword);
 }
 
 // Reads one form of STL and hands every complete facet (12 floats: normal,
@@ -81,39 +110,20 @@ std::int32_t readAscii(InputWindow& input, Handler&& handle, std::int32_t& count
 
   float facet[kFacetValues];
   while (!input.atEnd()) {
-    Line line = readLine(input);
-    if (startsWithKeyword(visible(line), "endsolid")) break;
-
-    // "%s %s": the end line; else "%s %s %f %f %f": the facet line.
-    LineScanner scanner = scannerFor(line);
-    std::string_view firstWord;
-    std::string_view secondWord;
-    const bool twoWords = scanner.word(firstWord) && scanner.word(secondWord);
-    if (twoWords && startsWithKeyword(firstWord, "end") && startsWithKeyword(secondWord, "solid")) {
-      break;
-    }
-    if (!twoWords || !startsWithKeyword(firstWord, "facet") ||
-        !startsWithKeyword(secondWord, "normal") || !scanner.number(facet[0]) ||
-        !scanner.number(facet[1]) || !scanner.number(facet[2])) {
+    const Line line = readLine(input);
+    // "endsolid" in the first column, or a line whose first two words are
+    // end and solid, ends the solid; any other line must be a facet line.
+    if (kEndsolid.begins(line.text)) break;
+    if (!facetLine(line, facet)) {
+      if (endLine(line)) break;
       return -1;
     }
-
-    line = readLine(input);
-    {
-      LineScanner loopScanner = scannerFor(line);
-      std::string_view outer;
-      std::string_view loop;
-      if (!loopScanner.word(outer) || !loopScanner.word(loop) ||
-          !startsWithKeyword(outer, "outer") || !startsWithKeyword(loop, "loop")) {
-        return -1;
-      }
-    }
+    if (!loopLine(readLine(input))) return -1;
     for (int vertex = 0; vertex < 3; ++vertex) {
-      line = readLine(input);
-      if (!vertexLine(line, facet + 3 + 3 * vertex)) return -1;
+      if (!vertexLine(readLine(input), facet + 3 + 3 * vertex)) return -1;
     }
-    if (!keywordLine(readLine(input), "endloop")) return -1;
-    if (!keywordLine(readLine(input), "endfacet")) return -1;
+    if (!keywordLine(readLine(input), kEndloop)) return -1;
+    if (!keywordLine(readLine(input), kEndfacet)) return -1;
 
     if (count == kMaxFacetCount) return -1;  // more than one record can hold
     if (!handle(facet)) return -1;
@@ -193,7 +203,12 @@ class FacetStreamer {
   }
 
   void flush() {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The doubles already have the file's byte order.
+    writer_.putBytes(block_, sizeof(double) * kFacetValues * used_);
+#else
     writer_.putDoubles(block_, kFacetValues * used_);
+#endif
     used_ = 0;
   }
 

@@ -51,91 +51,115 @@ bool convertWithStrtof(const char* begin, const char* end, float& out) {
   return true;
 }
 
-// Takes the digits at p into mantissa (which may wrap once more than 19
-// digits came: the caller counts digits). Returns the first byte that is
-// no digit. A plain loop: its branches follow the file's regular layout
-// well, so the processor runs ahead of the data.
-inline const char* takeDigits(const char* p, const char* end, std::uint64_t& mantissa) {
-  while (p != end && isDigit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
-  return p;
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+// How many of the eight bytes (0 to 8), from the lowest, are digits. A byte
+// is a digit when its high nibble is 3 and stays 3 after adding 6; the
+// carries that bytes above 0xF9 pass upward only reach bytes behind the
+// first non-digit.
+inline unsigned leadingDigits(std::uint64_t bytes) {
+  const std::uint64_t highNibbles = 0xF0 * kEachByte;
+  const std::uint64_t threes = 0x30 * kEachByte;
+  const std::uint64_t misses =
+      ((bytes & highNibbles) ^ threes) | (((bytes + 6 * kEachByte) & highNibbles) ^ threes);
+  return misses == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(misses)) / 8;
 }
 
-// m * 10^power rounded to float exactly as strtof rounds it, for
-// m <= 2^24 and |power| <= 10, where m and 10^|power| are exact floats.
-// The product is formed in double with the double nearest 10^power, so it
-// is off by at most about two units of the double's last place; rounding
-// it to float is then exact unless it lies that close to a midpoint
-// between two floats. Those rare cases take one float multiplication or
-// division, which rounds exactly once. (Branch-free in the common case:
-// signs and exponents vary from number to number in real files.)
-inline float exactlyRounded(std::uint64_t mantissa, int power) {
-  static constexpr double kPowers[21] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4,
-                                         1e-3,  1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,
-                                         1e4,   1e5,  1e6,  1e7,  1e8,  1e9,  1e10};
-  static constexpr float kFloatPowers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  const double product = static_cast<double>(mantissa) * kPowers[power + 10];
+// The value of the n (1 to 8) lowest bytes, all digits, the lowest byte
+// being the first digit.
+inline std::uint64_t digitsValue(std::uint64_t bytes, unsigned n) {
+  // Digit values, moved up so that the last digit is the top byte; the
+  // zero bytes shifted in below are leading zeros. (Borrows of the
+  // subtraction start at the first non-digit, which is shifted out.)
+  std::uint64_t v = (bytes - 0x30 * kEachByte) << (8 * (8 - n));
+  v = v * 10 + (v >> 8);  // bytes 0, 2, 4 and 6 now hold pairs of digits
+  const std::uint64_t pairs = 0x000000FF000000FF;
+  // pair 0 * 10^6 + pair 2 * 10^2 and pair 1 * 10^4 + pair 3, in the top half
+  return ((v & pairs) * (100 + (1000000ull << 32)) + ((v >> 16) & pairs) * (1 + (10000ull << 32))) >>
+         32;
+}
+
+// Takes the digits at p into mantissa, eight bytes at a time (the NUL that
+// ends the line ends the digits, and the look-ahead stays within its
+// padding). The mantissa wraps once more than 19 digits came: the caller
+// counts digits. Returns the first byte that is no digit.
+inline const char* takeDigits(const char* p, std::uint64_t& mantissa) {
+  static constexpr std::uint64_t kScales[9] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+  for (;;) {
+    const std::uint64_t bytes = loadEightBytes(p);
+    const unsigned n = leadingDigits(bytes);
+    if (n == 0) return p;
+    mantissa = mantissa * kScales[n] + digitsValue(bytes, n);
+    p += n;
+    if (n < 8) return p;
+  }
+}
+
+// m * 10^power rounded to float exactly as strtof rounds it, for m < 2^53
+// and |power| <= 22; false for the rare values this cannot decide.
+// m and 10^|power| are exact doubles, so the one multiplication or division
+// gives d, the double nearest the true value x. Rounding d to float gives
+// the float nearest x unless a midpoint between two floats lies between x
+// and d; midpoints are doubles, and rounding to nearest keeps x and d on
+// the same side of every double, so that can only happen when d is the
+// midpoint itself. The results lie between 1e-22 and 1e38, normal floats
+// whose last bit is the double's 29th from the bottom.
+inline bool exactFloat(std::uint64_t mantissa, int power, float& out) {
+  static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double m = static_cast<double>(mantissa);
+  const double d = power < 0 ? m / kPowers[-power] : m * kPowers[power];
   std::uint64_t bits;
-  std::memcpy(&bits, &product, sizeof bits);
-  // The 29 bits a float drops; a midpoint between two floats is 1 << 28.
-  const std::uint64_t dropped = bits & ((std::uint64_t{1} << 29) - 1);
-  const std::uint64_t midpoint = std::uint64_t{1} << 28;
-  const std::uint64_t distance = dropped > midpoint ? dropped - midpoint : midpoint - dropped;
-  if (distance > 8) return static_cast<float>(product);
-  const float m = static_cast<float>(mantissa);
-  return power < 0 ? m / kFloatPowers[-power] : m * kFloatPowers[power];
+  std::memcpy(&bits, &d, sizeof bits);
+  if ((bits & ((std::uint64_t{1} << 29) - 1)) == std::uint64_t{1} << 28) return false;
+  out = static_cast<float>(d);
+  return true;
 }
 
 }  // namespace
 
-LineScanner::LineScanner(const char* line, std::size_t length) : cursor_(line), end_(line) {
-  const void* nul = std::memchr(line, '\0', length);
-  end_ = nul != nullptr ? static_cast<const char*>(nul) : line + length;
+PaddedLine::PaddedLine(const char* line, std::size_t length)
+    : bytes_(line, length), visibleLength_(0) {
+  visibleLength_ = std::strlen(bytes_.c_str());
+  bytes_.append(kScanLookahead, '\0');
 }
 
 bool LineScanner::number(float& out) {
   skipSpace();
-  const char* const start = cursor_;
   const char* p = cursor_;
-  if (p == end_) return false;
 
   // Fast path: a plain decimal number (digits, at most one '.', an 'e'
-  // exponent), converted exactly without from_chars when its digits and
-  // power of ten are small enough. Anything else takes the general path.
+  // exponent). Anything else takes the general path.
   const bool negative = *p == '-';
   p += (negative || *p == '+') ? 1 : 0;
-  if (p == end_) return false;
-  if (!(isDigit(*p) || *p == '.') || (*p == '0' && p + 1 != end_ && lower(p[1]) == 'x')) {
-    return numberGeneral(out);
-  }
+  if (!(isDigit(*p) || *p == '.') || (*p == '0' && lower(p[1]) == 'x')) return numberGeneral(out);
   const char* const digitsStart = p;
   // The same characters as a scan that takes digits, one '.', then an 'e'
   // (after a digit) with an optional sign and digits, in this order.
+  // The integer part is mostly short, so it is taken byte by byte.
   std::uint64_t mantissa = 0;
-  p = takeDigits(p, end_, mantissa);
+  for (; isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
   std::size_t digitCount = static_cast<std::size_t>(p - digitsStart);
   int scale = 0;  // power of ten of the mantissa's last digit
-  if (p != end_ && *p == '.') {
+  if (*p == '.') {
     const char* const fractionStart = ++p;
-    p = takeDigits(p, end_, mantissa);
+    p = takeDigits(p, mantissa);
     const std::size_t fractionDigits = static_cast<std::size_t>(p - fractionStart);
     digitCount += fractionDigits;
-    scale = -static_cast<int>(fractionDigits < 1000 ? fractionDigits : 1000);
+    scale = -static_cast<int>(fractionDigits);  // lines are at most 255 bytes
   }
   if (digitCount == 0) return false;  // "." or "-.": strtof takes nothing
   int exponentDigits = 0;
   int exponent = 0;
   bool exponentNegative = false;
-  if (p != end_ && lower(*p) == 'e') {
+  if (lower(*p) == 'e') {
     ++p;
-    if (p != end_) {
-      exponentNegative = *p == '-';
-      p += (exponentNegative || *p == '+') ? 1 : 0;
-    }
-    while (p != end_ && isDigit(*p)) {
+    exponentNegative = *p == '-';
+    p += (exponentNegative || *p == '+') ? 1 : 0;
+    for (; isDigit(*p); ++p, ++exponentDigits) {
       if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
-      ++exponentDigits;
-      ++p;
     }
   }
   cursor_ = p;
@@ -143,14 +167,21 @@ bool LineScanner::number(float& out) {
   // digits ("1e", "1e+") is not part of the number.
   const int exponentValue = exponentNegative ? -exponent : exponent;
   const int power = scale + (exponentDigits == 0 ? 0 : exponentValue);
-  if (digitCount <= 19 && mantissa <= (1u << 24) && power >= -10 && power <= 10) {
-    const float value = exactlyRounded(mantissa, power);
+  float value;
+  if (digitCount <= 19 && mantissa < (std::uint64_t{1} << 53) && static_cast<unsigned>(power + 22) <= 44 &&
+      exactFloat(mantissa, power, value)) {
     out = negative ? -value : value;
     return true;
   }
+  return convertDecimal(digitsStart, p, negative, out);
+}
+
+bool LineScanner::convertDecimal(const char* digits, const char* stop, bool negative, float& out) {
   float value = 0.0f;
-  const std::from_chars_result result = std::from_chars(digitsStart, p, value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) return convertWithStrtof(start, p, out);
+  const std::from_chars_result result = std::from_chars(digits, stop, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    return convertWithStrtof(negative ? digits - 1 : digits, stop, out);
+  }
   out = negative ? -value : value;
   return true;
 }
@@ -246,7 +277,8 @@ bool LineScanner::numberGeneral(float& out) {
 
 ScanResult scanLine(const char* line, std::size_t length, std::string_view format) {
   ScanResult result;
-  LineScanner scanner(line, length);
+  const PaddedLine padded(line, length);
+  LineScanner scanner = padded.scanner();
   int words = 0;
   int numbers = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
@@ -258,8 +290,9 @@ ScanResult scanLine(const char* line, std::size_t length, std::string_view forma
     if (c != '%' || i + 1 == format.size()) break;  // only %s, %f and blanks are used
     const char conversion = format[++i];
     if (conversion == 's' && words < 8) {
-      if (!scanner.word(result.words[words])) break;
-      ++words;
+      std::string_view word;
+      if (!scanner.word(word)) break;
+      result.words[words++] = std::string(word);
     } else if (conversion == 'f' && numbers < 8) {
       if (!scanner.number(result.numbers[numbers])) break;
       ++numbers;

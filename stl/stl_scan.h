@@ -20,12 +20,20 @@
 //   nothing but a sign, or only "0x", was taken, or when no prefix of them
 //   is a number ("."), or "inf"/"infinity" is misspelt ("infin").
 //
-// Decimal numbers are converted with std::from_chars (exact, as strtof
-// rounds); the rare hexadecimal, infinite, NaN and out-of-range forms go
-// through strtof_l with the C locale.
+// Lines are scanned in place: each is followed by a NUL and by a few more
+// readable bytes, so the scanner stops at the NUL without counting and may
+// look at eight bytes at once. Plain decimal numbers of up to 15 digits
+// with a power of ten up to 22 are converted with one double operation,
+// which is exact (see exactFloat in stl_scan.cpp); other decimals go through
+// std::from_chars (exact, as strtof rounds); the rare hexadecimal,
+// infinite, NaN and out-of-range forms go through strtof_l with the C
+// locale.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace varno::stl {
@@ -36,20 +44,56 @@ inline bool isScanSpace(char c) {
   return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;
 }
 
+// Readable bytes that a scanned line must have behind its NUL.
+inline constexpr std::size_t kScanLookahead = 7;
 
+// The eight bytes at p as one number, p[0] in the lowest byte.
+inline std::uint64_t loadEightBytes(const char* p) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  bytes = __builtin_bswap64(bytes);
+#endif
+  return bytes;
+}
+
+// A lower-case keyword of one to eight letters, packed so that eight bytes
+// of a line are compared with it at once, ignoring case.
+class Keyword {
+ public:
+  constexpr explicit Keyword(std::string_view letters) : text_(letters) {
+    for (std::size_t i = 0; i < letters.size() && i < 8; ++i) {
+      packed_ |= static_cast<std::uint64_t>(static_cast<unsigned char>(letters[i])) << (8 * i);
+      mask_ |= std::uint64_t{0xFF} << (8 * i);
+    }
+  }
+  std::string_view text() const { return text_; }
+  // True when the bytes at p (a NUL-terminated text with kScanLookahead
+  // readable bytes behind its NUL) begin with the keyword in any case.
+  // Setting bit 5 of a byte gives a lower-case letter only for that letter
+  // and its upper-case form; a NUL never matches, so the text is not
+  // passed.
+  bool begins(const char* p) const {
+    return ((loadEightBytes(p) | 0x2020202020202020u) & mask_) == packed_;
+  }
+
+ private:
+  std::string_view text_;
+  std::uint64_t packed_ = 0;
+  std::uint64_t mask_ = 0;
+};
 
 class LineScanner {
  public:
-  // The line up to its first NUL (or its length).
-  LineScanner(const char* line, std::size_t length);
-  // A line known to hold no NUL in its first length bytes.
-  static LineScanner withoutNul(const char* line, std::size_t length) {
-    return LineScanner(line, line + length);
-  }
+  // line[visibleLength] must be a NUL, the first in the line, with at least
+  // kScanLookahead readable bytes behind it, as readLine and PaddedLine
+  // give them.
+  LineScanner(const char* line, std::size_t visibleLength)
+      : cursor_(line), end_(line + visibleLength) {}
 
-  // Skips white space.
+  // Skips white space (the NUL at the end is none).
   void skipSpace() {
-    while (cursor_ != end_ && isScanSpace(*cursor_)) ++cursor_;
+    while (isScanSpace(*cursor_)) ++cursor_;
   }
   // %s: skips white space, then takes a word. False at the end of the line.
   bool word(std::string_view& out) {
@@ -60,17 +104,40 @@ class LineScanner {
     out = std::string_view(start, static_cast<std::size_t>(cursor_ - start));
     return true;
   }
+  // %s with a word that begins with the keyword: the same as word() and
+  // startsWithKeyword() together, the position being defined only on success.
+  bool keyword(const Keyword& keyword) {
+    skipSpace();
+    if (!keyword.begins(cursor_)) return false;
+    // Keyword letters are neither blank nor NUL, so the word is at least as long.
+    cursor_ += keyword.text().size();
+    while (cursor_ != end_ && !isScanSpace(*cursor_)) ++cursor_;
+    return true;
+  }
   // %f: skips white space, then takes a number. False when none can be read.
   bool number(float& out);
 
   const char* position() const { return cursor_; }
 
  private:
-  LineScanner(const char* begin, const char* end) : cursor_(begin), end_(end) {}
   bool numberGeneral(float& out);
+  bool convertDecimal(const char* digits, const char* stop, bool negative, float& out);
 
   const char* cursor_;
   const char* end_;
+};
+
+// A copy of a line, with the NUL and look-ahead room that LineScanner needs
+// (tests, and scanLine below).
+class PaddedLine {
+ public:
+  PaddedLine(const char* line, std::size_t length);
+  LineScanner scanner() const { return LineScanner(bytes_.data(), visibleLength_); }
+  const char* text() const { return bytes_.data(); }
+
+ private:
+  std::string bytes_;
+  std::size_t visibleLength_;
 };
 
 // True when the word begins with the lower-case keyword, ignoring case
@@ -90,7 +157,7 @@ inline bool startsWithKeyword(std::string_view word, std::string_view keyword) {
 // reference form of the patterns above.
 struct ScanResult {
   int fields = 0;
-  std::string_view words[8];
+  std::string words[8];
   float numbers[8] = {};
 };
 ScanResult scanLine(const char* line, std::size_t length, std::string_view format);

@@ -31,6 +31,8 @@ std::vector<std::string> readAll(const std::string& input) {
   std::vector<std::string> lines;
   while (!window.atEnd()) {
     const Line line = readLine(window);
+    // Every line is handed out with a NUL behind it, for the scanning.
+    EXPECT_EQ(line.text[line.length], '\0');
     lines.push_back(std::string(line.text, line.length) + "|" + endName(line.end));
   }
   return lines;

@@ -143,10 +143,11 @@ TEST(StlScanTest, NumbersEqualStrtof) {
       "7.0385307e-26", "123.456e-2", "4.9e-324", "1e38", "0x1.000001p0", "-0x1p-150",
   };
   for (const char* text : numbers) {
-    LineScanner scanner(text, std::strlen(text));
+    const PaddedLine line(text, std::strlen(text));
+    LineScanner scanner = line.scanner();
     float value = 0;
     ASSERT_TRUE(scanner.number(value)) << text;
-    EXPECT_EQ(scanner.position(), text + std::strlen(text)) << text;
+    EXPECT_EQ(scanner.position(), line.text() + std::strlen(text)) << text;
     EXPECT_EQ(bits(value), bits(std::strtof(text, nullptr))) << text;
   }
 }
@@ -174,13 +175,133 @@ TEST(StlScanTest, RandomDecimalNumbersEqualStrtof) {
     } else {
       std::snprintf(text, sizeof text, "0.%0*llu", 1 + i % 10, static_cast<unsigned long long>(m));
     }
-    LineScanner scanner(text, std::strlen(text));
+    const PaddedLine line(text, std::strlen(text));
+    LineScanner scanner = line.scanner();
     float value = 0;
     const bool scanned = scanner.number(value);
     if (!scanned || bits(value) != bits(std::strtof(text, nullptr))) {
       ++failures;
       ADD_FAILURE() << text << ": scanned " << scanned << ", 0x" << std::hex << bits(value)
                     << " where strtof gives 0x" << bits(std::strtof(text, nullptr));
+    }
+  }
+}
+
+// Numbers at and beside the midpoints between neighbouring floats, where a
+// conversion through double could round twice, in the digit counts and
+// powers of ten that the one-operation conversion takes and just beyond.
+TEST(StlScanTest, NumbersNearFloatMidpointsEqualStrtof) {
+  const char* const table[] = {
+      "16777217",    "16777219",        "1.6777217e7",      "167772170e-1",   "8388608.5",
+      "8388609.5",   "4194304.25",      "4194304.75",       "-8388608.5",     "33554434",
+      "33554438",    "8388608.5000001", "8388608.4999999",  "1099511693312",  "1.099511693312e12",
+      "9007199254740991", "9007199254740993", "3.4028235e22", "1e22", "1e23", "1e-22", "1e-23",
+      "123456789012345e-22", "123456789012345e22", "999999999999999e22",
+  };
+  for (const char* text : table) {
+    const PaddedLine line(text, std::strlen(text));
+    LineScanner scanner = line.scanner();
+    float value = 0;
+    ASSERT_TRUE(scanner.number(value)) << text;
+    EXPECT_EQ(bits(value), bits(std::strtof(text, nullptr))) << text;
+  }
+
+  std::mt19937 random(4);
+  std::uniform_int_distribution<std::uint32_t> floatBits(0x1E000000, 0x7E000000);  // 1e-20 to 4e37
+  std::uniform_int_distribution<int> precision(6, 17);
+  int failures = 0;
+  for (int i = 0; i < 200000 && failures < 10; ++i) {
+    const std::uint32_t b = floatBits(random);
+    float low;
+    float high;
+    std::memcpy(&low, &b, sizeof low);
+    const std::uint32_t next = b + 1;
+    std::memcpy(&high, &next, sizeof high);
+    const double midpoint = (static_cast<double>(low) + static_cast<double>(high)) / 2;  // exact
+    char text[64];
+    const int digits = precision(random);
+    if (i % 3 == 0) {
+      std::snprintf(text, sizeof text, "%.*e", digits - 1, midpoint);
+    } else if (i % 3 == 1) {
+      std::snprintf(text, sizeof text, "%.*g", digits, midpoint);
+    } else {
+      // Exact midpoints below 2^53 written as integers or with a few decimals.
+      std::snprintf(text, sizeof text, "%.*f", i % 5, std::fmod(midpoint, 9007199254740992.0));
+    }
+    const PaddedLine line(text, std::strlen(text));
+    LineScanner scanner = line.scanner();
+    float value = 0;
+    const bool scanned = scanner.number(value);
+    if (!scanned || bits(value) != bits(std::strtof(text, nullptr))) {
+      ++failures;
+      ADD_FAILURE() << text << ": scanned " << scanned << ", 0x" << std::hex << bits(value)
+                    << " where strtof gives 0x" << bits(std::strtof(text, nullptr));
+    }
+  }
+}
+
+// Mantissas up to 2^53 and beyond with powers of ten up to 10^±25.
+TEST(StlScanTest, RandomLongDecimalsEqualStrtof) {
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<int> power(-25, 25);
+  std::uniform_int_distribution<int> width(1, 60);
+  int failures = 0;
+  for (int i = 0; i < 300000 && failures < 10; ++i) {
+    char text[64];
+    const std::uint64_t m = random() >> (64 - width(random));
+    if (i % 2 == 0) {
+      std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(m), power(random));
+    } else {
+      const std::string digits = std::to_string(m);
+      const std::size_t point = static_cast<std::size_t>(i / 2) % (digits.size() + 1);
+      std::snprintf(text, sizeof text, "%s.%se%+d", digits.substr(0, point).c_str(),
+                    digits.substr(point).c_str(), power(random));
+    }
+    const PaddedLine line(text, std::strlen(text));
+    LineScanner scanner = line.scanner();
+    float value = 0;
+    const bool scanned = scanner.number(value);
+    if (!scanned || bits(value) != bits(std::strtof(text, nullptr))) {
+      ++failures;
+      ADD_FAILURE() << text << ": scanned " << scanned << ", 0x" << std::hex << bits(value)
+                    << " where strtof gives 0x" << bits(std::strtof(text, nullptr));
+    }
+  }
+}
+
+// keyword() decides as word() and startsWithKeyword() do, for every byte at
+// every place of every keyword, and for the keyword cut short by the line's end.
+TEST(StlScanTest, PackedKeywordAgreesWithWordTest) {
+  const char* const keywords[] = {"solid", "endsolid", "facet", "normal", "outer",
+                                  "loop",  "vertex",   "endloop", "endfacet", "end"};
+  for (const char* text : keywords) {
+    const std::string keywordText(text);
+    const Keyword keyword(keywordText);
+    for (std::size_t place = 0; place <= keywordText.size(); ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        for (const char* tail : {"", " 1 2 3", "s x"}) {
+          std::string line = "  " + keywordText;
+          if (place < keywordText.size()) {
+            line[2 + place] = static_cast<char>(byte);
+          } else {
+            line += static_cast<char>(byte);
+          }
+          line += tail;
+          const PaddedLine padded(line.data(), line.size());
+          LineScanner fast = padded.scanner();
+          LineScanner reference = padded.scanner();
+          std::string_view word;
+          const bool expected = reference.word(word) && startsWithKeyword(word, keywordText);
+          ASSERT_EQ(fast.keyword(keyword), expected) << text << " with byte " << byte << " at " << place;
+          if (expected) {
+            EXPECT_EQ(fast.position(), reference.position()) << text;
+          }
+        }
+      }
+      // The line ends inside the keyword.
+      const PaddedLine cut(keywordText.data(), place);
+      LineScanner scanner = cut.scanner();
+      EXPECT_EQ(scanner.keyword(keyword), place == keywordText.size()) << text << " cut at " << place;
     }
   }
 }
