@@ -11,7 +11,8 @@
 # work folder (VARNO_FUZZ_WORK, default fuzz/work), where the corpora grow
 # and libFuzzer leaves what it finds (fuzz/work/<target>/artifacts/).
 #
-# Environment: VARNO_FUZZ_TARGETS (space-separated subset), VARNO_FUZZ_PARALLEL,
+# Environment: VARNO_FUZZ_TARGETS (space-separated; default every target but
+# iges, cadimport's, which runs only when named), VARNO_FUZZ_PARALLEL,
 # VARNO_FUZZ_WORK, VARNO_CORPUS_DIR, VARNO_FUZZ_SOURCE (the source tree, for a
 # copy of this script run from elsewhere).
 #
@@ -30,8 +31,10 @@ build=${2:-$root/build-fuzz}
 work=${VARNO_FUZZ_WORK:-$root/fuzz/work}
 corpus=${VARNO_CORPUS_DIR:-$root/../shared/corpus}
 parallel=${VARNO_FUZZ_PARALLEL:-4}
-# cadimport's target joins where Open CASCADE is installed (see below).
-read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader varno model iges}"
+# cadimport's target (iges, where Open CASCADE is installed) runs only when
+# named: Open CASCADE's own healing can spend minutes on one crafted entity,
+# which would make a short run's length depend on luck.
+read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader varno model}"
 
 # --- build ---
 compiler=$(command -v clang++ || command -v clang++-14 || true)
@@ -59,7 +62,7 @@ for t in "${targets[@]}"; do
   if grep -qx "fuzz_$t" <<< "$defined"; then
     build_targets+=("fuzz_$t")
     kept+=("$t")
-  elif [ -n "${VARNO_FUZZ_TARGETS:-}" ] || [ "$t" != iges ]; then
+  else
     echo "fuzz: no target fuzz_$t in $build" >&2
     exit 1
   fi
@@ -127,15 +130,18 @@ prepare() {
 
 run_one() {
   local t=$1 dir=$work/$1
-  local dict=() extra=()
+  local dict=() extra=() limit=30
   [ -f "$root/fuzz/dictionaries/$t.dict" ] && dict=(-dict="$root/fuzz/dictionaries/$t.dict")
   # Open CASCADE's IGES transfer leaks what it had built when it gives up on
   # an entity midway; those leaks are the library's, so cadimport's target
   # looks for crashes and broken properties only.
   local asan=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
   if [ "$t" = iges ]; then
+    # Slow units inside Open CASCADE's transfer are the library's: only a
+    # unit that runs for five minutes counts as a hang.
     extra=(-detect_leaks=0)
     asan="$asan:detect_leaks=0"
+    limit=300
   else
     # No input of at most 64 KiB calls for a single block of 128 MiB: a
     # larger allocation is a count from the file trusted before its check.
@@ -147,8 +153,8 @@ run_one() {
     # the run itself after max_total_time.
     ASAN_OPTIONS=$asan \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-      timeout --kill-after=30 $((seconds + 120)) "$bin/fuzz_$t" \
-      -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout=30 -rss_limit_mb=2560 \
+      timeout --kill-after=30 $((seconds + 2 * limit + 60)) "$bin/fuzz_$t" \
+      -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout="$limit" -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "${dict[@]}" "${extra[@]}" \
       corpus seeds > "$dir/log" 2>&1
     echo $? > "$dir/rc"
