@@ -34,7 +34,7 @@ parallel=${VARNO_FUZZ_PARALLEL:-4}
 # cadimport's target (iges, where Open CASCADE is installed) runs only when
 # named: Open CASCADE's own healing can spend minutes on one crafted entity,
 # which would make a short run's length depend on luck.
-read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader varno model}"
+read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader varno render model}"
 
 # --- build ---
 compiler=$(command -v clang++ || command -v clang++-14 || true)
@@ -95,10 +95,18 @@ samples_of() {
     *) echo "" ;;
   esac
 }
+# The inspector and the renderer read drawings, as the reader does: they
+# share its seeds and dictionary.
+input_kind_of() {
+  case "$1" in
+    varno | render) echo reader ;;
+    *) echo "$1" ;;
+  esac
+}
 max_len_of() {
   case "$1" in
     model) echo 4096 ;;
-    varno) echo 16384 ;;
+    varno | render) echo 16384 ;;
     stl | glyphsheet) echo 16384 ;;
     *) echo 65536 ;;
   esac
@@ -108,8 +116,8 @@ prepare() {
   local t=$1 dir=$work/$1
   rm -rf "$dir/seeds" "$dir/artifacts"
   mkdir -p "$dir/corpus" "$dir/seeds" "$dir/artifacts"
-  local from=$t
-  [ "$t" = varno ] && from=reader  # the inspector reads drawings too
+  local from
+  from=$(input_kind_of "$t")
   cp "$generated/$from"/* "$dir/seeds/" 2> /dev/null || true
   local kind f
   for kind in $(samples_of "$t"); do
@@ -131,7 +139,9 @@ prepare() {
 run_one() {
   local t=$1 dir=$work/$1
   local dict=() extra=() limit=30
-  [ -f "$root/fuzz/dictionaries/$t.dict" ] && dict=(-dict="$root/fuzz/dictionaries/$t.dict")
+  local dictionary
+  dictionary=$root/fuzz/dictionaries/$(input_kind_of "$t").dict
+  [ -f "$dictionary" ] && dict=(-dict="$dictionary")
   # Open CASCADE's IGES transfer leaks what it had built when it gives up on
   # an entity midway; those leaks are the library's, so cadimport's target
   # looks for crashes and broken properties only.

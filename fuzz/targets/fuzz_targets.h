@@ -33,6 +33,8 @@ Finding runWmfTarget(const std::uint8_t* data, std::size_t size);
 Finding runReaderTarget(const std::uint8_t* data, std::size_t size);
 // The `varno` inspector: check, info, dump and dump --json on the input.
 Finding runVarnoTarget(const std::uint8_t* data, std::size_t size);
+// `varno render` to SVG (some inputs PNG or PDF), on files.
+Finding runRenderTarget(const std::uint8_t* data, std::size_t size);
 // cadimport (built where Open CASCADE is found): IGES file to drawing.
 Finding runIgesTarget(const std::uint8_t* data, std::size_t size);
 // The typed stream reads of the drawing model: the first byte picks the
@@ -45,7 +47,8 @@ struct FuzzTarget {
   TargetFunction run;
 };
 
-// stl, glyphsheet, emf, wmf, reader, varno, model, and iges where it is built.
+// stl, glyphsheet, emf, wmf, reader, varno, render, model, and iges where
+// it is built.
 const std::vector<FuzzTarget>& fuzzTargets();
 // nullptr for an unknown name.
 const FuzzTarget* findFuzzTarget(std::string_view name);

@@ -7,6 +7,9 @@ const std::vector<FuzzTarget>& fuzzTargets() {
       {"stl", runStlTarget},   {"glyphsheet", runGlyphSheetTarget}, {"emf", runEmfTarget},
       {"wmf", runWmfTarget},   {"reader", runReaderTarget},        {"varno", runVarnoTarget},
       {"model", runModelTarget},
+#ifdef VARNO_FUZZ_HAVE_RENDER
+      {"render", runRenderTarget},
+#endif
 #ifdef VARNO_FUZZ_HAVE_IGES
       {"iges", runIgesTarget},
 #endif
