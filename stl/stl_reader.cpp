@@ -70,8 +70,7 @@ bool endLine(const Line& line) {
 // "%s %s %f %f %f" for a facet line.
 bool facetLine(const Line& line, float* normal) {
   LineScanner scanner = scannerFor(line);
-  return scanner.keyword(kFacet) && scanner.keyword(kNormal) && scanner.number(normal[0]) &&
-         scanner.number(normal[1]) && scanner.number(normal[2]);
+  return scanner.keyword(kFacet) && scanner.keyword(kNormal) && scanner.numbers(normal, 3);
 }
 
 // "%s %s" for the loop line.
@@ -83,8 +82,7 @@ bool loopLine(const Line& line) {
 // "%s %f %f %f" for a vertex line.
 bool vertexLine(const Line& line, float* vertex) {
   LineScanner scanner = scannerFor(line);
-  return scanner.keyword(kVertex) && scanner.number(vertex[0]) && scanner.number(vertex[1]) &&
-         scanner.number(vertex[2]);
+  return scanner.keyword(kVertex) && scanner.numbers(vertex, 3);
 }
 
 // "%s" with a word that begins with the keyword.

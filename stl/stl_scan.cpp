@@ -98,22 +98,47 @@ inline const char* takeDigits(const char* p, std::uint64_t& mantissa) {
 
 // m * 10^power rounded to float exactly as strtof rounds it, for m < 2^53
 // and |power| <= 22; false for the rare values this cannot decide.
-// m and 10^|power| are exact doubles, so the one multiplication or division
-// gives d, the double nearest the true value x. Rounding d to float gives
-// the float nearest x unless a midpoint between two floats lies between x
-// and d; midpoints are doubles, and rounding to nearest keeps x and d on
-// the same side of every double, so that can only happen when d is the
-// midpoint itself. The results lie between 1e-22 and 1e38, normal floats
-// whose last bit is the double's 29th from the bottom.
+//
+// Rounding a double d to float gives the float nearest the true value x
+// unless a midpoint between two floats lies between x and d (midpoints
+// are doubles). The results lie between 1e-22 and 1e38, normal floats whose
+// last bit is the double's 29th from the bottom, so the low 29 bits of d
+// tell how far it is from the nearest midpoint, in units of its last place.
+// - power >= 0: m and 10^power are exact doubles, so d = m * 10^power is
+//   the double nearest x; rounding to nearest keeps x and d on the same
+//   side of every double, so only d being a midpoint itself is in doubt.
+// - power < 0: 10^power is not a double. m times the double nearest it is
+//   within two units of d's last place of x (two roundings, each at most
+//   half a unit relative to the value), so it is safe more than 8 units
+//   away from a midpoint. Nearer, the division m / 10^-power, which rounds
+//   once, decides as for power >= 0. (Division is slow; this is rare.)
 inline bool exactFloat(std::uint64_t mantissa, int power, float& out) {
   static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kInversePowers[23] = {
+      1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+      1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+  constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
+  constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
   const double m = static_cast<double>(mantissa);
-  const double d = power < 0 ? m / kPowers[-power] : m * kPowers[power];
+  double d;
   std::uint64_t bits;
+  if (power < 0) {
+    d = m * kInversePowers[-power];
+    std::memcpy(&bits, &d, sizeof bits);
+    const std::uint64_t dropped = bits & kDropped;
+    const std::uint64_t distance = dropped > kMidpoint ? dropped - kMidpoint : kMidpoint - dropped;
+    if (distance > 8) {
+      out = static_cast<float>(d);
+      return true;
+    }
+    d = m / kPowers[-power];
+  } else {
+    d = m * kPowers[power];
+  }
   std::memcpy(&bits, &d, sizeof bits);
-  if ((bits & ((std::uint64_t{1} << 29) - 1)) == std::uint64_t{1} << 28) return false;
+  if ((bits & kDropped) == kMidpoint) return false;
   out = static_cast<float>(d);
   return true;
 }
@@ -126,47 +151,49 @@ PaddedLine::PaddedLine(const char* line, std::size_t length)
   bytes_.append(kScanLookahead, '\0');
 }
 
-bool LineScanner::number(float& out) {
+// Inlined into number() and numbers(), so that the numbers of a line are
+// read in one call.
+__attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out) {
   skipSpace();
   const char* p = cursor_;
 
-  // Fast path: a plain decimal number (digits, at most one '.', an 'e'
-  // exponent). Anything else takes the general path.
+  // Fast path: a plain decimal number, the characters of a scan that takes
+  // digits, one '.', then an 'e' (after a digit) with an optional sign and
+  // digits, in this order. Anything else takes the general path.
   const bool negative = *p == '-';
   p += (negative || *p == '+') ? 1 : 0;
-  if (!(isDigit(*p) || *p == '.') || (*p == '0' && lower(p[1]) == 'x')) return numberGeneral(out);
   const char* const digitsStart = p;
-  // The same characters as a scan that takes digits, one '.', then an 'e'
-  // (after a digit) with an optional sign and digits, in this order.
   // The integer part is mostly short, so it is taken byte by byte.
   std::uint64_t mantissa = 0;
   for (; isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
   std::size_t digitCount = static_cast<std::size_t>(p - digitsStart);
-  int scale = 0;  // power of ten of the mantissa's last digit
+  int fractionDigits = 0;
   if (*p == '.') {
     const char* const fractionStart = ++p;
     p = takeDigits(p, mantissa);
-    const std::size_t fractionDigits = static_cast<std::size_t>(p - fractionStart);
-    digitCount += fractionDigits;
-    scale = -static_cast<int>(fractionDigits);  // lines are at most 255 bytes
+    fractionDigits = static_cast<int>(p - fractionStart);  // lines are at most 255 bytes
+    digitCount += static_cast<std::size_t>(fractionDigits);
   }
-  if (digitCount == 0) return false;  // "." or "-.": strtof takes nothing
-  int exponentDigits = 0;
-  int exponent = 0;
-  bool exponentNegative = false;
+  if (digitCount == 0) return numberGeneral(out);  // inf, nan, ".", a word...
+  if (lower(*p) == 'x' && p == digitsStart + 1 && *digitsStart == '0') return numberGeneral(out);
+  int power = -fractionDigits;  // of the mantissa's last digit
   if (lower(*p) == 'e') {
+    // The 'e' and its sign are taken even when no digit follows; then the
+    // exponent is not part of the number ("1e", "1e+").
     ++p;
-    exponentNegative = *p == '-';
+    const bool exponentNegative = *p == '-';
     p += (exponentNegative || *p == '+') ? 1 : 0;
-    for (; isDigit(*p); ++p, ++exponentDigits) {
-      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+    int exponent = 0;
+    if (isDigit(p[0]) && isDigit(p[1]) && !isDigit(p[2])) {
+      exponent = 10 * (p[0] - '0') + (p[1] - '0');  // the usual two digits
+      p += 2;
+    } else {
+      for (; isDigit(*p); ++p) exponent = exponent < 100000 ? exponent * 10 + (*p - '0') : exponent;
     }
+    power += exponentNegative ? -exponent : exponent;
   }
   cursor_ = p;
-  // Up to 19 digits the mantissa is exact in 64 bits. An exponent without
-  // digits ("1e", "1e+") is not part of the number.
-  const int exponentValue = exponentNegative ? -exponent : exponent;
-  const int power = scale + (exponentDigits == 0 ? 0 : exponentValue);
+  // Up to 19 digits the mantissa is exact in 64 bits.
   float value;
   if (digitCount <= 19 && mantissa < (std::uint64_t{1} << 53) && static_cast<unsigned>(power + 22) <= 44 &&
       exactFloat(mantissa, power, value)) {
@@ -174,6 +201,15 @@ bool LineScanner::number(float& out) {
     return true;
   }
   return convertDecimal(digitsStart, p, negative, out);
+}
+
+bool LineScanner::number(float& out) { return takeNumber(out); }
+
+bool LineScanner::numbers(float* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!takeNumber(out[i])) return false;
+  }
+  return true;
 }
 
 bool LineScanner::convertDecimal(const char* digits, const char* stop, bool negative, float& out) {

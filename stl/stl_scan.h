@@ -40,8 +40,9 @@ namespace varno::stl {
 
 // White space as isspace() sees it in the C locale.
 inline bool isScanSpace(char c) {
-  // ' ', or '\t' '\n' '\v' '\f' '\r', which are 9 to 13
-  return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;
+  // ' ' (32), or '\t' '\n' '\v' '\f' '\r', which are 9 to 13
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u <= 32 && ((std::uint64_t{0x100003E00} >> u) & 1) != 0;
 }
 
 // Readable bytes that a scanned line must have behind its NUL.
@@ -104,10 +105,20 @@ class LineScanner {
     out = std::string_view(start, static_cast<std::size_t>(cursor_ - start));
     return true;
   }
+  // Skips white space, blanks eight at a time (for indentation).
+  void skipIndentation() {
+    while (*cursor_ == ' ' && cursor_[1] == ' ') {
+      // Bytes that are no blank are not zero once blanks are cleared; the
+      // lowest of them is the first (cursor_ has not passed the NUL).
+      const std::uint64_t others = loadEightBytes(cursor_) ^ 0x2020202020202020u;
+      cursor_ += others == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(others)) / 8;
+    }
+    skipSpace();
+  }
   // %s with a word that begins with the keyword: the same as word() and
   // startsWithKeyword() together, the position being defined only on success.
   bool keyword(const Keyword& keyword) {
-    skipSpace();
+    skipIndentation();
     if (!keyword.begins(cursor_)) return false;
     // Keyword letters are neither blank nor NUL, so the word is at least as long.
     cursor_ += keyword.text().size();
@@ -116,10 +127,13 @@ class LineScanner {
   }
   // %f: skips white space, then takes a number. False when none can be read.
   bool number(float& out);
+  // count times %f, stopping at the first that fails.
+  bool numbers(float* out, int count);
 
   const char* position() const { return cursor_; }
 
  private:
+  bool takeNumber(float& out);
   bool numberGeneral(float& out);
   bool convertDecimal(const char* digits, const char* stop, bool negative, float& out);
 
