@@ -62,9 +62,11 @@ for t in "${targets[@]}"; do
   if grep -qx "fuzz_$t" <<< "$defined"; then
     build_targets+=("fuzz_$t")
     kept+=("$t")
-  else
+  elif [ -n "${VARNO_FUZZ_TARGETS:-}" ]; then
     echo "fuzz: no target fuzz_$t in $build" >&2
     exit 1
+  else
+    echo "fuzz: $build has no fuzz_$t (its library is not built here); skipped" >&2
   fi
 done
 targets=("${kept[@]}")
