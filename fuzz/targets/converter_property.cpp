@@ -11,6 +11,37 @@ std::string describe(const char* what, long long value) {
   return std::string(what) + " " + std::to_string(value);
 }
 
+// The pen-width table of the flat writer, in millimetres.
+constexpr double kPenWidthTable[] = {0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4, 2.0};
+
+// Every record carries the flat writer's fixed values: 0.0 and 0 behind the
+// length, word A 1, bounds all 0.0, word B 0, 0 at offset 96, one sub-block
+// of id 1, and a pen width of the table.
+Finding checkRecordHeaders(const reader::Drawing& drawing, const ConverterExpectation& expect) {
+  reader::RecordCursor cursor(drawing);
+  reader::Record record;
+  while (cursor.next(record)) {
+    const reader::CommonHeader& h = record.header;
+    const std::string where = "record " + std::to_string(record.sequence) + ": ";
+    bool zeroBounds = true;
+    for (double b : h.bounds) zeroBounds = zeroBounds && b == 0.0;
+    if (h.reservedDouble != 0.0 || h.reserved16 != 0 || h.wordA != 1 || !zeroBounds || h.wordB != 0 ||
+        h.reserved96 != 0 || h.subBlockCount != 1 || h.subBlockId != 1) {
+      return where + "a fixed value of the common element header differs from the flat writer's";
+    }
+    bool known = false;
+    if (expect.penWidths.empty()) {
+      for (double w : kPenWidthTable) known = known || h.penWidth == w;
+    } else {
+      for (double w : expect.penWidths) known = known || h.penWidth == w;
+    }
+    if (!known) return where + "pen width " + std::to_string(h.penWidth) + " is not one this converter writes";
+    if (!expect.groups && h.parentGroup != -1) return where + "a parent group from a converter without groups";
+  }
+  if (cursor.failed()) return cursor.error();
+  return {};
+}
+
 }  // namespace
 
 Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output, bool closed,
@@ -72,7 +103,7 @@ Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output,
   if (!expect.trailingBytesAllowed && summary.trailingBytes != 0) {
     return describe("bytes behind the last record:", static_cast<long long>(summary.trailingBytes));
   }
-  return {};
+  return checkRecordHeaders(drawing, expect);
 }
 
 }  // namespace varno::fuzz

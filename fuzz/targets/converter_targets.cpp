@@ -224,6 +224,7 @@ Finding runStlTarget(const std::uint8_t* data, std::size_t size) {
   expect.sourceKind = converter::kSourceStl;
   expect.expectedRecords = 1;  // the facet set, even without facets
   expect.kinds = {converter::kRecordFacetSet};
+  expect.penWidths = {0.35};
   Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
   if (!finding.empty()) return finding;
   if (exitCode == 0) {
@@ -260,6 +261,8 @@ Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
   expect.expectedRecords = sound ? measure.records : -1;
   expect.kinds = {converter::kRecordPoint, converter::kRecordPolyline, converter::kRecordBezier,
                   converter::kRecordText, converter::kRecordGroup};
+  expect.penWidths = {0.35, 0.18};
+  expect.groups = true;
   Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
   if (!finding.empty()) return finding;
   if (sound != (exitCode == 0)) {

@@ -62,11 +62,15 @@ struct ConverterExpectation {
   bool trailingBytesAllowed = false;   // records rolled back stay behind the count
   std::int64_t expectedRecords = -1;   // when known in advance (-1: not known)
   std::vector<std::int32_t> kinds;     // the record kinds the converter writes
+  std::vector<double> penWidths;       // the pen widths its records may carry (empty: the table)
+  bool groups = false;                 // records may name a parent group
 };
 
 // Checks one finished run: the exit code is 0 or 3; on 0 the output passes
 // the drawing reader and holds exactly the element count its layer section
-// claims (and expectedRecords when given), all of the kinds it writes; on 3 it is the documented
+// claims (and expectedRecords when given), all of the kinds it writes, each
+// record with the flat writer's fixed header values and a pen of the
+// pen-width table; on 3 it is the documented
 // failure output, header and sections with element count 0 and nothing
 // behind them. closed tells whether the sink was closed.
 Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output, bool closed,

@@ -249,6 +249,17 @@ TEST(ConverterProperty, RefusesAnUnsoundRecordAndAWrongSourceKind) {
   ConverterExpectation stl = emfExpectation();
   stl.sourceKind = conv::kSourceStl;
   EXPECT_NE(checkConverterRun(0, ok.bytes, ok.closed, stl), "");
+  // Fixed values of the common element header and pens off the table.
+  FrameRun wordA = runFrame(1, 0);
+  putInt32(wordA.bytes, 404 + 20, 0);
+  EXPECT_NE(checkConverterRun(0, wordA.bytes, true, emfExpectation()), "");
+  FrameRun pen = runFrame(1, 0);
+  const double offTable = 0.3;
+  std::memcpy(&pen.bytes[404 + 80], &offTable, 8);
+  EXPECT_NE(checkConverterRun(0, pen.bytes, true, emfExpectation()), "");
+  FrameRun parent = runFrame(2, 0);
+  putInt32(parent.bytes, 404 + 164 + 92, 0);  // second record inside the first: not a group
+  EXPECT_NE(checkConverterRun(0, parent.bytes, true, emfExpectation()), "");
   // A polyline from a converter that writes only facet sets.
   ConverterExpectation facetsOnly = emfExpectation();
   facetsOnly.kinds = {conv::kRecordFacetSet};
