@@ -154,14 +154,18 @@ PaddedLine::PaddedLine(const char* line, std::size_t length)
 // Inlined into number() and numbers(), so that the numbers of a line are
 // read in one call.
 __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out) {
-  skipSpace();
+  // The position is kept in a local and advanced by branches that follow
+  // the file's regular layout (signs, too, are mostly alike from number to
+  // number), so the processor runs ahead instead of waiting for each byte.
   const char* p = cursor_;
+  while (isScanSpace(*p)) ++p;
+  const char* const start = p;
 
   // Fast path: a plain decimal number, the characters of a scan that takes
   // digits, one '.', then an 'e' (after a digit) with an optional sign and
   // digits, in this order. Anything else takes the general path.
   const bool negative = *p == '-';
-  p += (negative || *p == '+') ? 1 : 0;
+  if (negative || *p == '+') ++p;
   const char* const digitsStart = p;
   // The integer part is mostly short, so it is taken byte by byte.
   std::uint64_t mantissa = 0;
@@ -174,15 +178,17 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out) {
     fractionDigits = static_cast<int>(p - fractionStart);  // lines are at most 255 bytes
     digitCount += static_cast<std::size_t>(fractionDigits);
   }
-  if (digitCount == 0) return numberGeneral(out);  // inf, nan, ".", a word...
-  if (lower(*p) == 'x' && p == digitsStart + 1 && *digitsStart == '0') return numberGeneral(out);
+  if (digitCount == 0 || (lower(*p) == 'x' && p == digitsStart + 1 && *digitsStart == '0')) {
+    cursor_ = start;
+    return numberGeneral(out);  // inf, nan, hexadecimal, ".", a word...
+  }
   int power = -fractionDigits;  // of the mantissa's last digit
   if (lower(*p) == 'e') {
     // The 'e' and its sign are taken even when no digit follows; then the
     // exponent is not part of the number ("1e", "1e+").
     ++p;
     const bool exponentNegative = *p == '-';
-    p += (exponentNegative || *p == '+') ? 1 : 0;
+    if (exponentNegative || *p == '+') ++p;
     int exponent = 0;
     if (isDigit(p[0]) && isDigit(p[1]) && !isDigit(p[2])) {
       exponent = 10 * (p[0] - '0') + (p[1] - '0');  // the usual two digits
