@@ -47,6 +47,8 @@ void widen(BoundingBox& box, double x, double y, double z) {
 // The line as the C string functions see it: up to its first NUL.
 std::string_view visible(const Line& line) { return std::string_view(line.text, line.visibleLength); }
 
+static_assert(InputWindow::kPadding - 1 >= kScanLookahead, "lines carry the scanner's look-ahead room");
+
 LineScanner scannerFor(const Line& line) { return LineScanner(line.text, line.visibleLength); }
 
 constexpr Keyword kEndsolid("endsolid");

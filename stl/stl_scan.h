@@ -22,9 +22,9 @@
 //
 // Lines are scanned in place: each is followed by a NUL and by a few more
 // readable bytes, so the scanner stops at the NUL without counting and may
-// look at eight bytes at once. Plain decimal numbers of up to 15 digits
-// with a power of ten up to 22 are converted with one double operation,
-// which is exact (see exactFloat in stl_scan.cpp); other decimals go through
+// look at eight bytes at once. Plain decimal numbers with a mantissa below
+// 2^53 and a power of ten up to 22 are converted exactly with one double
+// operation (see exactFloat in stl_scan.cpp); other decimals go through
 // std::from_chars (exact, as strtof rounds); the rare hexadecimal,
 // infinite, NaN and out-of-range forms go through strtof_l with the C
 // locale.
@@ -72,8 +72,8 @@ class Keyword {
   // True when the bytes at p (a NUL-terminated text with kScanLookahead
   // readable bytes behind its NUL) begin with the keyword in any case.
   // Setting bit 5 of a byte gives a lower-case letter only for that letter
-  // and its upper-case form; a NUL never matches, so the text is not
-  // passed.
+  // and its upper-case form; a NUL matches no letter, so a match never
+  // runs past the end of the text.
   bool begins(const char* p) const {
     return ((loadEightBytes(p) | 0x2020202020202020u) & mask_) == packed_;
   }
@@ -127,7 +127,7 @@ class LineScanner {
   }
   // %f: skips white space, then takes a number. False when none can be read.
   bool number(float& out);
-  // count times %f, stopping at the first that fails.
+  // %f count times, stopping at the first that fails.
   bool numbers(float* out, int count);
 
   const char* position() const { return cursor_; }

@@ -3,10 +3,14 @@
 #include "stl/stl_reader.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <strings.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -330,6 +334,128 @@ TEST(StlBinaryTest, TruncationAtEveryByte) {
     MemorySink sink;
     const int exitCode = convertStlBytes(cut.data(), cut.size(), sink);
     EXPECT_EQ(exitCode, size == full.size() ? 0 : 3) << "cut at " << size;
+  }
+}
+
+// The ASCII reading done with sscanf and strncasecmp themselves, for files
+// of LF-ended lines shorter than 255 characters without blank lines:
+// 0 or -1, the facet count and the box of what a successful reading reads.
+struct ReferenceReading {
+  int result = -1;
+  int facets = 0;
+  float box[6] = {};  // xmin, xmax, ymin, ymax, zmin, zmax
+};
+
+ReferenceReading readWithSscanf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  std::size_t next = 0;
+  auto line = [&]() { return next < lines.size() ? lines[next++] : std::string(); };
+  ReferenceReading r;
+  if (lines.empty() || strncasecmp(line().c_str(), "solid", 5) != 0) return r;
+  char a[256];
+  char b[256];
+  float v[3];
+  while (next < lines.size()) {
+    const std::string first = line();
+    if (strncasecmp(first.c_str(), "endsolid", 8) == 0) break;
+    if (std::sscanf(first.c_str(), "%s %s", a, b) == 2 && strncasecmp(a, "end", 3) == 0 &&
+        strncasecmp(b, "solid", 5) == 0) {
+      break;
+    }
+    if (std::sscanf(first.c_str(), "%s %s %f %f %f", a, b, &v[0], &v[1], &v[2]) != 5 ||
+        strncasecmp(a, "facet", 5) != 0 || strncasecmp(b, "normal", 6) != 0) {
+      return ReferenceReading{};
+    }
+    if (std::sscanf(line().c_str(), "%s %s", a, b) != 2 || strncasecmp(a, "outer", 5) != 0 ||
+        strncasecmp(b, "loop", 4) != 0) {
+      return ReferenceReading{};
+    }
+    for (int vertex = 0; vertex < 3; ++vertex) {
+      if (std::sscanf(line().c_str(), "%s %f %f %f", a, &v[0], &v[1], &v[2]) != 4 ||
+          strncasecmp(a, "vertex", 6) != 0) {
+        return ReferenceReading{};
+      }
+      for (int axis = 0; axis < 3; ++axis) {
+        float& low = r.box[2 * axis];
+        float& high = r.box[2 * axis + 1];
+        if (r.facets == 0 && vertex == 0) low = high = v[axis];
+        if (v[axis] < low) low = v[axis];
+        if (v[axis] > high) high = v[axis];
+      }
+    }
+    if (std::sscanf(line().c_str(), "%s", a) != 1 || strncasecmp(a, "endloop", 7) != 0) return {};
+    if (std::sscanf(line().c_str(), "%s", a) != 1 || strncasecmp(a, "endfacet", 8) != 0) return {};
+    ++r.facets;
+  }
+  r.result = 0;
+  return r;
+}
+
+// Facets whose lines are changed one at a time, by a table of near misses
+// and by random edits, read by the reader and by sscanf: the same files are
+// accepted, with the same facets.
+TEST(StlAsciiRulesTest, LinesDecideAsWithSscanf) {
+  const std::vector<std::string> facet = {"  facet normal 0 0 1", "    outer loop",
+                                          "      vertex 1.5 -2.25e+01 3", "      vertex 4 5 6",
+                                          "      vertex -7 8e-3 .9",     "    endloop",
+                                          "  endfacet"};
+  const char* const variants[] = {
+      "FACET NORMAL 1 2 3", "facets normals 1 2 3", "facet\tnormal\v1\f2 3", "facet normal 1 2",
+      "facetnormal 1 2 3", "face normal 1 2 3", "facet norma 1 2 3", "facet normal 1 2 3x",
+      "  end solid", "end solidly", "endsolid", " endsolid", "end", "end x",
+      "\tOUTER LOOP", "outerloop", "outer loops", "outer", "outer lo op", "outer\x01loop",
+      "VERTEX 1 2 3", "vertexes 1 2 3", "vertex1 2 3", "vertex 1 2", "vertex 1e 2 3",
+      "vertex 0x1p3 inf nan", "vertex\xa0 1 2 3", "\x16" "ertex 1 2 3", "Vertex +1 -2 .3",
+      "vertex 1.0000000596046448 16777217 8388608.5", "vertex 123456789012345678 1e-40 3e38",
+      "endloops", "end loop", "ENDLOOP", "endlo", "endfacets", "endface", "ENDFACET x",
+      "@ndloop", "vertex 1 2 3 4", "  vertex   1   2   3  ",
+  };
+  std::mt19937 random(99);
+  std::uniform_int_distribution<std::size_t> place(0, facet.size() - 1);
+  const std::string alphabet = " \t\v0123456789.+-eExXpnaifNAIFvertxlopsdVERTXLOPSD\x01\x80@[`{";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (int round = 0; round < 6000; ++round) {
+    std::vector<std::string> lines = facet;
+    std::string& changed = lines[place(random)];
+    if (round < static_cast<int>(std::size(variants)) * static_cast<int>(facet.size())) {
+      changed = variants[static_cast<std::size_t>(round) / facet.size()];
+    } else {
+      for (int edit = 0; edit < 1 + round % 3; ++edit) {
+        const std::size_t at = random() % (changed.size() + 1);
+        const int kind = static_cast<int>(random() % 3);
+        if (kind == 0 || at == changed.size()) {
+          changed.insert(at, 1, alphabet[pick(random)]);
+        } else if (kind == 1) {
+          changed[at] = alphabet[pick(random)];
+        } else {
+          changed.erase(at, 1);
+        }
+      }
+      if (changed.empty()) changed = "x";
+    }
+    std::string input = "solid s\n";
+    for (int copy = 0; copy < 2; ++copy) {
+      for (const std::string& l : (copy == 0 ? lines : facet)) input += l + "\n";
+    }
+    input += "endsolid s\n";
+    const ReferenceReading expected = readWithSscanf(input);
+    const StlReading actual =
+        measureAscii(StlSource::memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()));
+    ASSERT_EQ(actual.result, expected.result) << "changed line \"" << changed << "\"";
+    if (expected.result != 0) continue;
+    ASSERT_EQ(actual.facetCount, expected.facets) << "changed line \"" << changed << "\"";
+    if (expected.facets == 0) continue;
+    const double box[6] = {actual.box.xmin, actual.box.xmax, actual.box.ymin,
+                           actual.box.ymax, actual.box.zmin, actual.box.zmax};
+    for (int i = 0; i < 6; ++i) {
+      if (std::isnan(box[i]) && std::isnan(expected.box[i])) continue;
+      EXPECT_EQ(box[i], static_cast<double>(expected.box[i])) << "changed line \"" << changed << "\"";
+    }
   }
 }
 
