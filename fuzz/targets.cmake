@@ -7,6 +7,7 @@ if(NOT TARGET varno_fuzz_checks)
   add_library(varno_fuzz_checks STATIC
     ${CMAKE_CURRENT_LIST_DIR}/targets/converter_property.cpp
     ${CMAKE_CURRENT_LIST_DIR}/targets/converter_targets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/targets/stl_reference.cpp
     ${CMAKE_CURRENT_LIST_DIR}/targets/reader_target.cpp
     ${CMAKE_CURRENT_LIST_DIR}/targets/model_target.cpp)
   target_include_directories(varno_fuzz_checks PUBLIC "${PROJECT_SOURCE_DIR}")

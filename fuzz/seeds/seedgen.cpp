@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +110,37 @@ std::vector<Bytes> stlSeeds() {
   for (int i = 0; i < 80; ++i) none.u8(0);
   none.i32(0);
   seeds.push_back(none.b);
+  // Decimals right at and beside the midpoints between neighbouring floats,
+  // with up to 17 significant digits: the cases where a conversion that
+  // rounds twice (to double, then to float) goes wrong.
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  for (int digits : {9, 15, 16, 17}) {
+    std::string text = "solid midpoints\n";
+    auto number = [&]() {
+      float f;
+      const std::uint32_t bits = (next() & 0x3FFFFFFFu) | 0x3C000000u;  // about 2^-7 to 2^+128
+      std::memcpy(&f, &bits, sizeof f);
+      const double mid = (static_cast<double>(f) +
+                          static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()))) /
+                         2.0;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.*e", digits - 1, mid);
+      return std::string(next() % 2 ? "-" : "") + buf;
+    };
+    for (int facet = 0; facet < 24; ++facet) {
+      text += " facet normal " + number() + " " + number() + " " + number() + "\n  outer loop\n";
+      for (int v = 0; v < 3; ++v) text += "   vertex " + number() + " " + number() + " " + number() + "\n";
+      text += "  endloop\n endfacet\n";
+    }
+    text += "endsolid midpoints\n";
+    Out m;
+    m.text(text);
+    seeds.push_back(m.b);
+  }
   return seeds;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "converter/converter_frame.h"
 #include "converter/output_sink.h"
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/stl_reference.h"
 #include "glyphs/glyph_sheet.h"
 #include "metafile/metafile_loading.h"
 #include "model/reader/drawing_reader.h"
@@ -62,6 +64,76 @@ Finding checkRecordSource(const platform::EnhancedMetafile& metafile, const std:
   if (!all) return "the enumeration stopped though the handler went on";
   if (seen != metafile.recordCount()) return "record count differs from the records enumerated";
   if (expectedOffset != metafile.recordBytes()) return "record bytes differ from the records enumerated";
+  return {};
+}
+
+bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// stlimport reads what the plain reading of fuzz/targets/stl_reference.cpp
+// reads: the same outcome, the same facets, normals as read and vertices
+// translated by the box of all vertices (lowest x and y, highest z).
+Finding compareWithReference(const std::uint8_t* data, std::size_t size, int exitCode,
+                             const std::vector<std::uint8_t>& bytes) {
+  const ReferenceStl ref = readStlReference(data, size);
+  if (ref.ok != (exitCode == 0)) {
+    return ref.ok ? std::string("the plain reading reads the file as ") +
+                        (ref.ascii ? "ASCII" : "binary") + " STL, stlimport fails"
+                  : "stlimport reads a file that the plain reading refuses";
+  }
+  if (!ref.ok) return {};
+  reader::Drawing drawing;
+  std::string error;
+  if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) return error;
+  reader::RecordCursor cursor(drawing);
+  reader::Record record;
+  if (!cursor.next(record)) return "no facet set";
+  const auto* set = std::get_if<reader::FacetSetPayload>(&record.payload);
+  if (set == nullptr) return "the record is not a facet set";
+  if (set->facets.size() != ref.facets.size()) {
+    return "stlimport reads " + std::to_string(set->facets.size()) + " facets, the plain " +
+           (ref.ascii ? "ASCII" : "binary") + " reading " + std::to_string(ref.facets.size());
+  }
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool first = true;
+  for (const ReferenceFacet& f : ref.facets) {
+    for (const auto& v : f.vertex) {
+      for (int a = 0; a < 3; ++a) {
+        const double c = v[a];
+        if (first || c < lo[a]) lo[a] = c;
+        if (first || c > hi[a]) hi[a] = c;
+      }
+      first = false;
+    }
+  }
+  for (std::size_t i = 0; i < ref.facets.size(); ++i) {
+    const ReferenceFacet& want = ref.facets[i];
+    const reader::Facet got = set->facets[i];
+    const double gotNormal[3] = {got.normal.x, got.normal.y, got.normal.z};
+    for (int a = 0; a < 3; ++a) {
+      if (!sameValue(gotNormal[a], static_cast<double>(want.normal[a]))) {
+        char text[160];
+        std::snprintf(text, sizeof text, "facet %zu normal %d is %.9g (%a), the plain reading %.9g (%a)", i,
+                      a, gotNormal[a], gotNormal[a], static_cast<double>(want.normal[a]),
+                      static_cast<double>(want.normal[a]));
+        return text;
+      }
+    }
+    for (int v = 0; v < 3; ++v) {
+      const double gotVertex[3] = {got.vertex[v].x, got.vertex[v].y, got.vertex[v].z};
+      const double expected[3] = {want.vertex[v][0] - lo[0], want.vertex[v][1] - lo[1],
+                                  want.vertex[v][2] - hi[2]};
+      for (int a = 0; a < 3; ++a) {
+        if (!sameValue(gotVertex[a], expected[a])) {
+          char text[200];
+          std::snprintf(text, sizeof text,
+                        "facet %zu vertex %d coordinate %d is %.17g, the plain reading gives %.17g "
+                        "(read as %.9g)",
+                        i, v + 1, a, gotVertex[a], expected[a], static_cast<double>(want.vertex[v][a]));
+          return text;
+        }
+      }
+    }
+  }
   return {};
 }
 
@@ -231,6 +303,8 @@ Finding runStlTarget(const std::uint8_t* data, std::size_t size) {
     finding = checkStlPlacement(sink.bytes());
     if (!finding.empty()) return finding;
   }
+  finding = compareWithReference(data, size, exitCode, sink.bytes());
+  if (!finding.empty()) return finding;
   return compareWithProgram(
       stl::stlConverterOptions(),
       [](const char* input, converter::FlatWriter& writer, converter::Extents& extents) {
