@@ -85,7 +85,9 @@ run_form() {  # form facets
   echo
 }
 
-echo "stlimport benchmark on $(nproc) processors, $(date -u '+%Y-%m-%d %H:%M UTC')"
+# Wall times depend on what else the machine runs: the load goes with them.
+echo "stlimport benchmark on $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)," \
+     "$(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 run_form binary "$binary_facets"
 run_form ascii "$ascii_facets"
