@@ -4,15 +4,27 @@
 
 namespace varno {
 
-float Vector3::length() const { return std::sqrt(x * x + y * y + z * z); }
+namespace {
+
+// The squares are summed in double: in float, a component above about 1.8e19
+// overflows to an infinite length, and dividing by it leaves a zero vector.
+double lengthOf(float x, float y, float z) {
+  const double dx = x, dy = y, dz = z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+float Vector3::length() const { return static_cast<float>(lengthOf(x, y, z)); }
 
 int32_t Vector3::normalise() {
-  const float len = length();
-  // The bound is the real 1e-6: the float 1e-6f lies just below it.
-  if (!(static_cast<double>(len) >= 1e-6)) return -1;
-  x /= len;
-  y /= len;
-  z /= len;
+  const double len = lengthOf(x, y, z);
+  // The bound is the real 1e-6: the float 1e-6f lies just below it. A length
+  // that is not finite (an infinite or NaN component) cannot be normalised.
+  if (!(len >= 1e-6) || !std::isfinite(len)) return -1;
+  x = static_cast<float>(x / len);
+  y = static_cast<float>(y / len);
+  z = static_cast<float>(z / len);
   return 0;
 }
 

@@ -33,6 +33,9 @@ TEST(Vector3Test, NormaliseScalesToUnitOrRefusesTinyVectors) {
       {{0, 0, std::nextafter(1e-6f, 1.0f)}, 0, {0, 0, 1}},
       {{0, -2, 0}, 0, {0, -1, 0}},
       {{NAN, 0, 0}, -1, {NAN, 0, 0}},
+      {{0, 1e20f, 0}, 0, {0, 1, 0}},  // the float square would overflow
+      {{3e38f, 0, 3e38f}, 0, {0.70710677f, 0, 0.70710677f}},
+      {{INFINITY, 0, 0}, -1, {INFINITY, 0, 0}},
   };
   for (const auto& c : cases) {
     Vector3 v = c.in;
