@@ -287,5 +287,32 @@ TEST(RenderPixels, ExtentsGrowToWhatIsDrawn) {
   }
 }
 
+// Dashed lines that run far past the page are cut to it before they are
+// dashed; the part on the page keeps its dashes, in both styles.
+TEST(RenderPixels, DashedLinesReachingFarOffThePageAreDrawnOnIt) {
+  for (std::int32_t style : {converter::kLineDashed, converter::kLineDashDot}) {
+    SCOPED_TRACE("line style " + std::to_string(style));
+    TempDir dir;
+    TestDrawing d;  // extents 0..100; values beyond 1e15 do not widen the page
+    d.style.colourIndex = converter::kColourRed;
+    d.style.lineStyle = style;
+    d.polyline({{-1e16, 50, 0}, {1e16, 50, 0}});
+    d.style.lineStyle = converter::kLineSolid;
+    d.polyline({{0, 0, 0}, {100, 100, 0}});
+    Image img(renderPng(d, dir));
+    ASSERT_TRUE(img.ok());
+    const PageMap page;
+    int red = 0, white = 0;
+    for (int x = page.px(5); x < page.px(95); ++x) {
+      const Pixel p = img.at(x, page.py(50));
+      red += p == kRed;
+      white += p == kWhite;
+    }
+    const int span = page.px(95) - page.px(5);
+    EXPECT_GT(red, span / 2) << "the dashes cross the page";
+    EXPECT_GT(white, span / 20) << "with gaps between them";
+  }
+}
+
 }  // namespace
 }  // namespace varno::render::testing

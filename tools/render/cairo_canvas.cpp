@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <string>
 
 namespace varno::render {
@@ -18,10 +19,101 @@ cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Liang-Barsky clipping of the segment a-b to the box [x0, x1] x [y0, y1];
+// false when nothing of it is inside.
+bool clipToBox(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0.0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+  }
+  const double sx = ax, sy = ay;
+  if (t1 < 1.0) bx = sx + t1 * dx, by = sy + t1 * dy;
+  if (t0 > 0.0) ax = sx + t0 * dx, ay = sy + t0 * dy;
+  return true;
+}
+
 }  // namespace
 
+// cairo dashes a path along its whole length, off the page too: a segment
+// that runs far past the page would cost memory and time in proportion to
+// its length. The current path is rebuilt with its line segments cut to the
+// page plus a margin wider than any pen and dash; what lies outside is never
+// seen. Curves are kept unless their control points lie wholly outside.
+void CairoCanvas::clipPathToPage(double margin) {
+  const double x0 = -margin, y0 = -margin, x1 = width_ + margin, y1 = height_ + margin;
+  double ext[4];
+  cairo_path_extents(cr_, &ext[0], &ext[1], &ext[2], &ext[3]);
+  if (ext[0] >= x0 && ext[1] >= y0 && ext[2] <= x1 && ext[3] <= y1) return;
+
+  cairo_path_t* path = cairo_copy_path(cr_);
+  if (path == nullptr || path->status != CAIRO_STATUS_SUCCESS) {
+    if (path != nullptr) cairo_path_destroy(path);
+    return;
+  }
+  cairo_new_path(cr_);
+  double cx = 0.0, cy = 0.0, sx = 0.0, sy = 0.0;
+  bool penAt = false;  // the rebuilt path ends at (cx, cy)
+  auto segment = [&](double bx, double by) {
+    double ax = cx, ay = cy, ex = bx, ey = by;
+    if (clipToBox(ax, ay, ex, ey, x0, y0, x1, y1)) {
+      if (!penAt || ax != cx || ay != cy) cairo_move_to(cr_, ax, ay);
+      cairo_line_to(cr_, ex, ey);
+      penAt = ex == bx && ey == by;
+    } else {
+      penAt = false;
+    }
+    cx = bx, cy = by;
+  };
+  for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+    const cairo_path_data_t* d = &path->data[i];
+    switch (d->header.type) {
+      case CAIRO_PATH_MOVE_TO:
+        cx = sx = d[1].point.x, cy = sy = d[1].point.y;
+        penAt = false;
+        break;
+      case CAIRO_PATH_LINE_TO:
+        segment(d[1].point.x, d[1].point.y);
+        break;
+      case CAIRO_PATH_CURVE_TO: {
+        double lx = cx, hx = cx, ly = cy, hy = cy;
+        for (int k = 1; k <= 3; ++k) {
+          lx = std::min(lx, d[k].point.x), hx = std::max(hx, d[k].point.x);
+          ly = std::min(ly, d[k].point.y), hy = std::max(hy, d[k].point.y);
+        }
+        if (hx < x0 || lx > x1 || hy < y0 || ly > y1) {
+          penAt = false;
+        } else {
+          if (!penAt) cairo_move_to(cr_, cx, cy);
+          cairo_curve_to(cr_, d[1].point.x, d[1].point.y, d[2].point.x, d[2].point.y, d[3].point.x, d[3].point.y);
+          penAt = true;
+        }
+        cx = d[3].point.x, cy = d[3].point.y;
+        break;
+      }
+      case CAIRO_PATH_CLOSE_PATH:
+        segment(sx, sy);
+        break;
+    }
+  }
+  cairo_path_destroy(path);
+}
+
 CairoCanvas::CairoCanvas(CairoOutput output, std::FILE* out, int width, int height, const Rgb& background)
-    : output_(output) {
+    : output_(output), width_(width), height_(height) {
   target_.out = out;
   if (output == CairoOutput::Png) {
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -65,6 +157,7 @@ void CairoCanvas::stroke(const Stroke& s) {
   cairo_set_line_width(cr_, s.width);
   double dashes[4];
   const std::size_t n = dashPattern(s.lineStyle, s.width, dashes);
+  if (n > 0) clipPathToPage(4.0 * s.width + dashes[0] + dashes[1]);
   cairo_set_dash(cr_, dashes, static_cast<int>(n), 0.0);
   cairo_stroke(cr_);
 }

@@ -49,6 +49,7 @@ class CairoCanvas final : public Canvas {
 
  private:
   void release();
+  void clipPathToPage(double margin);
 
  public:
   struct WriteTarget {  // where cairo's write callback puts the bytes
@@ -58,6 +59,8 @@ class CairoCanvas final : public Canvas {
 
  private:
   CairoOutput output_;
+  double width_;
+  double height_;
   WriteTarget target_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
