@@ -19,33 +19,6 @@ cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Liang-Barsky clipping of the segment a-b to the box [x0, x1] x [y0, y1];
-// false when nothing of it is inside.
-bool clipToBox(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1) {
-  double t0 = 0.0, t1 = 1.0;
-  const double dx = bx - ax, dy = by - ay;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0) return false;
-      continue;
-    }
-    const double r = q[i] / p[i];
-    if (p[i] < 0.0) {
-      if (r > t1) return false;
-      t0 = std::max(t0, r);
-    } else {
-      if (r < t0) return false;
-      t1 = std::min(t1, r);
-    }
-  }
-  const double sx = ax, sy = ay;
-  if (t1 < 1.0) bx = sx + t1 * dx, by = sy + t1 * dy;
-  if (t0 > 0.0) ax = sx + t0 * dx, ay = sy + t0 * dy;
-  return true;
-}
-
 }  // namespace
 
 // cairo dashes a path along its whole length, off the page too: a segment
@@ -69,7 +42,7 @@ void CairoCanvas::clipPathToPage(double margin) {
   bool penAt = false;  // the rebuilt path ends at (cx, cy)
   auto segment = [&](double bx, double by) {
     double ax = cx, ay = cy, ex = bx, ey = by;
-    if (clipToBox(ax, ay, ex, ey, x0, y0, x1, y1)) {
+    if (clipSegmentToBox(ax, ay, ex, ey, x0, y0, x1, y1)) {
       if (!penAt || ax != cx || ay != cy) cairo_move_to(cr_, ax, ay);
       cairo_line_to(cr_, ex, ey);
       penAt = ex == bx && ey == by;

@@ -42,6 +42,10 @@ struct Stroke {
 // gap for dash-dot. The same pattern on every canvas.
 std::size_t dashPattern(std::int32_t lineStyle, double width, double (&dashes)[4]);
 
+// Liang-Barsky clipping of the segment a-b to the box [x0, x1] x [y0, y1]:
+// moves the ends onto the box; false when nothing of it is inside.
+bool clipSegmentToBox(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1);
+
 class Canvas {
  public:
   virtual ~Canvas() = default;

@@ -27,32 +27,8 @@ constexpr std::size_t kMaxCrossings = 100000;
 bool finite(const Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 bool inSafeRange(const Vec2& v) { return v.x >= kSafeMin && v.x <= kSafeMax && v.y >= kSafeMin && v.y <= kSafeMax; }
 
-// Liang-Barsky clipping of a to b against the safe range; false when
-// nothing is left.
-bool clipSegment(Vec2& a, Vec2& b) {
-  double t0 = 0.0, t1 = 1.0;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - kSafeMin, kSafeMax - a.x, a.y - kSafeMin, kSafeMax - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0) return false;
-      continue;
-    }
-    const double r = q[i] / p[i];
-    if (p[i] < 0.0) {
-      if (r > t1) return false;
-      t0 = std::max(t0, r);
-    } else {
-      if (r < t0) return false;
-      t1 = std::min(t1, r);
-    }
-  }
-  const Vec2 a0 = a;
-  if (t1 < 1.0) b = {a0.x + t1 * dx, a0.y + t1 * dy};
-  if (t0 > 0.0) a = {a0.x + t0 * dx, a0.y + t0 * dy};
-  return true;
-}
+// Clips a to b against the safe range; false when nothing is left.
+bool clipSegment(Vec2& a, Vec2& b) { return clipSegmentToBox(a.x, a.y, b.x, b.y, kSafeMin, kSafeMin, kSafeMax, kSafeMax); }
 
 const char* kindClass(std::int32_t kind) {
   switch (kind) {
@@ -195,6 +171,31 @@ double strokeWidth(double penWidthMm, double scale) {
 }
 
 double crossHalfSize(double width) { return std::max(4.0, 2.0 * width); }
+
+bool clipSegmentToBox(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - x0, x1 - ax, ay - y0, y1 - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0.0) {
+      if (r > t1) return false;
+      t0 = std::max(t0, r);
+    } else {
+      if (r < t0) return false;
+      t1 = std::min(t1, r);
+    }
+  }
+  const double sx = ax, sy = ay;
+  if (t1 < 1.0) bx = sx + t1 * dx, by = sy + t1 * dy;
+  if (t0 > 0.0) ax = sx + t0 * dx, ay = sy + t0 * dy;
+  return true;
+}
 
 std::size_t dashPattern(std::int32_t lineStyle, double width, double (&dashes)[4]) {
   const double unit = std::max(width, 2.0);
