@@ -35,6 +35,9 @@ Finding runReaderTarget(const std::uint8_t* data, std::size_t size);
 Finding runVarnoTarget(const std::uint8_t* data, std::size_t size);
 // `varno render` to SVG (some inputs PNG or PDF), on files.
 Finding runRenderTarget(const std::uint8_t* data, std::size_t size);
+// The SVG check of the render target: well-formed as the renderer writes
+// it, finite geometry attributes. Empty when sound.
+Finding checkSvgDocument(const std::string& svg);
 // cadimport (built where Open CASCADE is found): IGES file to drawing.
 Finding runIgesTarget(const std::uint8_t* data, std::size_t size);
 // The typed stream reads of the drawing model: the first byte picks the

@@ -4,10 +4,11 @@
 // PNG or PDF for some inputs), so an input always takes the same path.
 // Property: exit 0 exactly when the drawing reader finds the file sound,
 // else 1 (never 2: the command line is right); a picture exactly on 0; an
-// SVG is complete and holds no NaN or infinity in its geometry.
+// SVG is well-formed and holds no NaN or infinity in its geometry.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,32 +56,99 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// The geometry attributes of an SVG must hold finite numbers only.
-std::string checkSvg(const std::string& svg) {
-  if (svg.find("<svg") == std::string::npos) return "the SVG has no <svg> element";
-  const std::size_t end = svg.rfind("</svg>");
-  if (end == std::string::npos || svg.find_first_not_of(" \r\n", end + 6) != std::string::npos) {
-    return "the SVG does not end with </svg>";
-  }
-  for (const char* attribute : {" d=\"", " x=\"", " y=\"", " width=\"", " height=\"",
-                                " stroke-width=\"", " font-size=\"", " viewBox=\"", " transform=\""}) {
-    const std::string key(attribute);
-    for (std::size_t at = svg.find(key); at != std::string::npos; at = svg.find(key, at + 1)) {
-      const std::size_t start = at + key.size();
-      const std::size_t close = svg.find('"', start);
-      if (close == std::string::npos) return "an unterminated" + key + " attribute";
-      const std::string value = svg.substr(start, close - start);
-      for (const char* bad : {"nan", "NaN", "inf", "Inf"}) {
-        if (value.find(bad) != std::string::npos) {
-          return "the SVG attribute" + key + value.substr(0, 60) + "\" is not finite";
-        }
-      }
-    }
-  }
-  return {};
+bool isNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
 }
 
+// The SVG is well-formed XML as far as the renderer writes it (nested
+// elements, quoted attributes, one <svg> root, nothing raw after it) and
+// its geometry attributes hold finite numbers only.
 }  // namespace
+
+Finding checkSvgDocument(const std::string& svg) {
+  static const char* const kGeometry[] = {"d", "x", "y", "width", "height", "stroke-width",
+                                          "font-size", "viewBox", "transform", "points",
+                                          "cx", "cy", "r", "x1", "y1", "x2", "y2"};
+  std::vector<std::string> open;
+  bool rootSeen = false;
+  std::size_t i = 0;
+  const std::size_t n = svg.size();
+  while (i < n) {
+    if (svg[i] != '<') {
+      if (open.empty() && !std::isspace(static_cast<unsigned char>(svg[i]))) {
+        return "text outside the root element at byte " + std::to_string(i);
+      }
+      ++i;
+      continue;
+    }
+    if (svg.compare(i, 5, "<?xml") == 0) {
+      const std::size_t end = svg.find("?>", i);
+      if (end == std::string::npos) return "an unterminated XML declaration";
+      i = end + 2;
+      continue;
+    }
+    if (svg.compare(i, 4, "<!--") == 0) {
+      const std::size_t end = svg.find("-->", i);
+      if (end == std::string::npos) return "an unterminated comment";
+      i = end + 3;
+      continue;
+    }
+    const bool closing = i + 1 < n && svg[i + 1] == '/';
+    std::size_t j = i + (closing ? 2 : 1);
+    const std::size_t nameStart = j;
+    while (j < n && isNameChar(svg[j])) ++j;
+    const std::string name = svg.substr(nameStart, j - nameStart);
+    if (name.empty()) return "a tag without a name at byte " + std::to_string(i);
+    if (closing) {
+      while (j < n && std::isspace(static_cast<unsigned char>(svg[j]))) ++j;
+      if (j >= n || svg[j] != '>') return "a malformed end tag </" + name;
+      if (open.empty() || open.back() != name) return "</" + name + "> closes nothing open";
+      open.pop_back();
+      i = j + 1;
+      continue;
+    }
+    if (open.empty()) {
+      if (rootSeen || name != "svg") return "a second root element <" + name + ">";
+      rootSeen = true;
+    }
+    // Attributes: name="value", values without raw quotes or '<'.
+    for (;;) {
+      while (j < n && std::isspace(static_cast<unsigned char>(svg[j]))) ++j;
+      if (j >= n) return "an unterminated <" + name + "> tag";
+      if (svg[j] == '>' || svg.compare(j, 2, "/>") == 0) break;
+      const std::size_t attrStart = j;
+      while (j < n && isNameChar(svg[j])) ++j;
+      const std::string attr = svg.substr(attrStart, j - attrStart);
+      if (attr.empty() || j + 1 >= n || svg[j] != '=' || svg[j + 1] != '"') {
+        return "a malformed attribute in <" + name + "> at byte " + std::to_string(attrStart);
+      }
+      const std::size_t valueStart = j + 2;
+      const std::size_t valueEnd = svg.find('"', valueStart);
+      if (valueEnd == std::string::npos) return "an unterminated " + attr + " attribute";
+      const std::string value = svg.substr(valueStart, valueEnd - valueStart);
+      if (value.find('<') != std::string::npos) return "a raw '<' in the " + attr + " attribute";
+      for (const char* geometry : kGeometry) {
+        if (attr != geometry) continue;
+        for (const char* bad : {"nan", "NaN", "inf", "Inf"}) {
+          if (value.find(bad) != std::string::npos) {
+            return "the " + attr + " attribute of <" + name + "> is not finite: " + value.substr(0, 60);
+          }
+        }
+      }
+      j = valueEnd + 1;
+    }
+    if (svg[j] == '/') {
+      j += 2;
+    } else {
+      open.push_back(name);
+      ++j;
+    }
+    i = j;
+  }
+  if (!rootSeen) return "the SVG has no <svg> element";
+  if (!open.empty()) return "<" + open.back() + "> is never closed";
+  return {};
+}
 
 Finding runRenderTarget(const std::uint8_t* data, std::size_t size) {
   static ScratchFolder folder;
@@ -114,7 +182,7 @@ Finding runRenderTarget(const std::uint8_t* data, std::size_t size) {
            " on a " + (sound ? "sound" : "damaged") + " drawing";
   }
   if (exists(output) != sound) return sound ? "no picture for a sound drawing" : "a picture of a damaged drawing";
-  if (sound && extension[1] == 's') return checkSvg(readText(output));
+  if (sound && extension[1] == 's') return checkSvgDocument(readText(output));
   return {};
 }
 

@@ -138,6 +138,29 @@ TEST(FuzzTargets, RegistryListsEveryTargetAndEveryRegressionFolder) {
   }
 }
 
+#ifdef VARNO_FUZZ_HAVE_RENDER
+TEST(RenderProperty, SvgCheckKnowsWellFormedFiniteDocuments) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<svg width=\"10\" height=\"10\">";
+  const struct {
+    std::string svg;
+    bool sound;
+  } cases[] = {
+      {head + "<g data-name=\"pla height=\"><path d=\"M1 2L3 4\"/></g></svg>\n", true},
+      {head + "<text x=\"1\" y=\"2\">nan &amp; inf</text></svg>", true},
+      {head + "<path d=\"M1 2Lnan 4\"/></svg>", false},
+      {head + "<rect width=\"-inf\"/></svg>", false},
+      {head + "<g><path d=\"M0 0\"/></svg>", false},
+      {head + "</g></svg>", false},
+      {head + "</svg><svg></svg>", false},
+      {head + "<path d=\"M0 0/></svg>", false},
+      {head + "<path d=M0/></svg>", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(varno::fuzz::checkSvgDocument(c.svg).empty(), c.sound) << c.svg;
+  }
+}
+#endif
+
 // --- The converter property catches what it must. ---
 
 namespace conv = varno::converter;
