@@ -27,8 +27,8 @@ case "$1" in '' | *[!0-9]*) usage ;; esac
 seconds=$1
 
 root=${VARNO_FUZZ_SOURCE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-build=${2:-$root/build-fuzz}
-work=${VARNO_FUZZ_WORK:-$root/fuzz/work}
+build=$(realpath -m "${2:-$root/build-fuzz}")
+work=$(realpath -m "${VARNO_FUZZ_WORK:-$root/fuzz/work}")
 corpus=${VARNO_CORPUS_DIR:-$root/../shared/corpus}
 parallel=${VARNO_FUZZ_PARALLEL:-4}
 # cadimport's target (iges, where Open CASCADE is installed) runs only when
