@@ -63,6 +63,17 @@ bool isWide(std::uint32_t type) {
   return type < kEmrPolyBezier16;  // the 16-bit forms are numbered 85 to 91
 }
 
+// The RECTL of EMR_RECTANGLE and EMR_ELLIPSE, at offset 8.
+struct Box {
+  std::int32_t left, top, right, bottom;
+};
+
+bool readBox(const platform::EmfRecord& record, Box& box) {
+  if (record.size < 24) return false;
+  box = {readI32(record.data + 8), readI32(record.data + 12), readI32(record.data + 16), readI32(record.data + 20)};
+  return true;
+}
+
 // Line styles of EMR_CREATEPEN and EMR_EXTCREATEPEN, by pen style 0..7.
 constexpr std::int32_t kCreatePenStyles[8] = {0, 1, 1, 2, 2, 0, 0, 0};
 constexpr std::int32_t kExtCreatePenStyles[8] = {0, 1, 1, 2, 2, 0, 0, 1};
@@ -386,18 +397,15 @@ void MetafileTranslator::lineTo(const EmfRecord& record) {
 void MetafileTranslator::closeFigure() { writeSegment(currentPosition, figureStart); }
 
 void MetafileTranslator::rectangle(const EmfRecord& record) {
-  if (record.size < 24) return;
-  const std::int32_t left = readI32(record.data + 8);
-  const std::int32_t top = readI32(record.data + 12);
-  const std::int32_t right = readI32(record.data + 16);
-  const std::int32_t bottom = readI32(record.data + 20);
+  Box r;
+  if (!readBox(record, r)) return;
   if (pass == 1) {
-    measure(top);
-    measure(bottom);
+    measure(r.top);
+    measure(r.bottom);
     return;
   }
-  const Point corners[5] = {mapPoint(left, top), mapPoint(right, top), mapPoint(right, bottom),
-                            mapPoint(left, bottom), mapPoint(left, top)};
+  const Point corners[5] = {mapPoint(r.left, r.top), mapPoint(r.right, r.top), mapPoint(r.right, r.bottom),
+                            mapPoint(r.left, r.bottom), mapPoint(r.left, r.top)};
   double data[15];
   for (int i = 0; i < 5; ++i) {
     data[3 * i] = corners[i].x;
@@ -408,18 +416,15 @@ void MetafileTranslator::rectangle(const EmfRecord& record) {
 }
 
 void MetafileTranslator::ellipse(const EmfRecord& record) {
-  if (record.size < 24) return;
-  const std::int32_t left = readI32(record.data + 8);
-  const std::int32_t top = readI32(record.data + 12);
-  const std::int32_t right = readI32(record.data + 16);
-  const std::int32_t bottom = readI32(record.data + 20);
+  Box r;
+  if (!readBox(record, r)) return;
   if (pass == 1) {
-    measure(top);
-    measure(bottom);
+    measure(r.top);
+    measure(r.bottom);
     return;
   }
-  const Point a = mapPoint(left, top);
-  const Point b = mapPoint(right, bottom);
+  const Point a = mapPoint(r.left, r.top);
+  const Point b = mapPoint(r.right, r.bottom);
   const double cx = (a.x + b.x) * 0.5;
   const double cy = (a.y + b.y) * 0.5;
   const double radius = std::fabs(b.y - a.y) * 0.5;

@@ -19,7 +19,9 @@ using namespace varno::reader;
 
 // --- Text helpers. ---
 
-std::string quoted(std::string_view s) {
+// s between double quotes, quotes and backslashes escaped, and every byte outside
+// printable ASCII written with byteFormat (one unsigned argument).
+std::string escapedString(std::string_view s, const char* byteFormat) {
   std::string r = "\"";
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
@@ -29,31 +31,18 @@ std::string quoted(std::string_view s) {
       r += static_cast<char>(c);
     } else {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      std::snprintf(buf, sizeof buf, byteFormat, static_cast<unsigned>(c));
       r += buf;
     }
   }
   return r + "\"";
 }
 
+std::string quoted(std::string_view s) { return escapedString(s, "\\x%02X"); }
+
 // JSON string: bytes above 0x7F are taken as Latin-1 code points, so the
 // output is valid JSON whatever the file holds.
-std::string jsonString(std::string_view s) {
-  std::string r = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      r += '\\';
-      r += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      r += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04X", c);
-      r += buf;
-    }
-  }
-  return r + "\"";
-}
+std::string jsonString(std::string_view s) { return escapedString(s, "\\u%04X"); }
 
 // JSON has no NaN or infinity; those come out as the strings "NaN",
 // "Infinity" and "-Infinity".
