@@ -97,27 +97,23 @@ std::int32_t LayerSection::layerFlag(std::int32_t i) const {
   return loadInt32(flags + static_cast<std::size_t>(i) * 4);
 }
 
-TrimPolyline TrimLoop::iterator::operator*() const {
-  return TrimPolyline{UvArray(p_ + 4, static_cast<std::size_t>(loadInt32(p_)))};
+TrimPolyline TrimPolylineItems::at(const std::uint8_t* p) {
+  return TrimPolyline{UvArray(p + 4, static_cast<std::size_t>(loadInt32(p)))};
 }
 
-TrimLoop::iterator& TrimLoop::iterator::operator++() {
-  p_ += 4 + 16 * static_cast<std::size_t>(loadInt32(p_));
-  --left_;
-  return *this;
+const std::uint8_t* TrimPolylineItems::after(const std::uint8_t* p) {
+  return p + 4 + 16 * static_cast<std::size_t>(loadInt32(p));
 }
 
-TrimLoop TrimLoops::iterator::operator*() const {
-  return TrimLoop(p_ + 4, static_cast<std::size_t>(loadInt32(p_)));
+TrimLoop TrimLoopItems::at(const std::uint8_t* p) {
+  return TrimLoop(p + 4, static_cast<std::size_t>(loadInt32(p)));
 }
 
-TrimLoops::iterator& TrimLoops::iterator::operator++() {
-  TrimLoop loop = **this;
-  const std::uint8_t* p = p_ + 4;
-  for (std::size_t i = 0; i < loop.size(); ++i) p += 4 + 16 * static_cast<std::size_t>(loadInt32(p));
-  p_ = p;
-  --left_;
-  return *this;
+const std::uint8_t* TrimLoopItems::after(const std::uint8_t* p) {
+  const std::size_t polylines = static_cast<std::size_t>(loadInt32(p));
+  p += 4;
+  for (std::size_t i = 0; i < polylines; ++i) p = TrimPolylineItems::after(p);
+  return p;
 }
 
 // ---------------------------------------------------------------------------

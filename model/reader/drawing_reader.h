@@ -263,25 +263,31 @@ struct TrimPolyline {
   UvArray points;
 };
 
-// A trim loop: polylineCount polylines stored back to back. Iterate with
-// begin()/end() (each polyline's length is in the file before its points).
-class TrimLoop {
+// Items of varying length stored back to back, each opening with its own
+// count. Traits give the item at a position (at) and the position behind it
+// (after). The cursor has checked the whole run before it hands the view out.
+template <typename Traits>
+class ItemRun {
  public:
-  TrimLoop() = default;
-  TrimLoop(const std::uint8_t* data, std::size_t polylineCount)
-      : data_(data), count_(polylineCount) {}
+  using Item = typename Traits::Item;
+  ItemRun() = default;
+  ItemRun(const std::uint8_t* data, std::size_t count) : data_(data), count_(count) {}
   std::size_t size() const { return count_; }
 
   class iterator {
    public:
     using iterator_category = std::input_iterator_tag;
-    using value_type = TrimPolyline;
+    using value_type = Item;
     using difference_type = std::ptrdiff_t;
     using pointer = void;
-    using reference = TrimPolyline;
+    using reference = Item;
     iterator(const std::uint8_t* p, std::size_t left) : p_(p), left_(left) {}
-    TrimPolyline operator*() const;
-    iterator& operator++();
+    Item operator*() const { return Traits::at(p_); }
+    iterator& operator++() {
+      p_ = Traits::after(p_);
+      --left_;
+      return *this;
+    }
     bool operator!=(const iterator& o) const { return left_ != o.left_; }
     bool operator==(const iterator& o) const { return left_ == o.left_; }
 
@@ -295,39 +301,26 @@ class TrimLoop {
  private:
   const std::uint8_t* data_ = nullptr;
   std::size_t count_ = 0;
+};
+
+struct TrimPolylineItems {
+  using Item = TrimPolyline;
+  static TrimPolyline at(const std::uint8_t* p);
+  static const std::uint8_t* after(const std::uint8_t* p);
+};
+
+// A trim loop: its polylines stored back to back (each polyline's point
+// count is in the file before its points).
+using TrimLoop = ItemRun<TrimPolylineItems>;
+
+struct TrimLoopItems {
+  using Item = TrimLoop;
+  static TrimLoop at(const std::uint8_t* p);
+  static const std::uint8_t* after(const std::uint8_t* p);
 };
 
 // All trim loops of a surface, back to back.
-class TrimLoops {
- public:
-  TrimLoops() = default;
-  TrimLoops(const std::uint8_t* data, std::size_t loopCount) : data_(data), count_(loopCount) {}
-  std::size_t size() const { return count_; }
-
-  class iterator {
-   public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = TrimLoop;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = TrimLoop;
-    iterator(const std::uint8_t* p, std::size_t left) : p_(p), left_(left) {}
-    TrimLoop operator*() const;
-    iterator& operator++();
-    bool operator!=(const iterator& o) const { return left_ != o.left_; }
-    bool operator==(const iterator& o) const { return left_ == o.left_; }
-
-   private:
-    const std::uint8_t* p_;
-    std::size_t left_;
-  };
-  iterator begin() const { return iterator(data_, count_); }
-  iterator end() const { return iterator(nullptr, 0); }
-
- private:
-  const std::uint8_t* data_ = nullptr;
-  std::size_t count_ = 0;
-};
+using TrimLoops = ItemRun<TrimLoopItems>;
 
 struct SplineSurfacePayload {  // kind 50
   std::int32_t uDegree = 0;
