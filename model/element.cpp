@@ -162,19 +162,32 @@ int32_t LineElement::write(DrawingStream& stream) {
   return r;
 }
 
+// --- PointArray -----------------------------------------------------------
+
+int32_t PointArray::resizePoints(int32_t n) {
+  if (n < 0) return -1;
+  points_.assign(static_cast<size_t>(n), Point3());
+  return 0;
+}
+
+int32_t PointArray::boxPoints(float (&bounds)[6]) const {
+  if (points_.empty()) return -1;
+  boxOf(points_.data(), points_.size(), bounds);
+  return 0;
+}
+
 // --- PolylineElement ------------------------------------------------------
 
 int32_t PolylineElement::setPointCount(int32_t n) {
-  if (n < 0) return -1;
-  points_.assign(static_cast<size_t>(n), Point3());
-  boundsValid = 0;
-  return 0;
+  const int32_t r = resizePoints(n);
+  if (r == 0) boundsValid = 0;
+  return r;
 }
 
 int32_t PolylineElement::computeBounds(bool force) {
   if (points_.empty()) return -1;
   if (boundsValid != 0 && !force) return 0;
-  boxOf(points_.data(), points_.size(), bounds);
+  boxPoints(bounds);
   boundsValid = 1;
   return 0;
 }
@@ -241,16 +254,15 @@ int32_t ArcElement::write(DrawingStream& stream) {
 // --- PolylineCurveElement -------------------------------------------------
 
 int32_t PolylineCurveElement::setPointCount(int32_t n) {
-  if (n < 0) return -1;
-  points_.assign(static_cast<size_t>(n), Point3());
-  boundsValid = 0;
-  return 0;
+  const int32_t r = resizePoints(n);
+  if (r == 0) boundsValid = 0;
+  return r;
 }
 
 int32_t PolylineCurveElement::computeBounds(bool force) {
   if (points_.empty()) return -1;
   if (boundsValid != 0 && !force) return 0;
-  boxOf(points_.data(), points_.size(), bounds);
+  boxPoints(bounds);
   boundsValid = 1;
   return 0;
 }

@@ -98,7 +98,25 @@ class LineElement : public Element {
   Point3 end;
 };
 
-class PolylineElement : public Element {
+// The owned point array of the two polyline kinds.
+class PointArray {
+ public:
+  int32_t count() const { return static_cast<int32_t>(points_.size()); }
+  Point3* points() { return points_.data(); }
+  const Point3* points() const { return points_.data(); }
+  Point3& point(int32_t i) { return points_[static_cast<size_t>(i)]; }
+  const Point3& point(int32_t i) const { return points_[static_cast<size_t>(i)]; }
+
+ protected:
+  // n zero points. 0, or -1 (nothing changed) for a negative n.
+  int32_t resizePoints(int32_t n);
+  // The box of the points into bounds; -1 when there are none.
+  int32_t boxPoints(float (&bounds)[6]) const;
+
+  std::vector<Point3> points_;
+};
+
+class PolylineElement : public Element, public PointArray {
  public:
   PolylineElement() { type = kTypePolyline; }
   int32_t computeBounds(bool force) override;
@@ -107,14 +125,6 @@ class PolylineElement : public Element {
 
   // n zero points; boundsValid 0. 0, or -1 for a negative n.
   int32_t setPointCount(int32_t n);
-  int32_t count() const { return static_cast<int32_t>(points_.size()); }
-  Point3* points() { return points_.data(); }
-  const Point3* points() const { return points_.data(); }
-  Point3& point(int32_t i) { return points_[static_cast<size_t>(i)]; }
-  const Point3& point(int32_t i) const { return points_[static_cast<size_t>(i)]; }
-
- private:
-  std::vector<Point3> points_;
 };
 
 // centre + radius · (cos t · xAxis + sin t · yAxis), t from start to end
@@ -135,7 +145,7 @@ class ArcElement : public Element {
   int32_t arcFlag = 1;  // carried into the arc record
 };
 
-class PolylineCurveElement : public CurveElement {
+class PolylineCurveElement : public CurveElement, public PointArray {
  public:
   PolylineCurveElement() { type = kTypePolylineCurve; }
   int32_t computeBounds(bool force) override;
@@ -144,14 +154,6 @@ class PolylineCurveElement : public CurveElement {
   int32_t parameterRange(float out[2]) override;
 
   int32_t setPointCount(int32_t n);
-  int32_t count() const { return static_cast<int32_t>(points_.size()); }
-  Point3* points() { return points_.data(); }
-  const Point3* points() const { return points_.data(); }
-  Point3& point(int32_t i) { return points_[static_cast<size_t>(i)]; }
-  const Point3& point(int32_t i) const { return points_[static_cast<size_t>(i)]; }
-
- private:
-  std::vector<Point3> points_;
 };
 
 // Knots hold every knot as often as its multiplicity: K = P + degree + 1.
