@@ -19,9 +19,11 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The cadimport target reads IGES in process and meets the leaks of Open
 // CASCADE's own parameter tables; the Debian libraries have no frame
-// pointers, so only full malloc stacks reach the frame named here.
+// pointers, so only full malloc stacks reach the frame named here. As in
+// the fuzzing runs, a single block above 128 MiB for these small inputs is
+// a fault (a size taken from the file, or work out of proportion to it).
 extern "C" const char* __lsan_default_suppressions() { return "leak:MoniTool_TypedValue::AddEnum\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:max_allocation_size_mb=128"; }
 #endif
 
 namespace fs = std::filesystem;

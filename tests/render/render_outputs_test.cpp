@@ -242,6 +242,30 @@ TEST(RenderSvg, ShadedFacetsAreFilledPathsInTheRecordsGroup) {
 }
 #endif
 
+// A drawing a micrometre across makes a 0.35 mm pen hundreds of millions of
+// device units wide; it is drawn twice the page's diagonal wide, which paints
+// the same page (all of it) without cairo building pens of that size.
+TEST(RenderOutputs, PenFarWiderThanThePageIsCappedAndStillPaintsIt) {
+  TempDir dir;
+  TestDrawing d(Extents{0, 1e-6, 0, 1e-6, 0, 1e-6});
+  d.style.colourIndex = converter::kColourRed;
+  d.style.lineStyle = converter::kLineDashed;
+  d.polyline({{0, 0, 0}, {1e-6, 1e-6, 0}, {0, 1e-6, 0}, {1e-6, 0, 0}});
+  d.facets({{Point{0, 0, 0}, Point{1e-6, 0, 0}, Point{0, 1e-6, 0}}});
+#ifdef VARNO_RENDER_TEST_XML
+  Svg svg(readFile(renderTo(dir, d, "d.svg")));
+  ASSERT_TRUE(svg.ok());
+  for (const char* id : {"r0", "r1"}) {  // numbers carry four digits
+    EXPECT_NEAR(std::stod(Svg::attr(svg.byId(id), "stroke-width")), 2.0 * std::hypot(1600.0, 1600.0), 0.5) << id;
+  }
+#endif
+  renderTo(dir, d, "d.pdf");
+  renderTo(dir, d, "d.png", {"--width", "200"});
+  Image img(dir.file("d.png"));
+  ASSERT_TRUE(img.ok());
+  for (int x : {0, 100, 199}) EXPECT_EQ(img.at(x, x), kRed) << x;
+}
+
 // Each output is a sound file of its kind, whatever the case of the extension.
 TEST(RenderOutputs, EachExtensionGivesItsKindOfFile) {
   for (const char* name : {"d.png", "d.PNG", "d.pdf", "d.Pdf", "d.svg", "d.SVG"}) {

@@ -307,12 +307,13 @@ Box2 choosePage(bool extentsUsable, const Box2& extents, const Box2& drawn) {
 }
 
 // Pass 2: every record onto the canvas, inside the layer groups.
-bool drawPass(const reader::Drawing& drawing, Canvas& canvas, const Options& o, const PageTransform& transform,
+bool drawPass(const reader::Drawing& drawing, Canvas& canvas, const Options& o, const Page& page,
               const GroupParents* parents, std::string& error) {
   const std::vector<std::string_view> layers = layerNames(drawing);
   if (!layers.empty()) canvas.beginLayer(0, layers[0]);
-  Renderer renderer(canvas, o.view, o.background, transform, parents);
+  Renderer renderer(canvas, o.view, o.background, page.transform, parents);
   renderer.setShade(o.shade);
+  renderer.setPageSize(page.width, page.height);
   reader::RecordCursor cursor(drawing);
   reader::Record record;
   while (cursor.next(record)) renderer.draw(record);
@@ -367,7 +368,7 @@ int render(const Options& o, std::FILE* err) {
   bool drawn = false;
   if (svg) {
     SvgCanvas canvas(output.stream(), page.width, page.height, paper);
-    drawn = drawPass(drawing, canvas, o, page.transform, &parents, error);
+    drawn = drawPass(drawing, canvas, o, page, &parents, error);
     if (drawn && !canvas.finish()) {
       std::fprintf(err, "varno render: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno ? errno : EIO));
       return kFault;
@@ -382,7 +383,7 @@ int render(const Options& o, std::FILE* err) {
         std::fprintf(err, "varno render: %s: %s\n", o.output.c_str(), cairoError.c_str());
         ok = false;
       } else {
-        drawn = drawPass(drawing, canvas, o, page.transform, nullptr, error);
+        drawn = drawPass(drawing, canvas, o, page, nullptr, error);
         if (drawn && !canvas.finish(cairoError)) {
           std::fprintf(err, "varno render: cannot write %s: %s\n", o.output.c_str(), cairoError.c_str());
           ok = false;

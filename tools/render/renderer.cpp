@@ -164,10 +164,16 @@ double facetFacing(View view, const reader::Facet& f) {
   return std::fabs(d) / length;
 }
 
-double strokeWidth(double penWidthMm, double scale) {
+double strokeWidth(double penWidthMm, double scale, double maxWidth) {
   double pen = std::isfinite(penWidthMm) && penWidthMm > 0.0 ? std::min(penWidthMm, 10.0) : 0.0;
-  const double w = pen * scale;
-  return std::isfinite(w) && w > 1.0 ? w : 1.0;
+  double w = pen * scale;
+  if (!std::isfinite(w) || !(w > 1.0)) return 1.0;
+  if (maxWidth > 1.0) w = std::min(w, maxWidth);
+  return w;
+}
+
+double maxStrokeWidth(int pageWidth, int pageHeight) {
+  return 2.0 * std::hypot(static_cast<double>(pageWidth), static_cast<double>(pageHeight));
 }
 
 double crossHalfSize(double width) { return std::max(4.0, 2.0 * width); }
@@ -611,7 +617,7 @@ void Renderer::draw(const reader::Record& record) {
 
   Stroke stroke;
   stroke.colour = inkColour(h.colourIndex, background_);
-  stroke.width = strokeWidth(h.penWidth, transform_.scale);
+  stroke.width = strokeWidth(h.penWidth, transform_.scale, maxStrokeWidth_);
   stroke.lineStyle = h.lineStyle;
   Path path(canvas_, view_, transform_, stroke);
 

@@ -91,10 +91,17 @@ Rgb facetTint(const Rgb& ink, Background background, double facing);
 double facetFacing(View view, const reader::Facet& facet);
 
 // Stroke width in device units for a pen width in millimetres, taking one
-// drawing unit as a millimetre: pen * scale, at least 1 device unit.
-// Pens that are not finite or not positive give the minimum; pens above
-// 10 mm are taken as 10 mm.
-double strokeWidth(double penWidthMm, double scale);
+// drawing unit as a millimetre: pen * scale, at least 1 device unit and at
+// most maxWidth (when that is above 1). Pens that are not finite or not
+// positive give the minimum; pens above 10 mm are taken as 10 mm.
+double strokeWidth(double penWidthMm, double scale, double maxWidth);
+
+// The widest stroke drawn on a page: twice its diagonal. A wider pen paints
+// the same (the whole page) wherever its line touches the page, while cairo
+// builds the round joins and caps of a pen from vertices in proportion to
+// the square root of its width, so a pen scaled to millions of device units
+// by a tiny drawing would cost hundreds of megabytes.
+double maxStrokeWidth(int pageWidth, int pageHeight);
 
 // Half the arm of a point's cross for a stroke width, device units.
 double crossHalfSize(double strokeWidth);
@@ -117,6 +124,9 @@ class Renderer {
   // tint by how squarely they face the viewer (see facetTint). Facets are
   // drawn in file order, not by depth.
   void setShade(bool on) { shade_ = on; }
+  // The page in device units; strokes are kept within maxStrokeWidth of it.
+  // Without it strokes are only kept finite.
+  void setPageSize(int width, int height) { maxStrokeWidth_ = maxStrokeWidth(width, height); }
 
   void draw(const reader::Record& record);
   // Closes the groups still open; call after the last record.
@@ -137,6 +147,7 @@ class Renderer {
   const GroupParents* groupParents_;
   bool crossArms_ = true;
   bool shade_ = false;
+  double maxStrokeWidth_ = 0.0;
   std::vector<std::int32_t> openGroups_;
   std::unordered_set<std::int32_t> groupsWithId_;
   std::optional<std::int32_t> chainFor_;  // the parent group openGroups_ was made for
