@@ -14,7 +14,14 @@
 # Environment: VARNO_FUZZ_TARGETS (space-separated; default every target but
 # iges, cadimport's, which runs only when named), VARNO_FUZZ_PARALLEL,
 # VARNO_FUZZ_WORK, VARNO_CORPUS_DIR, VARNO_FUZZ_SOURCE (the source tree, for a
-# copy of this script run from elsewhere).
+# copy of this script run from elsewhere), VARNO_FUZZ_SEED (see below).
+#
+# A run is by time and its mutations are random, so two runs differ. With
+# VARNO_FUZZ_SEED set, each target instead makes a fixed number of
+# executions from that seed (SECONDS times the target's usual rate on one
+# core, so about SECONDS on a machine like ours), and a fresh work folder
+# gives the same run every time: CI uses it, so that what passes before a
+# push passes after. Three times SECONDS still bounds a slow machine.
 #
 # Prints a table of executions, coverage (cov/ft) and findings per target and
 # exits non-zero when a target found something (a crash, a sanitizer report,
@@ -105,6 +112,18 @@ input_kind_of() {
     *) echo "$1" ;;
   esac
 }
+# Executions per second of one target on one core of a current machine,
+# from fresh seeds (a fixed run's length).
+rate_of() {
+  case "$1" in
+    stl) echo 300 ;;
+    glyphsheet | emf) echo 2000 ;;
+    wmf | varno | render) echo 1400 ;;
+    reader) echo 20000 ;;
+    model) echo 30000 ;;
+    *) echo 50 ;;
+  esac
+}
 max_len_of() {
   case "$1" in
     model) echo 4096 ;;
@@ -159,14 +178,22 @@ run_one() {
     # larger allocation is a count from the file trusted before its check.
     extra=(-malloc_limit_mb=128)
   fi
+  local total=$seconds budget=() fixed=()
+  if [ -n "${VARNO_FUZZ_SEED:-}" ]; then
+    total=$((3 * seconds))
+    budget=(-seed="$VARNO_FUZZ_SEED" -runs=$((seconds * $(rate_of "$t"))))
+    # Comparisons of addresses steer the mutations too: the same addresses
+    # on every run, where the machine allows it.
+    setarch "$(uname -m)" -R true 2> /dev/null && fixed=(setarch "$(uname -m)" -R)
+  fi
   (
     cd "$dir" || exit 1
     # The outer timeout only guards against a hung process; libFuzzer ends
     # the run itself after max_total_time.
     ASAN_OPTIONS=$asan \
     UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-      timeout --kill-after=30 $((seconds + 2 * limit + 60)) "$bin/fuzz_$t" \
-      -max_total_time="$seconds" -max_len="$(max_len_of "$t")" -timeout="$limit" -rss_limit_mb=2560 \
+      timeout --kill-after=30 $((total + 2 * limit + 60)) "${fixed[@]}" "$bin/fuzz_$t" \
+      -max_total_time="$total" "${budget[@]}" -max_len="$(max_len_of "$t")" -timeout="$limit" -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "${dict[@]}" "${extra[@]}" \
       corpus seeds > "$dir/log" 2>&1
     echo $? > "$dir/rc"
@@ -182,7 +209,11 @@ for t in "${targets[@]}"; do
   rm -f "$work/$t/rc" "$work/$t/log"
 done
 
-echo "fuzz: running ${targets[*]} for ${seconds}s each, $parallel at a time"
+if [ -n "${VARNO_FUZZ_SEED:-}" ]; then
+  echo "fuzz: running ${targets[*]}, a fixed run of about ${seconds}s each from seed $VARNO_FUZZ_SEED, $parallel at a time"
+else
+  echo "fuzz: running ${targets[*]} for ${seconds}s each, $parallel at a time"
+fi
 running=0
 for t in "${targets[@]}"; do
   if [ "$running" -ge "$parallel" ]; then
