@@ -17,33 +17,12 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/scratch_folder.h"
 #include "iges/import_driver.h"
 #include "model/reader/drawing_reader.h"
 
 namespace varno::fuzz {
 namespace {
-
-// A folder of this process under the temporary directory, removed at exit.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/varno-fuzz-iges-XXXXXX";
-    if (::mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    if (path_.empty()) return;
-    for (const char* name : {"/in.igs", "/out", "/out.log"}) std::remove((path_ + name).c_str());
-    ::rmdir(path_.c_str());
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -53,7 +32,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
-  static ScratchFolder folder;
+  static ScratchFolder folder("iges", {"/in.igs", "/out", "/out.log"});
   if (folder.path().empty()) return {};  // no temporary folder here
   const std::string input = folder.path() + "/in.igs";
   const std::string output = folder.path() + "/out";

@@ -17,34 +17,12 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/scratch_folder.h"
 #include "model/reader/drawing_reader.h"
 #include "tools/render/render_command.h"
 
 namespace varno::fuzz {
 namespace {
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/varno-fuzz-render-XXXXXX";
-    if (::mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    if (path_.empty()) return;
-    for (const char* name : {"/in.varno", "/out.svg", "/out.png", "/out.pdf"}) {
-      std::remove((path_ + name).c_str());
-    }
-    ::rmdir(path_.c_str());
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string readText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -151,7 +129,7 @@ Finding checkSvgDocument(const std::string& svg) {
 }
 
 Finding runRenderTarget(const std::uint8_t* data, std::size_t size) {
-  static ScratchFolder folder;
+  static ScratchFolder folder("render", {"/in.varno", "/out.svg", "/out.png", "/out.pdf"});
   if (folder.path().empty()) return {};  // no temporary folder here
   const std::string input = folder.path() + "/in.varno";
   {
