@@ -10,7 +10,7 @@ packages=(
   libocct-data-exchange-dev
   libcairo2-dev libxml2-dev
   clang libclang-rt-14-dev
-  admesh time
+  admesh time faketime
 )
 
 missing=()
