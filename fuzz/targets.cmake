@@ -25,7 +25,7 @@ if(NOT TARGET varno_fuzz_checks)
     PUBLIC varno_fuzz_checks varno_fuzz_cli_checks PRIVATE varno_warnings)
 
   # `varno render` needs cairo (tools/render).
-  if(TARGET varno_render)
+  if(VARNO_RENDER)
     add_library(varno_fuzz_render_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/targets/render_target.cpp)
     target_include_directories(varno_fuzz_render_checks PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(varno_fuzz_render_checks PUBLIC varno_render varno_reader PRIVATE varno_warnings)
@@ -33,8 +33,8 @@ if(NOT TARGET varno_fuzz_checks)
     target_compile_definitions(varno_fuzz_registry PRIVATE VARNO_FUZZ_HAVE_RENDER)
   endif()
 
-  # cadimport exists only where Open CASCADE was found.
-  if(OpenCASCADE_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/iges/CMakeLists.txt")
+  # cadimport is built with VARNO_IGES.
+  if(VARNO_IGES)
     add_library(varno_fuzz_iges_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/targets/iges_target.cpp)
     target_include_directories(varno_fuzz_iges_checks PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(varno_fuzz_iges_checks PUBLIC varno_iges varno_reader PRIVATE varno_warnings)

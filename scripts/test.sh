@@ -8,9 +8,11 @@ bash scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# Every part of the suite is switched on explicitly: a missing dependency
+# stops the configure step instead of leaving a part (and its tests) out.
 run_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DVARNO_WERROR=ON "$@"
+  cmake -S . -B "$dir" -G Ninja -DVARNO_WERROR=ON -DVARNO_IGES=ON -DVARNO_PLUGINS=ON -DVARNO_RENDER=ON "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
