@@ -1,10 +1,9 @@
 #include "model/reader/drawing_reader.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <new>
+
+#include "model/reader/mapped_file.h"
 
 namespace varno::reader {
 namespace {
@@ -533,26 +532,12 @@ bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summ
 
 bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
   bytes.clear();
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // A regular file's size is known up front: one allocation of that size.
-  // (Other files, a pipe say, grow the buffer as they are read.)
-  struct stat info;
-  if (::fstat(fileno(f.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[65536];
-  for (;;) {
-    std::size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < sizeof chunk) break;
-  }
-  if (std::ferror(f.get())) {
-    int e = errno;
-    error = "cannot read " + path + ": " + std::strerror(e ? e : EIO);
-    bytes.clear();
+  MappedFile file;
+  if (!file.open(path, error, MappedFile::Streams::Read)) return false;
+  try {
+    bytes.assign(file.data(), file.data() + file.size());
+  } catch (const std::bad_alloc&) {
+    error = "cannot read " + path + ": " + std::strerror(ENOMEM);
     return false;
   }
   return true;

@@ -431,8 +431,9 @@ std::int32_t kindAt(int index);
 bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
                   std::string& error);
 
-// Reads a whole file into bytes. False with a message (naming the path) when
-// it cannot be opened or read (a directory, a missing file).
-bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+// Reads a whole file into bytes (at most kMaxDrawingSize of them; see
+// MappedFile, which reads without copying). False with a message (naming
+// the path) when it cannot be opened or read (a directory, a missing file).
+[[nodiscard]] bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
 }  // namespace varno::reader

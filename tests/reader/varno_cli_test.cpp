@@ -1,6 +1,8 @@
 #include "tools/varno/varno_cli.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +151,47 @@ TEST(VarnoFormat, DoublesReadBackExactly) {
   } cases[] = {{0.35, "0.35"},     {0.1 + 0.2, "0.30000000000000004"}, {1e300, "1e+300"}, {-0.0, "-0"},
                {320.0, "320"},     {57.2957763671875, "57.2957763671875"}, {NAN, "nan"}, {-INFINITY, "-inf"}};
   for (const auto& c : cases) EXPECT_EQ(varno::tools::formatDouble(c.value), c.text);
+}
+
+// Inputs that cannot be a drawing are refused at once with one line, before
+// any byte is read: nothing grows with the input.
+TEST_F(VarnoCli, RefusesInputsThatCannotBeDrawings) {
+  const std::string dir = ::testing::TempDir() + "varno_cli_" + std::to_string(::getpid()) + "_inputs";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const std::string fifo = dir + "/fifo", huge = dir + "/huge.vno";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // 3 GiB, sparse: no data blocks are written.
+  const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{3} << 30), 0);
+  ::close(fd);
+  const struct {
+    std::string path, message;
+  } cases[] = {
+      {"/dev/zero", "cannot read /dev/zero: not a regular file\n"},
+      {fifo, "cannot read " + fifo + ": not a regular file\n"},
+      {huge, "cannot read " + huge + ": 3221225472 bytes is more than a drawing can address (2147483648)\n"},
+      {dir, "cannot read " + dir + ": Is a directory\n"},
+      {dir + "/missing", "cannot open " + dir + "/missing: No such file or directory\n"},
+  };
+  for (const auto& c : cases)
+    for (const char* command : {"check", "info", "dump"}) {
+      SCOPED_TRACE(std::string(command) + " " + c.path);
+      CliRun r = varno({command, c.path});
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.err, c.message);
+      EXPECT_EQ(r.out, "");
+    }
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer runtime needs more address space
+  // The real program under a 1 GiB address-space limit: exit 1, no abort.
+  const std::string line = "ulimit -v 1048576; " + std::string(VARNO_TOOL) + " check '" + huge + "' 2>/dev/null";
+  const int s = std::system(("sh -c \"" + line + "\"").c_str());
+  EXPECT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 1) << s;
+#endif
+  ::unlink(fifo.c_str());
+  ::unlink(huge.c_str());
+  ::rmdir(dir.c_str());
 }
 
 // The real program: exit codes as a script sees them.

@@ -1,7 +1,6 @@
 #include "tools/render/render_command.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <optional>
 
 #include "model/reader/drawing_reader.h"
+#include "model/reader/mapped_file.h"
 #include "tools/render/bounds_canvas.h"
 #include "tools/render/cairo_canvas.h"
 #include "tools/render/renderer.h"
@@ -135,73 +135,6 @@ int parseOptions(const std::vector<std::string>& args, Options& o, std::FILE* er
   else return usageError(err, "the output " + o.output + " does not end in .svg, .png or .pdf");
   return kOk;
 }
-
-// The input mapped read-only (a regular file), or read whole (anything else
-// that can be read, like a pipe). Messages as the reader's loadFile words them.
-class InputFile {
- public:
-  InputFile() = default;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile() {
-    if (map_) munmap(map_, size_);
-  }
-
-  bool open(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      error = "cannot open " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-      error = "cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      error = "cannot read " + path + ": " + std::strerror(EISDIR);
-      ::close(fd);
-      return false;
-    }
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return reader::loadFile(path, bytes_, error);
-    }
-    size_ = static_cast<std::size_t>(st.st_size);
-    if (size_ > 0) {
-      void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p == MAP_FAILED) {
-        const int e = errno;
-        ::close(fd);
-        size_ = 0;
-        error = "cannot read " + path + ": " + std::strerror(e);
-        return false;
-      }
-      map_ = p;
-      madvise(map_, size_, MADV_SEQUENTIAL);
-    }
-    ::close(fd);
-    return true;
-  }
-
-  const std::uint8_t* data() const {
-    static const std::uint8_t kEmpty[1] = {0};
-    if (map_) return static_cast<const std::uint8_t*>(map_);
-    return bytes_.empty() ? kEmpty : bytes_.data();
-  }
-  std::size_t size() const { return map_ ? size_ : bytes_.size(); }
-  bool sameFile(const struct stat& st) const { return st.st_dev == dev_ && st.st_ino == ino_; }
-
- private:
-  void* map_ = nullptr;
-  std::size_t size_ = 0;
-  std::vector<std::uint8_t> bytes_;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
-};
 
 // The output under a temporary name in its folder; renamed over the final
 // name by commit(), removed otherwise.
@@ -332,13 +265,13 @@ bool drawPass(const reader::Drawing& drawing, Canvas& canvas, const Options& o, 
 
 int render(const Options& o, std::FILE* err) {
   std::string error;
-  InputFile input;
-  if (!input.open(o.input, error)) {
+  reader::MappedFile input;
+  if (!input.open(o.input, error, reader::MappedFile::Streams::Read)) {
     std::fprintf(err, "%s\n", error.c_str());
     return kFault;
   }
   struct stat outStat {};
-  if (::stat(o.output.c_str(), &outStat) == 0 && input.sameFile(outStat)) {
+  if (::stat(o.output.c_str(), &outStat) == 0 && input.sameFile(outStat.st_dev, outStat.st_ino)) {
     std::fprintf(err, "varno render: the output %s is the drawing itself\n", o.output.c_str());
     return kUsage;
   }

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <variant>
 
 #include "model/reader/drawing_reader.h"
+#include "model/reader/mapped_file.h"
 #ifdef VARNO_HAVE_RENDER
 #include "tools/render/render_command.h"
 #endif
@@ -70,18 +72,18 @@ const char* layoutName(LayerLayout layout) {
 }
 
 struct Loaded {
-  std::vector<std::uint8_t> bytes;
+  MappedFile file;
   Drawing drawing;
 };
 
-// Loads and opens; on failure prints "PATH: message" and returns false.
+// Maps and opens; on failure prints "PATH: message" and returns false.
 bool loadDrawing(const std::string& path, Loaded& loaded, std::FILE* err, std::string* openError = nullptr) {
   std::string error;
-  if (!loadFile(path, loaded.bytes, error)) {
+  if (!loaded.file.open(path, error)) {
     std::fprintf(err, "%s\n", error.c_str());
     return false;
   }
-  if (!Drawing::open(loaded.bytes.data(), loaded.bytes.size(), loaded.drawing, error)) {
+  if (!Drawing::open(loaded.file.data(), loaded.file.size(), loaded.drawing, error)) {
     if (openError) *openError = error;
     std::fprintf(err, "%s: %s\n", path.c_str(), error.c_str());
     return false;
@@ -431,14 +433,14 @@ int commandDump(const CommandArgs& args, std::FILE* out, std::FILE* err) {
 
 int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err) {
   if (!oneFileArgument(args, "check FILE", err)) return kVarnoUsage;
-  std::vector<std::uint8_t> bytes;
+  MappedFile file;
   std::string error;
-  if (!loadFile(args[0], bytes, error)) {
+  if (!file.open(args[0], error)) {
     std::fprintf(err, "%s\n", error.c_str());
     return kVarnoFault;
   }
   CheckSummary summary;
-  if (!checkDrawing(bytes.data(), bytes.size(), &summary, error)) {
+  if (!checkDrawing(file.data(), file.size(), &summary, error)) {
     std::fprintf(err, "%s: %s\n", args[0].c_str(), error.c_str());
     return kVarnoFault;
   }
@@ -460,6 +462,23 @@ const std::vector<Command>& varnoCommands() {
   return commands;
 }
 
+namespace {
+
+// Every command's memory is bounded by the file formats, but an allocation
+// can still fail under a tight limit: that is a fault with a message, not
+// an abort.
+int runCommand(const Command& command, const CommandArgs& args, std::FILE* out, std::FILE* err) {
+  try {
+    return command.run(args, out, err);
+  } catch (const std::bad_alloc&) {
+    std::fflush(out);
+    std::fprintf(err, "varno %s: out of memory\n", command.name);
+    return kVarnoFault;
+  }
+}
+
+}  // namespace
+
 int runVarno(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   auto usage = [&]() {
     std::fprintf(err, "usage:\n");
@@ -470,8 +489,7 @@ int runVarno(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   const std::string name = argv[1];
   for (const Command& c : varnoCommands()) {
     if (name == c.name) {
-      CommandArgs args(argv + 2, argv + argc);
-      int rc = c.run(args, out, err);
+      int rc = runCommand(c, CommandArgs(argv + 2, argv + argc), out, err);
       if ((std::fflush(out) != 0 || std::ferror(out)) && rc == kVarnoOk) rc = kVarnoFault;
       return rc;
     }

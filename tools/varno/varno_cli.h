@@ -5,7 +5,10 @@
 //   varno check FILE         exit 0 when sound, else 1 and one line naming the fault
 //
 // Exit codes: 0 success (a sound file), 1 a file that cannot be read or is
-// not sound, 2 a wrong command line.
+// not sound, 2 a wrong command line. Files are mapped, not read: memory use
+// does not grow with the file. Inputs that are not regular files, or larger
+// than a drawing can address (2 GiB), are refused with exit 1 and one line;
+// so is a run that cannot allocate what it needs.
 //
 // Subcommands live in a table (varnoCommands()). A subcommand is a function
 // taking its arguments (without the program and subcommand names) and the
