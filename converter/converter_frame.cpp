@@ -18,7 +18,7 @@ int runConversion(OutputSink& sink, const ConverterOptions& options, const Conve
     // appended before failing is cut off so no uncounted record is left.
     writer.rollBack(sectionsEnd, 0);
     writer.truncateAtPosition();
-    writer.finish();
+    static_cast<void>(writer.finish());  // the run has failed whatever the close says
     return kExitConversionFailed;
   }
 

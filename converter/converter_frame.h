@@ -54,12 +54,12 @@ using PathConversion =
 // 0, conversion, sections with the final count, close. Returns kExitSuccess
 // or kExitConversionFailed. For tests and fuzz targets (a MemorySink or a
 // NullSink). If fixedTime is given, it replaces the clock.
-int runConversion(OutputSink& sink, const ConverterOptions& options, const Conversion& conversion,
+[[nodiscard]] int runConversion(OutputSink& sink, const ConverterOptions& options, const Conversion& conversion,
                   const WriteTime* fixedTime = nullptr);
 
 // The whole program: argv[1] is the input path, argv[2] the output path.
 // Returns the exit code; main passes it to std::exit.
-int runConverter(int argc, char** argv, const ConverterOptions& options,
+[[nodiscard]] int runConverter(int argc, char** argv, const ConverterOptions& options,
                  const PathConversion& conversion);
 
 }  // namespace varno::converter

@@ -107,23 +107,42 @@ double FlatWriter::pointDistance(const Point& p, const Point& q) {
 
 RecordStyle FlatWriter::currentPenStyle() const {
   RecordStyle style;
-  style.colourIndex = pen.colourIndex;
-  style.lineStyle = pen.lineStyle;
-  style.penWidthMm = penWidthMm(pen.widthIndex);
+  style.colourIndex = pen_.colourIndex;
+  style.lineStyle = pen_.lineStyle;
+  style.penWidthMm = penWidthMm(pen_.widthIndex);
   style.parentGroup = kNoParentGroup;
   return style;
 }
 
 // --- Buffer ----------------------------------------------------------------
 
-std::uint8_t* FlatWriter::reserve(std::size_t size) {
+std::uint8_t* FlatWriter::take(std::size_t size) {
   if (used_ + size > kBufferSize) flush();
   std::uint8_t* out = buffer_.get() + used_;
   used_ += size;
+  reserved_ = 0;
   return out;
 }
 
+std::uint8_t* FlatWriter::reserve(std::size_t size) {
+  if (size > kMaxReserve) size = kMaxReserve;  // documented limit; never past the buffer
+  if (used_ + size > kBufferSize) flush();
+  reserved_ = size;
+  return buffer_.get() + used_;
+}
+
+void FlatWriter::append(std::size_t size) {
+  // More than was reserved would pass room that was never handed out.
+  if (size > reserved_) {
+    failed_ = true;
+    size = reserved_;
+  }
+  used_ += size;
+  reserved_ = 0;
+}
+
 bool FlatWriter::flush() {
+  reserved_ = 0;
   if (used_ > 0) {
     if (!failed_ && !closed_) {
       if (!sink_.writeAt(bufferStart_, buffer_.get(), used_)) failed_ = true;
@@ -140,15 +159,15 @@ void FlatWriter::seekTo(std::uint64_t offset) {
   bufferStart_ = offset;
 }
 
-void FlatWriter::putInt32(std::int32_t value) { storeI32(reserve(4), value); }
+void FlatWriter::putInt32(std::int32_t value) { storeI32(take(4), value); }
 
-void FlatWriter::putDouble(double value) { storeDouble(reserve(8), value); }
+void FlatWriter::putDouble(double value) { storeDouble(take(8), value); }
 
 void FlatWriter::putDoubles(const double* values, std::size_t count) {
   constexpr std::size_t kChunk = kBufferSize / 8;
   while (count > 0) {
     const std::size_t n = std::min(count, kChunk);
-    std::uint8_t* out = reserve(n * 8);
+    std::uint8_t* out = take(n * 8);
     for (std::size_t i = 0; i < n; ++i) storeDouble(out + 8 * i, values[i]);
     values += n;
     count -= n;
@@ -159,7 +178,7 @@ void FlatWriter::putBytes(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
     const std::size_t n = std::min(size, kBufferSize);
-    std::memcpy(reserve(n), bytes, n);
+    std::memcpy(take(n), bytes, n);
     bytes += n;
     size -= n;
   }
@@ -168,7 +187,7 @@ void FlatWriter::putBytes(const void* data, std::size_t size) {
 void FlatWriter::putZeros(std::size_t size) {
   while (size > 0) {
     const std::size_t n = std::min(size, kBufferSize);
-    std::memset(reserve(n), 0, n);
+    std::memset(take(n), 0, n);
     size -= n;
   }
 }
@@ -241,7 +260,7 @@ void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents
 void FlatWriter::writeRecordHeader(std::int32_t kind, std::int32_t recordLength,
                                    const RecordStyle& style) {
   const std::uint64_t recordStart = position();
-  std::uint8_t* out = reserve(kElementHeaderSize);
+  std::uint8_t* out = take(kElementHeaderSize);
   std::memset(out, 0, kElementHeaderSize);
   storeI32(out + 0, kind);
   storeI32(out + 4, recordLength);

@@ -100,7 +100,7 @@ enum class SectionLayout {
 };
 
 // The pen that writeElement puts into every record. The metafile translation
-// sets these members directly when a pen record is met.
+// replaces it through FlatWriter::setPen when a pen record is met.
 struct Pen {
   std::int32_t colourIndex = kColourBlack;  // 0..7
   std::int32_t lineStyle = kLineSolid;      // 0..2
@@ -154,10 +154,13 @@ class FlatWriter {
 
   // --- The current pen and the element count. ---
 
-  Pen pen;  // set directly by the metafile translation
+  // The pen of the records that writeElement writes; black, solid, 0.35 mm
+  // until it is set.
+  const Pen& pen() const { return pen_; }
+  void setPen(const Pen& pen) { pen_ = pen; }
 
   // The style that writeElement uses: the current pen, parent group -1.
-  RecordStyle currentPenStyle() const;
+  [[nodiscard]] RecordStyle currentPenStyle() const;
 
   std::int32_t elementCount() const { return elementCount_; }
 
@@ -178,19 +181,19 @@ class FlatWriter {
   // y, z, radius, then the 4x4 frame matrix row by row; pointCount is ignored;
   // the writer adds start 0, end 360 and arc flag 1. Uses the current pen.
   // Returns 0, or -1 (nothing written) for another kind or a negative count.
-  std::int32_t writeElement(std::int32_t kind, std::int32_t pointCount, const double* data);
+  [[nodiscard]] std::int32_t writeElement(std::int32_t kind, std::int32_t pointCount, const double* data);
 
   // Point (1), polyline (2) or Bézier (3) with an explicit style.
-  std::int32_t writePoint(const Point& position, const RecordStyle& style);
-  std::int32_t writePoints(std::int32_t kind, std::int32_t pointCount, const Point* points,
+  [[nodiscard]] std::int32_t writePoint(const Point& position, const RecordStyle& style);
+  [[nodiscard]] std::int32_t writePoints(std::int32_t kind, std::int32_t pointCount, const Point* points,
                            const RecordStyle& style);
   // Text (5): position, length, the bytes, font name (NUL padded to 32; at
   // most 31 bytes kept), height, 0, frame matrix (16 doubles row by row).
-  std::int32_t writeText(const Point& position, std::string_view text,
+  [[nodiscard]] std::int32_t writeText(const Point& position, std::string_view text,
                          std::string_view fontName, double height,
                          const double (&frameMatrix)[16], const RecordStyle& style);
   // Group (1000): the member sequence numbers.
-  std::int32_t writeGroup(std::int32_t memberCount, const std::int32_t* members,
+  [[nodiscard]] std::int32_t writeGroup(std::int32_t memberCount, const std::int32_t* members,
                           const RecordStyle& style);
 
   // --- Any record, field by field (facet sets, future kinds). ---
@@ -200,7 +203,7 @@ class FlatWriter {
   // length - 112 payload bytes with the put* calls and ends with endRecord,
   // which adds 1 to the element count. Returns -1 (nothing written) when the
   // length is below 112 or the record would end past 2^31 - 1 bytes.
-  std::int32_t beginRecord(std::int32_t kind, std::int32_t recordLength, const RecordStyle& style);
+  [[nodiscard]] std::int32_t beginRecord(std::int32_t kind, std::int32_t recordLength, const RecordStyle& style);
   void endRecord();
 
   void putInt32(std::int32_t value);
@@ -209,6 +212,22 @@ class FlatWriter {
   void putBytes(const void* data, std::size_t size);
   // Zero bytes.
   void putZeros(std::size_t size);
+
+  // --- Writing straight into the output buffer. ---
+  //
+  // reserve(size) returns room for up to size bytes (size <= kMaxReserve) at
+  // the current position; the caller stores its bytes there in the file's
+  // byte order and then calls append(n) with the n <= size bytes it stored,
+  // which become part of the output. The room is valid until the next call
+  // on the writer other than append. So a record's payload needs no staging
+  // array of its own:
+  //
+  //   std::uint8_t* out = writer.reserve(24 * n);
+  //   ... store n points at out ...
+  //   writer.append(24 * n);
+  static constexpr std::size_t kMaxReserve = 1024 * 1024;
+  [[nodiscard]] std::uint8_t* reserve(std::size_t size);
+  void append(std::size_t size);
 
   // --- Position. ---
 
@@ -229,7 +248,7 @@ class FlatWriter {
   bool flush();
   // Flushes and closes the sink. False when any write, truncate or close of
   // this run failed.
-  bool finish();
+  [[nodiscard]] bool finish();
   bool failed() const { return failed_; }
 
   // Tests: use this time instead of the clock for the header and layer section.
@@ -240,11 +259,12 @@ class FlatWriter {
   void writeRecordHeader(std::int32_t kind, std::int32_t recordLength, const RecordStyle& style);
   WriteTime now() const;
 
-  // Room for size (<= kBufferSize) bytes at the end of the buffer.
-  std::uint8_t* reserve(std::size_t size);
+  // Room for size (<= kBufferSize) bytes at the end of the buffer, taken
+  // at once (reserve and append in one).
+  std::uint8_t* take(std::size_t size);
   std::uint64_t position() const { return bufferStart_ + used_; }
 
-  static constexpr std::size_t kBufferSize = 1024 * 1024;
+  static constexpr std::size_t kBufferSize = kMaxReserve;
 
   OutputSink& sink_;
   std::unique_ptr<std::uint8_t[]> buffer_;
@@ -252,7 +272,9 @@ class FlatWriter {
   std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
   std::uint64_t highWater_ = 0;    // furthest offset ever handed to the sink
   std::uint64_t recordEnd_ = 0;    // where the open record must end
+  std::size_t reserved_ = 0;       // room handed out by the last reserve
   std::int32_t elementCount_ = 0;
+  Pen pen_;
   bool failed_ = false;
   bool closed_ = false;
   bool timeFixed_ = false;

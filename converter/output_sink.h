@@ -22,13 +22,13 @@ class OutputSink {
 
   // Writes size bytes at the absolute offset; a gap before the offset reads
   // as zero bytes, as in a file written past its end.
-  virtual bool writeAt(std::uint64_t offset, const void* data, std::size_t size) = 0;
+  [[nodiscard]] virtual bool writeAt(std::uint64_t offset, const void* data, std::size_t size) = 0;
 
   // Cuts the output to exactly size bytes (never longer).
-  virtual bool truncate(std::uint64_t size) = 0;
+  [[nodiscard]] virtual bool truncate(std::uint64_t size) = 0;
 
   // Ends the output; for a file, closes it and reports a failed close.
-  virtual bool close() = 0;
+  [[nodiscard]] virtual bool close() = 0;
 };
 
 // A file created (or emptied) for writing, as "wb" does, written with pwrite.
@@ -36,7 +36,7 @@ class FileSink final : public OutputSink {
  public:
   // nullptr when the file cannot be created (a missing folder, a directory,
   // no permission): the converters then end with exit code 2.
-  static std::unique_ptr<FileSink> create(const char* path);
+  [[nodiscard]] static std::unique_ptr<FileSink> create(const char* path);
 
   ~FileSink() override;
   FileSink(const FileSink&) = delete;

@@ -1,12 +1,13 @@
 #include "glyphs/glyph_sheet.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "converter/converter_frame.h"
+#include "converter/little_endian.h"
 
 namespace varno::glyphs {
 namespace {
@@ -42,21 +43,8 @@ constexpr std::int64_t kGroupBase = 116;
 constexpr std::int64_t kFirstRecordOffset = 420;
 constexpr std::int64_t kMaxFileOffset = INT32_MAX;
 
-std::int32_t int32At(const std::uint8_t* p) {
-  std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                    (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  std::int32_t r;
-  std::memcpy(&r, &v, sizeof r);
-  return r;
-}
-
-double doubleAt(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  double r;
-  std::memcpy(&r, &v, sizeof r);
-  return r;
-}
+std::int32_t int32At(const std::uint8_t* p) { return converter::loadI32(p); }
+double doubleAt(const std::uint8_t* p) { return converter::loadDouble(p); }
 
 // Reads forward through the buffer; every read is checked against its end.
 class Cursor {
@@ -129,6 +117,56 @@ bool measureGlyph(const std::uint8_t* data, std::size_t size, std::int32_t offse
   return true;
 }
 
+// One segment record of n points read at the cursor (which has room for
+// them), transformed to the sheet and stored straight into the writer's
+// buffer.
+std::int32_t writeSegment(Cursor& c, std::int32_t kind, std::int32_t n, double ox, double oy,
+                          const RecordStyle& style, FlatWriter& writer) {
+  if (n > (INT32_MAX - kPolylineBase) / 24) return -1;
+  if (writer.beginRecord(kind, static_cast<std::int32_t>(kPolylineBase + 24 * std::int64_t{n}), style) < 0) {
+    return -1;
+  }
+  writer.putInt32(n);
+  constexpr std::size_t kPointsPerBlock = FlatWriter::kMaxReserve / 24;
+  for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
+    const std::size_t count = std::min(left, kPointsPerBlock);
+    std::uint8_t* out = writer.reserve(24 * count);
+    for (std::size_t k = 0; k < count; ++k) {
+      double x = 0.0, y = 0.0;
+      if (!c.readDouble(x) || !c.readDouble(y)) return -1;
+      converter::storeDouble(out + 24 * k, ox + kGlyphScale * x);
+      converter::storeDouble(out + 24 * k + 8, oy + kGlyphScale * y);
+      converter::storeDouble(out + 24 * k + 16, 0.0);
+    }
+    writer.append(24 * count);
+    left -= count;
+  }
+  writer.endRecord();
+  return 0;
+}
+
+// The group record of the count consecutive members from first on.
+std::int32_t writeMemberGroup(std::int32_t first, std::int32_t count, const RecordStyle& style,
+                              FlatWriter& writer) {
+  if (count < 0 || count > (INT32_MAX - kGroupBase) / 4) return -1;
+  if (writer.beginRecord(converter::kRecordGroup, static_cast<std::int32_t>(kGroupBase + 4 * std::int64_t{count}),
+                         style) < 0) {
+    return -1;
+  }
+  writer.putInt32(count);
+  constexpr std::size_t kMembersPerBlock = FlatWriter::kMaxReserve / 4;
+  std::int32_t member = first;
+  for (std::size_t left = static_cast<std::size_t>(count); left > 0;) {
+    const std::size_t n = std::min(left, kMembersPerBlock);
+    std::uint8_t* out = writer.reserve(4 * n);
+    for (std::size_t k = 0; k < n; ++k) converter::storeI32(out + 4 * k, member++);
+    writer.append(4 * n);
+    left -= n;
+  }
+  writer.endRecord();
+  return 0;
+}
+
 // Writes the glyph of code k at offset: label, advance mark, segments,
 // group. The file was measured, so the reads cannot fail; they are checked
 // all the same.
@@ -153,7 +191,6 @@ std::int32_t drawGlyph(const std::uint8_t* data, std::size_t size, int code, std
     return -1;
   if (writer.writePoint(Point{ox + kGlyphScale * advance, oy, 0.0}, member) < 0) return -1;
 
-  std::vector<Point> points;
   for (std::int32_t i = 0; i < contours; ++i) {
     std::int32_t segs;
     if (!c.readInt32(segs)) return -1;
@@ -162,25 +199,15 @@ std::int32_t drawGlyph(const std::uint8_t* data, std::size_t size, int code, std
       if (!c.readInt32(flag) || !c.readInt32(n)) return -1;
       if (n < 0) n = 0;
       if (!c.has(n, 16)) return -1;
-      points.resize(static_cast<std::size_t>(n));
-      for (Point& p : points) {
-        double x = 0.0, y = 0.0;
-        if (!c.readDouble(x) || !c.readDouble(y)) return -1;
-        p = Point{ox + kGlyphScale * x, oy + kGlyphScale * y, 0.0};
-      }
       const std::int32_t kind = flag != 0 ? converter::kRecordBezier : converter::kRecordPolyline;
-      if (writer.writePoints(kind, n, points.data(), member) < 0) return -1;
-      points.clear();
-      points.shrink_to_fit();
+      if (writeSegment(c, kind, n, ox, oy, member, writer) < 0) return -1;
     }
   }
   if (writer.elementCount() != group) return -1;
 
-  std::vector<std::int32_t> members(static_cast<std::size_t>(g));
-  for (std::int32_t i = 0; i < g; ++i) members[static_cast<std::size_t>(i)] = f + i;
   const RecordStyle groupStyle{converter::kColourBlack, converter::kLineSolid, kOutlinePen,
                                converter::kNoParentGroup};
-  return writer.writeGroup(g, members.data(), groupStyle);
+  return writeMemberGroup(f, g, groupStyle, writer);
 }
 
 }  // namespace

@@ -37,17 +37,17 @@ struct SheetMeasure {
 
 // Measures a glyph file held in memory. False (and nothing set) when the
 // header is not that of a glyph file or the file is damaged as above.
-bool measureGlyphFile(const std::uint8_t* data, std::size_t size, SheetMeasure* measure);
+[[nodiscard]] bool measureGlyphFile(const std::uint8_t* data, std::size_t size, SheetMeasure* measure);
 
 // Draws a glyph file held in memory through the writer: 0 on success, -1 on
 // failure (nothing appended when the file is refused).
-std::int32_t convertGlyphBuffer(const std::uint8_t* data, std::size_t size, converter::FlatWriter& writer);
+[[nodiscard]] std::int32_t convertGlyphBuffer(const std::uint8_t* data, std::size_t size, converter::FlatWriter& writer);
 
 // Reads the file at path ("rb") and draws it: 0, or -1 when it cannot be
 // opened or read (a directory, a missing file) or is refused.
-std::int32_t convertGlyphFile(const char* path, converter::FlatWriter& writer);
+[[nodiscard]] std::int32_t convertGlyphFile(const char* path, converter::FlatWriter& writer);
 
 // The program: glyphsheet GLYPHFILE DRAWING. Returns the exit code.
-int runGlyphSheet(int argc, char** argv);
+[[nodiscard]] int runGlyphSheet(int argc, char** argv);
 
 }  // namespace varno::glyphs

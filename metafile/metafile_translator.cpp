@@ -412,7 +412,8 @@ void MetafileTranslator::rectangle(const EmfRecord& record) {
     data[3 * i + 1] = corners[i].y;
     data[3 * i + 2] = 0.0;
   }
-  writer_.writeElement(converter::kRecordPolyline, 5, data);
+  // A refused record fails the run in the frame (the writer remembers it).
+  static_cast<void>(writer_.writeElement(converter::kRecordPolyline, 5, data));
 }
 
 void MetafileTranslator::ellipse(const EmfRecord& record) {
@@ -436,7 +437,8 @@ void MetafileTranslator::ellipse(const EmfRecord& record) {
                            0.0, 1.0, 0.0, 0.0,                   //
                            0.0, 0.0, 1.0, 0.0,                   //
                            0.0, 0.0, 0.0, 1.0};
-  writer_.writeElement(converter::kRecordArc, 0, data);
+  // A refused record fails the run in the frame (the writer remembers it).
+  static_cast<void>(writer_.writeElement(converter::kRecordArc, 0, data));
 }
 
 void MetafileTranslator::createPen(const EmfRecord& record, bool extended) {
@@ -453,11 +455,13 @@ void MetafileTranslator::createPen(const EmfRecord& record, bool extended) {
     colour = readU32(record.data + 24);
   }
   const std::int32_t* styles = extended ? kExtCreatePenStyles : kCreatePenStyles;
-  writer_.pen.lineStyle = style < 8 ? styles[style] : converter::kLineSolid;
+  converter::Pen pen;
+  pen.lineStyle = style < 8 ? styles[style] : converter::kLineSolid;
   // A mirrored mapping (negative scale x) must not make every pen the
   // thinnest: the width is a length, taken through the scale's magnitude.
-  writer_.pen.widthIndex = FlatWriter::penWidthIndex(static_cast<double>(width) * std::fabs(scaleX));
-  writer_.pen.colourIndex = FlatWriter::nearestColour(colour);
+  pen.widthIndex = FlatWriter::penWidthIndex(static_cast<double>(width) * std::fabs(scaleX));
+  pen.colourIndex = FlatWriter::nearestColour(colour);
+  writer_.setPen(pen);
 }
 
 void MetafileTranslator::endOfRecords() {
@@ -516,7 +520,8 @@ void MetafileTranslator::writeSegment(const LogicalPoint& from, const LogicalPoi
   const Point a = mapPoint(from.x, from.y);
   const Point b = mapPoint(to.x, to.y);
   const double data[6] = {a.x, a.y, 0.0, b.x, b.y, 0.0};
-  writer_.writeElement(converter::kRecordPolyline, 2, data);
+  // A refused record fails the run in the frame (the writer remembers it).
+  static_cast<void>(writer_.writeElement(converter::kRecordPolyline, 2, data));
 }
 
 }  // namespace varno::metafile

@@ -48,7 +48,7 @@ class InputWindow {
   InputWindow& operator=(const InputWindow&) = delete;
 
   // False when the input cannot be opened.
-  bool open(const StlSource& source);
+  [[nodiscard]] bool open(const StlSource& source);
 
   // Makes min(n, bytes left) bytes visible at data(); returns available() >= n.
   // n must not exceed kBufferSize.

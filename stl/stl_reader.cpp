@@ -1,7 +1,6 @@
 #include "stl/stl_reader.h"
 
 #include <cmath>
-#include <memory>
 #include <string_view>
 
 #include "converter/little_endian.h"
@@ -16,7 +15,7 @@ constexpr std::size_t kBinaryHeaderSize = 80;
 constexpr std::size_t kBinaryFacetSize = 50;  // 12 floats and 2 attribute bytes
 constexpr std::size_t kFacetValues = 12;      // normal and three vertices
 constexpr std::int32_t kFacetSetBaseLength = 116;
-constexpr std::int32_t kFacetSetBytesPerFacet = 96;
+constexpr std::size_t kFacetSetBytesPerFacet = 96;
 
 // The facet set carries its own pen, not the writer's current one.
 converter::RecordStyle facetSetStyle() {
@@ -177,8 +176,8 @@ StlReading measure(StlForm form, const StlSource& source) {
   return reading;
 }
 
-// Pass 2: the facets go, translated, into the open facet-set record in
-// blocks, so the writer sees one call per block rather than per value.
+// Pass 2: the facets go, translated, straight into the writer's buffer in
+// blocks; the writer sees one reserve and one append per block.
 class FacetStreamer {
  public:
   FacetStreamer(FlatWriter& writer, const BoundingBox& box, std::int32_t expected)
@@ -186,42 +185,43 @@ class FacetStreamer {
 
   bool add(const float* facet) {
     if (written_ == expected_) return false;  // more facets than pass 1 counted
-    double* out = block_ + kFacetValues * used_;
-    out[0] = facet[0];
-    out[1] = facet[1];
-    out[2] = facet[2];
+    if (block_ == nullptr) {
+      block_ = writer_.reserve(kBlockBytes);
+      used_ = 0;
+    }
+    std::uint8_t* out = block_ + used_;
+    for (int k = 0; k < 3; ++k) converter::storeDouble(out + 8 * k, facet[k]);
     for (int vertex = 0; vertex < 3; ++vertex) {
       const float* v = facet + 3 + 3 * vertex;
-      out[3 + 3 * vertex] = static_cast<double>(v[0]) - box_.xmin;
-      out[4 + 3 * vertex] = static_cast<double>(v[1]) - box_.ymin;
+      std::uint8_t* o = out + 24 + 24 * vertex;
+      converter::storeDouble(o, static_cast<double>(v[0]) - box_.xmin);
+      converter::storeDouble(o + 8, static_cast<double>(v[1]) - box_.ymin);
       // z is referred to the top of the box: every z ends up 0 or below.
-      out[5 + 3 * vertex] = static_cast<double>(v[2]) - box_.zmax;
+      converter::storeDouble(o + 16, static_cast<double>(v[2]) - box_.zmax);
     }
     ++written_;
-    if (++used_ == kBlockFacets) flush();
+    used_ += kFacetSetBytesPerFacet;
+    if (used_ == kBlockBytes) flush();
     return true;
   }
 
   void flush() {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // The doubles already have the file's byte order.
-    writer_.putBytes(block_, sizeof(double) * kFacetValues * used_);
-#else
-    writer_.putDoubles(block_, kFacetValues * used_);
-#endif
+    if (block_ != nullptr) writer_.append(used_);
+    block_ = nullptr;
     used_ = 0;
   }
 
   std::int32_t written() const { return written_; }
 
  private:
-  static constexpr std::size_t kBlockFacets = 256;
+  static constexpr std::size_t kBlockBytes = 2048 * kFacetSetBytesPerFacet;
+  static_assert(kBlockBytes <= FlatWriter::kMaxReserve, "a block fits the writer's reserve");
   FlatWriter& writer_;
   const BoundingBox box_;
   const std::int32_t expected_;
   std::int32_t written_ = 0;
+  std::uint8_t* block_ = nullptr;  // reserved room in the writer's buffer
   std::size_t used_ = 0;
-  double block_[kFacetValues * kBlockFacets];
 };
 
 }  // namespace
@@ -236,7 +236,7 @@ std::int32_t writeFacetSet(const StlSource& source, const StlReading& reading,
   const std::int32_t facetCount = reading.facetCount;
   if (facetCount < 0 || facetCount > kMaxFacetCount) return -1;
   if (writer.beginRecord(converter::kRecordFacetSet,
-                         kFacetSetBaseLength + kFacetSetBytesPerFacet * facetCount,
+                         kFacetSetBaseLength + static_cast<std::int32_t>(kFacetSetBytesPerFacet) * facetCount,
                          facetSetStyle()) < 0) {
     return -1;
   }
@@ -245,13 +245,13 @@ std::int32_t writeFacetSet(const StlSource& source, const StlReading& reading,
   // The count and length are already written; a second pass that reads
   // other facets (the file changed in between) must not leave a record
   // whose payload disagrees with them, so it fails the conversion.
-  auto streamer = std::make_unique<FacetStreamer>(writer, reading.box, facetCount);
+  FacetStreamer streamer(writer, reading.box, facetCount);
   std::int32_t secondCount = 0;
   const std::int32_t secondResult = readForm(
-      reading.form, source, [&streamer](const float* facet) { return streamer->add(facet); },
+      reading.form, source, [&streamer](const float* facet) { return streamer.add(facet); },
       secondCount);
-  streamer->flush();
-  if (secondResult < 0 || streamer->written() != facetCount) return -1;
+  streamer.flush();
+  if (secondResult < 0 || streamer.written() != facetCount) return -1;
   writer.endRecord();
   return 0;
 }

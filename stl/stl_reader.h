@@ -57,15 +57,15 @@ struct StlReading {
 };
 
 // Pass 1 of each form: counts the facets and measures the box.
-StlReading measureAscii(const StlSource& source);
-StlReading measureBinary(const StlSource& source);
+[[nodiscard]] StlReading measureAscii(const StlSource& source);
+[[nodiscard]] StlReading measureBinary(const StlSource& source);
 
 // Pass 2: reads the source again in the form that pass 1 found and writes
 // the facet-set record at the writer's position. Returns -1, leaving the
 // record unfinished (the frame then cuts the output back), when the facets
 // read differ in number from reading.facetCount or the record would not
 // fit its int32 length.
-std::int32_t writeFacetSet(const StlSource& source, const StlReading& reading,
+[[nodiscard]] std::int32_t writeFacetSet(const StlSource& source, const StlReading& reading,
                            converter::FlatWriter& writer);
 
 // 25 * (1 + trunc(0.04 * size)), in doubles.
@@ -75,7 +75,7 @@ double roundedSize(double size);
 // when it holds more facets than one record can, or when the second pass
 // does not read the facets the first one counted (the file changed). On
 // success the extents are set to 0, X, 0, Y, 0, Z.
-std::int32_t convertStl(const StlSource& source, converter::FlatWriter& writer,
+[[nodiscard]] std::int32_t convertStl(const StlSource& source, converter::FlatWriter& writer,
                         converter::Extents& extents);
 
 // The frame's options for stlimport: source kind 14, all extents 0 before
@@ -84,7 +84,7 @@ converter::ConverterOptions stlConverterOptions();
 
 // The whole stlimport run on bytes in memory, into any sink (fuzz targets,
 // tests). Returns the exit code, 0 or 3.
-int convertStlBytes(const std::uint8_t* data, std::size_t size, converter::OutputSink& sink,
+[[nodiscard]] int convertStlBytes(const std::uint8_t* data, std::size_t size, converter::OutputSink& sink,
                     const converter::WriteTime* fixedTime = nullptr);
 
 }  // namespace varno::stl

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     const long side = static_cast<long>(std::ceil(std::sqrt(static_cast<double>(count) / 2.0)));
     const double step = 1000.0 / static_cast<double>(side);
     auto height = [](double x, double y) { return 50.0 + 40.0 * std::sin(x / 97.0) * std::cos(y / 83.0); };
-    w.beginRecord(kRecordFacetSet, static_cast<std::int32_t>(116 + 96 * count), style);
+    if (w.beginRecord(kRecordFacetSet, static_cast<std::int32_t>(116 + 96 * count), style) < 0) return 1;
     w.putInt32(static_cast<std::int32_t>(count));
     long written = 0;
     for (long i = 0; i < side && written < count; ++i) {

@@ -48,8 +48,8 @@ class ConverterFrameTest : public ::testing::Test {
 
 const PathConversion kTwoLines = [](const char*, FlatWriter& writer, Extents&) {
   const double line[6] = {0, 0, 0, 1, 1, 0};
-  writer.writeElement(kRecordPolyline, 2, line);
-  writer.writeElement(kRecordPolyline, 2, line);
+  EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
+  EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
   return 0;
 };
 
@@ -80,7 +80,7 @@ TEST_F(ConverterFrameTest, SuccessWritesFinalCountAndExtents) {
   const PathConversion conversion = [](const char* input, FlatWriter& writer, Extents& extents) {
     EXPECT_STREQ(input, "the-input");
     const double line[6] = {0, 0, 0, 1, 1, 0};
-    writer.writeElement(kRecordPolyline, 2, line);
+    EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
     extents = Extents{0, 25, 0, 50, 0, 75};
     return 7;  // a count is success too
   };
@@ -100,7 +100,7 @@ TEST_F(ConverterFrameTest, FailedConversionLeavesTheEmptyDrawing) {
   const PathConversion failsAtOnce = [](const char*, FlatWriter&, Extents&) { return -1; };
   const PathConversion failsAfterWriting = [](const char*, FlatWriter& writer, Extents& extents) {
     const double line[6] = {};
-    for (int i = 0; i < 1000; ++i) writer.writeElement(kRecordPolyline, 2, line);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
     extents = Extents{1, 2, 3, 4, 5, 6};
     return -5;
   };
@@ -137,7 +137,7 @@ TEST(ConverterFrameMemoryTest, RunsOnAnySink) {
   MemorySink sink;
   const Conversion conversion = [](FlatWriter& writer, Extents&) {
     const double line[6] = {};
-    writer.writeElement(kRecordPolyline, 2, line);
+    EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
     return 0;
   };
   const ConverterOptions options{kSourceWmf, kDefaultExtents, SectionLayout::Standard};

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "converter/little_endian.h"
 #include "tests/converter/test_bytes.h"
 
 namespace varno::converter {
@@ -84,8 +86,8 @@ TEST(FlatWriterTest, SecondSectionWriteReplacesCountsAndKeepsRecords) {
   writer.writeHeader(kSourceWmf);
   writer.writeSections(0, kDefaultExtents);
   const double line[6] = {1, 2, 0, 3, 4, 0};
-  writer.writeElement(kRecordPolyline, 2, line);
-  writer.writeElement(kRecordPolyline, 2, line);
+  EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
+  EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
   writer.writeSections(writer.elementCount(), kDefaultExtents);
   EXPECT_EQ(writer.filePosition(), 404);  // back where the first record goes
   ASSERT_TRUE(writer.finish());
@@ -105,9 +107,7 @@ TEST(FlatWriterTest, PolylineOfFivePointsWithCurrentPen) {
   writer.setFixedTime(kTime);
   writer.writeHeader(kSourceEmf);
   writer.writeSections(0, kDefaultExtents);
-  writer.pen.colourIndex = kColourMagenta;
-  writer.pen.lineStyle = kLineDashDot;
-  writer.pen.widthIndex = 6;
+  writer.setPen(Pen{kColourMagenta, kLineDashDot, 6});
   std::vector<double> points;
   for (int i = 0; i < 15; ++i) points.push_back(i * 0.5);
   EXPECT_EQ(writer.writeElement(kRecordBezier, 5, points.data()), 0);
@@ -227,14 +227,14 @@ TEST(FlatWriterTest, RollBackKeepsDiscardedBytesBehindThePosition) {
   writer.writeSections(0, kDefaultExtents);
   const double a[6] = {1, 1, 0, 2, 2, 0};
   const double b[9] = {7, 7, 0, 8, 8, 0, 9, 9, 0};
-  writer.writeElement(kRecordPolyline, 2, a);
+  EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, a), 0);
   const std::int32_t start = writer.filePosition();
   const std::int32_t count = writer.elementCount();
-  writer.writeElement(kRecordPolyline, 3, b);  // 188 bytes, discarded below
+  EXPECT_EQ(writer.writeElement(kRecordPolyline, 3, b), 0);  // 188 bytes, discarded below
   writer.rollBack(start, count);
   EXPECT_EQ(writer.elementCount(), 1);
   EXPECT_EQ(writer.filePosition(), 568);
-  writer.writeElement(kRecordPolyline, 2, a);  // 164 bytes over the discarded 188
+  EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, a), 0);  // 164 bytes over the discarded 188
   writer.writeSections(writer.elementCount(), kDefaultExtents);
   ASSERT_TRUE(writer.finish());
 
@@ -254,7 +254,7 @@ TEST(FlatWriterTest, OutputIsBuffered) {
   writer.writeSections(0, kDefaultExtents);
   const int callsAfterSections = sink.writeCalls();
   const double line[6] = {};
-  for (int i = 0; i < 1000; ++i) writer.writeElement(kRecordPolyline, 2, line);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
   ASSERT_TRUE(writer.flush());
   // 164 000 bytes through the buffer: a handful of writes, not one per record.
   EXPECT_LE(sink.writeCalls() - callsAfterSections, 4);
@@ -270,7 +270,7 @@ TEST(FlatWriterTest, FailedWritesAreSticky) {
     writer.writeHeader(kSourceEmf);
     writer.writeSections(0, kDefaultExtents);
     const double line[6] = {};
-    writer.writeElement(kRecordPolyline, 2, line);
+    EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
     writer.writeSections(writer.elementCount(), kDefaultExtents);
     EXPECT_FALSE(writer.finish());
     EXPECT_TRUE(writer.failed());
@@ -287,6 +287,48 @@ TEST(FlatWriterTest, PayloadThatDisagreesWithItsLengthFails) {
   writer.putZeros(95);  // one byte short
   writer.endRecord();
   EXPECT_FALSE(writer.finish());
+}
+
+TEST(FlatWriterTest, ReservedRoomBecomesOutputAcrossTheBufferEnd) {
+  // The same facet set through putDoubles and through reserve/append, placed
+  // so that the reserved block cannot fit behind what is buffered.
+  std::vector<double> values(12 * 5000);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.25 * static_cast<double>(i);
+  auto write = [&](bool reserved) {
+    MemorySink sink;
+    FlatWriter writer(sink);
+    writer.setFixedTime(kTime);
+    writer.writeHeader(kSourceStl);
+    writer.writeSections(0, Extents{});
+    writer.putZeros(FlatWriter::kMaxReserve - 404 - 1000);  // nearly full buffer
+    const auto length = static_cast<std::int32_t>(116 + 8 * values.size());
+    EXPECT_EQ(writer.beginRecord(kRecordFacetSet, length, RecordStyle{}), 0);
+    writer.putInt32(5000);
+    if (reserved) {
+      std::uint8_t* out = writer.reserve(8 * values.size() + 64);  // more room than used
+      for (std::size_t i = 0; i < values.size(); ++i) storeDouble(out + 8 * i, values[i]);
+      writer.append(8 * values.size());
+    } else {
+      writer.putDoubles(values.data(), values.size());
+    }
+    writer.endRecord();
+    EXPECT_TRUE(writer.finish());
+    return sink.bytes();
+  };
+  const std::vector<std::uint8_t> viaReserve = write(true);
+  EXPECT_EQ(viaReserve.size(), FlatWriter::kMaxReserve - 1000 + 116 + 8 * values.size());
+  EXPECT_TRUE(sameBytes(viaReserve, write(false)));
+}
+
+TEST(FlatWriterTest, AppendingMoreThanReservedFails) {
+  MemorySink sink;
+  FlatWriter writer(sink);
+  writer.writeHeader(kSourceStl);
+  writer.writeSections(0, Extents{});
+  std::memset(writer.reserve(16), 0, 16);
+  writer.append(17);
+  EXPECT_FALSE(writer.finish());
+  EXPECT_EQ(sink.bytes().size(), 404u);  // nothing after the failure reaches the sink
 }
 
 TEST(FlatWriterTest, RecordsMustEndBelowTwoGibibytes) {

@@ -185,7 +185,7 @@ FrameRun runFrame(int polylines, std::int32_t result) {
       sink, options,
       [&](conv::FlatWriter& writer, conv::Extents&) {
         const double points[6] = {0, 0, 0, 1, 1, 0};
-        for (int i = 0; i < polylines; ++i) writer.writeElement(conv::kRecordPolyline, 2, points);
+        for (int i = 0; i < polylines; ++i) EXPECT_EQ(writer.writeElement(conv::kRecordPolyline, 2, points), 0);
         return result;
       },
       &kTime);

@@ -227,18 +227,16 @@ TEST(DrawingReader, ReadsTheFlatWritersLayouts) {
     FlatFile f;
     writeFlat(f, c.layout, [](FlatWriter& w) {
       const double line[6] = {0, 0, 0, 5, 5, 0};
-      w.pen.colourIndex = kColourBlue;
-      w.pen.lineStyle = kLineDashed;
-      w.pen.widthIndex = 0;
-      w.writeElement(kRecordPolyline, 2, line);
+      w.setPen(Pen{kColourBlue, kLineDashed, 0});
+      EXPECT_EQ(w.writeElement(kRecordPolyline, 2, line), 0);
       double arc[20] = {1, 2, 0, 3};
       arc[4] = arc[9] = arc[14] = arc[19] = 1.0;
-      w.writeElement(kRecordArc, 0, arc);
+      EXPECT_EQ(w.writeElement(kRecordArc, 0, arc), 0);
       const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
       RecordStyle text{0, 0, 0.18, 3};
-      w.writeText(Point{20, 97, 0}, "65", "Arial", 4.0, id, text);
+      EXPECT_EQ(w.writeText(Point{20, 97, 0}, "65", "Arial", 4.0, id, text), 0);
       const std::int32_t members[] = {2};
-      w.writeGroup(1, members, RecordStyle{});
+      EXPECT_EQ(w.writeGroup(1, members, RecordStyle{}), 0);
     });
     Drawing drawing;
     std::string error;
@@ -289,10 +287,10 @@ TEST(DrawingReader, BytesBehindTheLastCountedRecordAreAccepted) {
   FlatFile f;
   writeFlat(f, SectionLayout::Standard, [](FlatWriter& w) {
     const double line[6] = {0, 0, 0, 5, 5, 0};
-    w.writeElement(kRecordPolyline, 2, line);
+    EXPECT_EQ(w.writeElement(kRecordPolyline, 2, line), 0);
     const std::int32_t keep = w.filePosition();
-    w.writeElement(kRecordPolyline, 2, line);
-    w.writeElement(kRecordPolyline, 2, line);
+    EXPECT_EQ(w.writeElement(kRecordPolyline, 2, line), 0);
+    EXPECT_EQ(w.writeElement(kRecordPolyline, 2, line), 0);
     w.rollBack(keep, 1);  // a discarded path: its bytes stay behind
   });
   ASSERT_EQ(f.bytes.size(), 404u + 3 * 164);
