@@ -13,7 +13,9 @@ int runConversion(OutputSink& sink, const ConverterOptions& options, const Conve
 
   Extents extents = options.extents;
   const std::int32_t result = conversion(writer, extents);
-  if (result < 0) {
+  // A drawing that would pass the format's 2 GiB offset range has lost a
+  // record even when the conversion went on without it: that is a failure.
+  if (result < 0 || writer.sizeLimitPassed()) {
     // What was written before the conversion stays; anything the conversion
     // appended before failing is cut off so no uncounted record is left.
     writer.rollBack(sectionsEnd, 0);

@@ -15,8 +15,10 @@
 //   0 success
 //   1 not exactly two arguments (no file is created)
 //   2 the output cannot be created
-//   3 the conversion returned a negative value, or writing the output failed
-//     (a failed write, truncate or close: a full disk, /dev/full). Behind a
+//   3 the conversion returned a negative value, a record would have passed
+//     the format's 2^31 - 1 byte offset range (FlatWriter::sizeLimitPassed),
+//     or writing the output failed (a failed write, truncate or close: a
+//     full disk, /dev/full). Behind a
 //     failed conversion the output holds just the header and the sections
 //     with element count 0 (404 bytes, 420 with section 3).
 #pragma once

@@ -283,6 +283,7 @@ std::int32_t FlatWriter::beginRecord(std::int32_t kind, std::int32_t recordLengt
   if (recordLength < kElementHeaderSize) return -1;
   // Offsets and lengths are int32 in the file: a record must end below 2 GiB.
   if (position() + static_cast<std::uint64_t>(recordLength) > static_cast<std::uint64_t>(INT32_MAX)) {
+    sizeLimitPassed_ = true;
     return -1;
   }
   writeRecordHeader(kind, recordLength, style);

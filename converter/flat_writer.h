@@ -202,7 +202,10 @@ class FlatWriter {
   // kind and total record length; the caller then appends exactly
   // length - 112 payload bytes with the put* calls and ends with endRecord,
   // which adds 1 to the element count. Returns -1 (nothing written) when the
-  // length is below 112 or the record would end past 2^31 - 1 bytes.
+  // length is below 112 or the record would end past 2^31 - 1 bytes; the
+  // latter also sets sizeLimitPassed(), for good: a drawing must not lose
+  // records silently because its offsets ran out, so the frame then fails
+  // the whole conversion, whatever the conversion returns.
   [[nodiscard]] std::int32_t beginRecord(std::int32_t kind, std::int32_t recordLength, const RecordStyle& style);
   void endRecord();
 
@@ -250,6 +253,9 @@ class FlatWriter {
   // this run failed.
   [[nodiscard]] bool finish();
   bool failed() const { return failed_; }
+  // True once a record was refused because it would pass the 2^31 - 1 byte
+  // offset range of the format.
+  bool sizeLimitPassed() const { return sizeLimitPassed_; }
 
   // Tests: use this time instead of the clock for the header and layer section.
   void setFixedTime(const WriteTime& time);
@@ -276,6 +282,7 @@ class FlatWriter {
   std::int32_t elementCount_ = 0;
   Pen pen_;
   bool failed_ = false;
+  bool sizeLimitPassed_ = false;
   bool closed_ = false;
   bool timeFixed_ = false;
   WriteTime fixedTime_{};
