@@ -55,26 +55,84 @@ double distance(const Point2& a, const Point2& b) {
 
 bool isInfinite(double value) { return Precision::IsInfinite(value); }
 
+// One direction of the face's parameter box, made fit for trimming the
+// surface whose natural bounds in that direction are lo..hi. A periodic
+// direction keeps the face's own range, which may run past lo or hi (a trim
+// over any range no longer than the period is valid), cut to one period;
+// only an overshoot within the parametric confusion is taken back to the
+// bound. A direction that is not periodic is clamped into lo..hi.
+void fitDirection(bool periodic, double period, double lo, double hi, double& min, double& max) {
+  if (!periodic) {
+    min = std::max(min, lo);
+    max = std::min(max, hi);
+    return;
+  }
+  if (min < lo && lo - min <= Precision::PConfusion()) min = lo;
+  if (max > hi && max - hi <= Precision::PConfusion()) max = hi;
+  if (max - min > period) max = min + period;
+}
+
+// Moves a knot sequence by a whole number of periods so that it starts
+// near start: the trimming brings a periodic range into the surface's
+// first period, while the face's curves keep the range of the face's box.
+template <typename GetKnots, typename SetKnots>
+void alignKnots(double start, double period, int count, GetKnots get, SetKnots set) {
+  TColStd_Array1OfReal knots(1, count);
+  get(knots);
+  const double periods = std::round((start - knots(1)) / period);
+  if (periods == 0.0 || !std::isfinite(periods)) return;
+  for (int i = 1; i <= count; ++i) knots(i) += periods * period;
+  set(knots);
+}
+
 // The surface S as a B-spline: the whole of S when it is bounded and not
-// periodic, else S trimmed to the face's parameter box clamped into S's
-// bounds. Null when that box is infinite or empty.
+// periodic, else S trimmed to the face's parameter box fitted direction by
+// direction (fitDirection), with its knots on the box's range. Null when
+// that box is infinite or empty.
 Handle(Geom_BSplineSurface) toBSpline(const Handle(Geom_Surface)& surface, const TopoDS_Face& face,
-                                      double u1, double u2, double v1, double v2) {
+                                      double u1, double u2, double v1, double v2, double box[4]) {
   const bool bounded = !isInfinite(u1) && !isInfinite(u2) && !isInfinite(v1) && !isInfinite(v2);
-  if (bounded && !surface->IsUPeriodic() && !surface->IsVPeriodic()) {
+  const bool uPeriodic = surface->IsUPeriodic();
+  const bool vPeriodic = surface->IsVPeriodic();
+  if (bounded && !uPeriodic && !vPeriodic) {
+    box[0] = u1;
+    box[1] = u2;
+    box[2] = v1;
+    box[3] = v2;
     return GeomConvert::SurfaceToBSplineSurface(surface);
   }
   double uMin = 0.0, uMax = 0.0, vMin = 0.0, vMax = 0.0;
   BRepTools::UVBounds(face, uMin, uMax, vMin, vMax);
-  if (uMin < u1) uMin = u1;
-  if (uMax > u2) uMax = u2;
-  if (vMin < v1) vMin = v1;
-  if (vMax > v2) vMax = v2;
+  const double uPeriod = uPeriodic ? surface->UPeriod() : 0.0;
+  const double vPeriod = vPeriodic ? surface->VPeriod() : 0.0;
+  fitDirection(uPeriodic, uPeriod, u1, u2, uMin, uMax);
+  fitDirection(vPeriodic, vPeriod, v1, v2, vMin, vMax);
   if (isInfinite(uMin) || isInfinite(uMax) || isInfinite(vMin) || isInfinite(vMax)) return nullptr;
   if (!(uMin < uMax) || !(vMin < vMax)) return nullptr;
   Handle(Geom_RectangularTrimmedSurface) trimmed = new Geom_RectangularTrimmedSurface(
       surface, uMin, uMax, vMin, vMax, Standard_True, Standard_True);
-  return GeomConvert::SurfaceToBSplineSurface(trimmed);
+  Handle(Geom_BSplineSurface) spline = GeomConvert::SurfaceToBSplineSurface(trimmed);
+  if (spline.IsNull()) return spline;
+  // The drawing holds knots = poles + degree + 1 in each direction, which
+  // a periodic B-spline does not list; its non-periodic form is the same
+  // surface.
+  if (spline->IsUPeriodic()) spline->SetUNotPeriodic();
+  if (spline->IsVPeriodic()) spline->SetVNotPeriodic();
+  if (uPeriodic) {
+    alignKnots(uMin, uPeriod, spline->NbUKnots(),
+               [&](TColStd_Array1OfReal& k) { spline->UKnots(k); },
+               [&](const TColStd_Array1OfReal& k) { spline->SetUKnots(k); });
+  }
+  if (vPeriodic) {
+    alignKnots(vMin, vPeriod, spline->NbVKnots(),
+               [&](TColStd_Array1OfReal& k) { spline->VKnots(k); },
+               [&](const TColStd_Array1OfReal& k) { spline->SetVKnots(k); });
+  }
+  box[0] = uMin;
+  box[1] = uMax;
+  box[2] = vMin;
+  box[3] = vMax;
+  return spline;
 }
 
 // Orders the loop's polylines so that each starts where the one before
@@ -155,13 +213,9 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
   if (surface.IsNull()) return -1;
   double u1 = 0.0, u2 = 0.0, v1 = 0.0, v2 = 0.0;
   surface->Bounds(u1, u2, v1, v2);
-  Handle(Geom_BSplineSurface) spline = toBSpline(surface, face, u1, u2, v1, v2);
+  double covered[4] = {};  // the parameter box that the spline covers
+  Handle(Geom_BSplineSurface) spline = toBSpline(surface, face, u1, u2, v1, v2, covered);
   if (spline.IsNull()) return -1;
-  // The drawing holds knots = poles + degree + 1 in each direction, which
-  // a periodic B-spline does not list; its non-periodic form is the same
-  // surface.
-  if (spline->IsUPeriodic()) spline->SetUNotPeriodic();
-  if (spline->IsVPeriodic()) spline->SetVNotPeriodic();
 
   // Degrees, flat knot sequences and poles.
   const int32_t uDegree = spline->UDegree();
@@ -194,7 +248,9 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
   element.boundsValid = 0;
 
   // Parametric tolerance: a tenth of the smaller parameter range, scaled by
-  // the surface's largest extent. A surface without extent, or without a
+  // the surface's largest extent when that is one unit or more; a smaller
+  // surface keeps a tenth of its range, as dividing by its size would make
+  // t exceed the range itself. A surface without extent, or without a
   // parameter range, has no usable tolerance and is dropped.
   float box[6];
   float range[4];
@@ -202,9 +258,10 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
   const double extent = std::max({static_cast<double>(box[1]) - box[0],
                                   static_cast<double>(box[3]) - box[2],
                                   static_cast<double>(box[5]) - box[4]});
+  if (!(extent > 0.0)) return -1;
   const double smallerRange = std::min(static_cast<double>(range[1]) - range[0],
                                        static_cast<double>(range[3]) - range[2]);
-  const double t = 0.1 * smallerRange / extent;
+  const double t = 0.1 * smallerRange / std::max(extent, 1.0);
   if (!std::isfinite(t) || !(t > 0.0)) return -1;
 
   // The first and last knot span in each direction must each reach t.
@@ -217,10 +274,15 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
   }
 
   // Edges with a 3D curve but no curve on this face get one by projection
-  // onto the B-spline surface, in a window a tenth wider than the surface's
-  // natural bounds on every side.
+  // onto the B-spline surface, in a window over the surface's natural
+  // bounds and the box the spline covers (which differ in a periodic
+  // direction), a tenth of the natural range wider on every side.
   const double uMargin = kProjectionMargin * (u2 - u1);
   const double vMargin = kProjectionMargin * (v2 - v1);
+  const double uLow = std::min(u1, covered[0]) - uMargin;
+  const double uHigh = std::max(u2, covered[1]) + uMargin;
+  const double vLow = std::min(v1, covered[2]) - vMargin;
+  const double vHigh = std::max(v2, covered[3]) + vMargin;
   BRep_Builder builder;
   for (TopExp_Explorer explorer(face, TopAbs_EDGE); explorer.More(); explorer.Next()) {
     const TopoDS_Edge edge = TopoDS::Edge(explorer.Current());
@@ -233,8 +295,7 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
     if (!BRep_Tool::CurveOnSurface(edge, face, f2, l2).IsNull()) continue;
     double tolerance = kProjectionTolerance;
     Handle(Geom2d_Curve) projected =
-        GeomProjLib::Curve2d(curve, first, last, spline, u1 - uMargin, u2 + uMargin,
-                             v1 - vMargin, v2 + vMargin, tolerance);
+        GeomProjLib::Curve2d(curve, first, last, spline, uLow, uHigh, vLow, vHigh, tolerance);
     if (!projected.IsNull()) builder.UpdateEdge(edge, projected, face, kProjectionTolerance);
   }
 

@@ -33,21 +33,12 @@
 namespace varno::iges {
 
 std::string logPathFor(const std::string& outputPath) {
-  // The cut is at the first "." of the path, directory names included, but
-  // the dots of "." and ".." components name folders, not extensions: cutting
-  // there would drop the whole path ("./out" would log to ".log" in the
-  // current folder, shared by every such run).
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t dot = outputPath.find('.', from);
-    if (dot == std::string::npos) return outputPath + ".log";
-    const bool componentStart = dot == 0 || outputPath[dot - 1] == '/';
-    std::size_t end = dot;
-    while (end < outputPath.size() && outputPath[end] == '.' && end - dot < 2) ++end;
-    const bool dotComponent = componentStart && end < outputPath.size() && outputPath[end] == '/';
-    if (!dotComponent) return outputPath.substr(0, dot) + ".log";
-    from = end + 1;
-  }
+  // The log lies beside its drawing: folder names are never cut, so runs
+  // under a folder whose name holds a dot do not share one log above it.
+  const std::size_t slash = outputPath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = outputPath.find('.', nameStart);
+  return (dot == std::string::npos ? outputPath : outputPath.substr(0, dot)) + ".log";
 }
 
 bool fillLogPathBuffer(const std::string& logPath, char (&buffer)[kLogPathBufferSize]) {

@@ -26,8 +26,8 @@ constexpr int kExitLogNotOpened = 4;
 // Size of the log path buffer, terminating NUL included.
 constexpr std::size_t kLogPathBufferSize = 256;
 
-// The output path cut at its first "." (anywhere, directory names included,
-// but not in "." and ".." components) and followed by ".log".
+// The output path with its file name (what follows the last "/") cut at its
+// first ".", followed by ".log"; folder names are never cut.
 std::string logPathFor(const std::string& outputPath);
 // Copies the log path into the buffer. False (buffer untouched) when it
 // does not fit with its terminating NUL.

@@ -18,7 +18,9 @@ run_build() {
 }
 
 echo "== plain build =="
-run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# VARNO_PLAIN_BUILD names another folder for the plain build (CI uses one
+# whose name holds a dot).
+run_build "${VARNO_PLAIN_BUILD:-build}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== sanitizer build (address, undefined) =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1

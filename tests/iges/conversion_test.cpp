@@ -25,6 +25,12 @@
 #include <Geom_Circle.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <GeomConvert.hxx>
+#include <BRepTools.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
 #include <Geom_SurfaceOfRevolution.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -478,6 +484,126 @@ TEST(IgesFace, TrimLoopsFollowTheFaceOnConvertedSurfaces) {
     std::cout << "[ deviation ] trim points: " << deviation << " of the face size\n";
     EXPECT_LT(deviation, 1e-6);
   }
+}
+
+// True when (u, v) lies inside the element's trim loops (even-odd over all
+// of them, so a point in a hole is outside).
+bool insideLoops(const SplineSurfaceElement& element, double u, double v) {
+  bool inside = false;
+  for (int32_t l = 0; l < element.trimBoundary.count(); ++l) {
+    const TrimLoop& loop = element.trimBoundary.loop(l);
+    for (int32_t k = 0; k < loop.count(); ++k) {
+      const UvPolyline& polyline = loop.polyline(k);
+      for (int32_t i = 0; i + 1 < polyline.count(); ++i) {
+        const Point2& a = polyline.point(i);
+        const Point2& b = polyline.point(i + 1);
+        if ((a.v > v) != (b.v > v) && u < a.u + (v - a.v) * (b.u - a.u) / (b.v - a.v)) inside = !inside;
+      }
+    }
+  }
+  return inside;
+}
+
+// Samples a grid over the face's parameter box and checks every point that
+// the face holds: it lies on the element's surface, and its parameters
+// there lie inside the element's loops. Returns how many points were
+// inside the face.
+int expectFaceCoveredByElement(const TopoDS_Face& face, const SplineSurfaceElement& element) {
+  Handle(Geom_BSplineSurface) written = surfaceOf(element);
+  Handle(Geom_Surface) original = BRep_Tool::Surface(face);
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(face, u0, u1, v0, v1);
+  const double size = shapeSize(face);
+  BRepTopAdaptor_FClass2d classifier(face, 1e-9);
+  int inside = 0;
+  const int n = 24;
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      const double u = u0 + (u1 - u0) * (i + 0.5) / (n + 1);
+      const double v = v0 + (v1 - v0) * (j + 0.5) / (n + 1);
+      if (classifier.Perform(gp_Pnt2d(u, v)) != TopAbs_IN) continue;
+      ++inside;
+      const gp_Pnt p = original->Value(u, v);
+      GeomAPI_ProjectPointOnSurf projection(p, written, 1e-12 * std::max(size, 1.0));
+      EXPECT_GE(projection.NbPoints(), 1) << "(" << u << ", " << v << ")";
+      if (projection.NbPoints() < 1) continue;
+      EXPECT_LT(projection.LowerDistance(), 1e-5 * size) << "(" << u << ", " << v << ")";
+      double pu = 0.0, pv = 0.0;
+      projection.LowerDistanceParameters(pu, pv);
+      EXPECT_TRUE(insideLoops(element, pu, pv)) << "(" << u << ", " << v << ") at (" << pu << ", " << pv << ")";
+    }
+  }
+  return inside;
+}
+
+TEST(IgesFace, PeriodicFaceAcrossThePeriodStartIsWrittenWhole) {
+  // Faces whose range in a periodic direction runs past the surface's
+  // natural bounds: the element covers the whole face, its knots on the
+  // face's own range, which its loops use too.
+  Handle(Geom_BSplineSurface) periodicSpline = GeomConvert::SurfaceToBSplineSurface(
+      new Geom_RectangularTrimmedSurface(new Geom_CylindricalSurface(gp_Ax3(), 3.0), 0.0, 2 * M_PI,
+                                         0.0, 4.0));
+  periodicSpline->SetUPeriodic();
+  Handle(Geom_Surface) cylinder = new Geom_CylindricalSurface(gp_Ax3(), 4.0);
+  Handle(Geom_Surface) torus = new Geom_ToroidalSurface(gp_Ax3(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 0)), 6.0, 2.0);
+  const std::pair<const char*, TopoDS_Face> cases[] = {
+      {"cylinder, a half turn from u = -pi/2",
+       BRepBuilderAPI_MakeFace(cylinder, -M_PI / 2, M_PI / 2, 0.0, 5.0, 1e-7).Face()},
+      {"cylinder, a whole turn from u = -1",
+       BRepBuilderAPI_MakeFace(cylinder, -1.0, 2 * M_PI - 1.0, -2.0, 2.0, 1e-7).Face()},
+      {"torus, u and v across 0", BRepBuilderAPI_MakeFace(torus, -1.0, 2.0, -2.5, 1.0, 1e-7).Face()},
+      {"torus, u across 2 pi", BRepBuilderAPI_MakeFace(torus, 5.0, 7.5, 0.5, 2.0, 1e-7).Face()},
+      {"periodic B-spline, u across 0",
+       BRepBuilderAPI_MakeFace(periodicSpline, -1.0, 1.5, 0.5, 3.5, 1e-7).Face()},
+  };
+  for (const auto& [what, face] : cases) {
+    SCOPED_TRACE(what);
+    Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+    double s[4], box[4];
+    surface->Bounds(s[0], s[1], s[2], s[3]);
+    BRepTools::UVBounds(face, box[0], box[1], box[2], box[3]);
+    ASSERT_TRUE(box[0] < s[0] || box[1] > s[1] || box[2] < s[2] || box[3] > s[3])
+        << "the face lies within the surface's bounds";
+    SplineSurfaceElement element;
+    ASSERT_EQ(fillSplineSurface(face, element), 0);
+    float range[4];
+    ASSERT_EQ(element.parameterRange(range), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(range[k], box[k], 1e-5) << k;
+    ASSERT_EQ(element.trimBoundary.count(), 1);
+    expectChained(element.trimBoundary.loop(0));
+    EXPECT_GT(expectFaceCoveredByElement(face, element), 100);
+    EXPECT_LT(worstTrimDeviation(element, face), 1e-6);
+  }
+}
+
+TEST(IgesFace, SmallFacesKeepTheirSurfacesAndLoops) {
+  // A box a few thousandths of a unit across, its faces each a tiny part
+  // of their planes, and a small cylinder face: none is dropped.
+  const TopoDS_Shape box = scaled(boxSolid(), 1e-4);
+  const TopoDS_Face tube = BRepBuilderAPI_MakeFace(
+      new Geom_CylindricalSurface(gp_Ax3(), 0.002), 0.0, M_PI, 0.0, 0.004, 1e-9).Face();
+  BRep_Builder builder;
+  TopoDS_Compound model;
+  builder.MakeCompound(model);
+  builder.Add(model, box);
+  builder.Add(model, tube);
+  ASSERT_LT(shapeSize(model), 0.005);
+
+  std::ostringstream console;
+  faceDiagnostics() = FaceDiagnostics{};
+  faceDiagnostics().console = &console;
+  std::vector<TopoDS_Face> faces;
+  for (TopExp_Explorer e(model, TopAbs_FACE); e.More(); e.Next()) faces.push_back(TopoDS::Face(e.Current()));
+  ASSERT_EQ(faces.size(), 7u);
+  for (const TopoDS_Face& face : faces) {
+    SplineSurfaceElement element;
+    ASSERT_EQ(fillSplineSurface(face, element), 0);
+    ASSERT_EQ(element.trimBoundary.count(), 1);
+    expectChained(element.trimBoundary.loop(0));
+    EXPECT_GT(expectFaceCoveredByElement(face, element), 100);
+  }
+  faceDiagnostics() = FaceDiagnostics{};
+  EXPECT_EQ(console.str(), "");
 }
 
 TEST(IgesFace, UnboundedFaceWithoutWiresIsDropped) {

@@ -24,21 +24,23 @@
 namespace varno::iges::test {
 namespace {
 
-TEST(IgesLogPath, CutsAtTheFirstDotAnywhere) {
+TEST(IgesLogPath, CutsTheFileNameAtItsFirstDot) {
   const std::pair<const char*, const char*> cases[] = {
       {"part", "part.log"},
       {"x.y.z", "x.log"},
-      {"out.d/part.dat", "out.log"},
-      {"dir/part", "dir/part.log"},
       {"part.", "part.log"},
       {"", ".log"},
-      // "." and ".." components are folders, not extensions.
+      {"...", ".log"},
+      {"dir/part", "dir/part.log"},
+      // Folder names keep their dots; the log lies beside the drawing.
+      {"out.d/part.dat", "out.d/part.log"},
+      {"my.parts/p1", "my.parts/p1.log"},
+      {"/tmp.x/a.b/out", "/tmp.x/a.b/out.log"},
       {"./out", "./out.log"},
       {"../d/out.vno", "../d/out.log"},
-      {"./../a.b/part", "./../a.log"},
-      {"dir/./part.x", "dir/./part.log"},
-      {".hidden/part", ".log"},
-      {"...", ".log"},
+      {"./../a.b/part.x.y", "./../a.b/part.log"},
+      {"dir/.hidden", "dir/.log"},
+      {"dir/", "dir/.log"},
   };
   for (const auto& [output, log] : cases) EXPECT_EQ(logPathFor(output), log) << output;
 }
@@ -280,13 +282,17 @@ TEST(IgesProgram, WrongArgumentCountPrintsUsage) {
 }
 
 TEST(IgesProgram, ConvertsAFileAndPrintsOnlyItsOwnLines) {
-  const std::string folder = freshFolder("program_convert");
-  writeIges(folder + "/in_igs", {squareWire()});
-  const ProgramRun run = runProgram(folder + "/in_igs " + folder + "/out");
+  // Under a folder whose name holds a dot, the log lies beside the drawing.
+  const std::string folder = freshFolder("program_convert") + "/my.parts";
+  std::filesystem::create_directories(folder);
+  writeIges(folder + "/in.igs", {squareWire()});
+  const ProgramRun run = runProgram(folder + "/in.igs " + folder + "/p1.vno");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output.substr(run.output.find("-> ")), "-> Geometry 1\n");
   EXPECT_EQ(run.output.rfind("Transfert de l'entite 1 / ", 0), 0u) << run.output;
-  EXPECT_TRUE(std::filesystem::exists(folder + "/out.log"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/p1.vno"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/p1.log"));
+  EXPECT_FALSE(std::filesystem::exists(folder.substr(0, folder.size() - 6) + "/my.log"));
 }
 
 TEST(IgesRun, FailuresExitWithTheirCodeAndMessages) {

@@ -3,6 +3,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -143,6 +144,12 @@ TopoDS_Face bareSplineFace(double secondKnot) {
 }
 
 TopoDS_Shape boxSolid() { return BRepPrimAPI_MakeBox(gp_Pnt(1, 2, 3), 10, 20, 30).Shape(); }
+
+TopoDS_Shape scaled(const TopoDS_Shape& shape, double factor) {
+  gp_Trsf scale;
+  scale.SetScale(gp_Pnt(0, 0, 0), factor);
+  return BRepBuilderAPI_Transform(shape, scale, Standard_True).Shape();
+}
 
 TopoDS_Shape locatedNestedCompound(bool placed) {
   gp_Trsf move;

@@ -28,6 +28,8 @@ TopoDS_Face shuffledFace();
 TopoDS_Face bareSplineFace(double secondKnot = 0.5);
 // Box 10 × 20 × 30 as a solid.
 TopoDS_Shape boxSolid();
+// A copy of the shape scaled about the origin (geometry rebuilt, no location).
+TopoDS_Shape scaled(const TopoDS_Shape& shape, double factor);
 // An edge moved by a location inside a compound that is itself moved,
 // inside another compound; placed false gives the same without locations.
 TopoDS_Shape locatedNestedCompound(bool placed = true);

@@ -16,8 +16,7 @@
 
 namespace varno::iges::test {
 
-// A fresh, empty folder for one test, free of "." so that the log path
-// rule keeps the whole path.
+// A fresh, empty folder for one test, under the build folder.
 std::string freshFolder(const std::string& name);
 
 // Writes the shapes, each as its own independent entity, to an IGES file.
