@@ -1,9 +1,6 @@
 #include "metafile/metafile_loading.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "platform/metafile/metafile_bytes.h"
 #include "platform/metafile/windows_metafile.h"
@@ -15,7 +12,7 @@ using platform::EnhancedMetafile;
 using platform::readU16;
 using platform::readU32;
 
-void runTwoPasses(const EnhancedMetafile& metafile, MetafileTranslator& translator,
+void runTwoPasses(const platform::EmfRecordSource& metafile, MetafileTranslator& translator,
                   FlatWriter& writer) {
   const auto handler = [&translator](const platform::EmfRecord& record) {
     return translator.translateRecord(record);
@@ -25,14 +22,16 @@ void runTwoPasses(const EnhancedMetafile& metafile, MetafileTranslator& translat
   if (!metafile.enumerate(handler)) return;
   translator.pass = 2;
   writer.rollBack(writer.filePosition(), 0);
-  metafile.enumerate(handler);
+  // Whether the second walk passed every record changes nothing: what it
+  // wrote stands.
+  static_cast<void>(metafile.enumerate(handler));
   // Records without EMR_EOF end the metafile all the same.
   translator.endOfRecords();
 }
 
 namespace {
 
-std::int32_t translate(const EnhancedMetafile* metafile, FlatWriter& writer) {
+std::int32_t translate(const platform::EmfRecordSource* metafile, FlatWriter& writer) {
   if (metafile == nullptr) return -1;
   MetafileTranslator translator(writer);
   runTwoPasses(*metafile, translator, writer);
@@ -68,17 +67,11 @@ std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size
   if (version != 0x0100 && version != 0x0300) return -1;
 
   const std::uint64_t declared = std::uint64_t{readU32(header + 6)} * 2;
-  std::vector<std::uint8_t> padded;
-  const std::uint8_t* bits = header;
-  if (declared > available) {
-    // A placeable file whose size field counts the placeable header too.
-    if (!placeable || declared - available != kPlaceableHeaderSize) return -1;
-    padded.assign(static_cast<std::size_t>(declared), 0);
-    std::memcpy(padded.data(), header, available);
-    bits = padded.data();
-  }
-  return translate(platform::convertWindowsMetafile(bits, static_cast<std::size_t>(declared)).get(),
-                   writer);
+  // A placeable file whose size field counts the placeable header too: the
+  // missing end reads as zeros.
+  if (declared > available && (!placeable || declared - available != kPlaceableHeaderSize)) return -1;
+  const auto metafile = platform::WindowsMetafile::open(header, static_cast<std::size_t>(declared), available);
+  return translate(metafile.get(), writer);
 }
 
 std::int32_t loadWindowsMetafile(const char* inputPath, FlatWriter& writer) {

@@ -37,16 +37,16 @@ inline constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 inline constexpr std::size_t kPlaceableHeaderSize = 22;
 
 // Pass 1 (measure) and, when every record of it was passed, pass 2 (write).
-void runTwoPasses(const platform::EnhancedMetafile& metafile, MetafileTranslator& translator,
+void runTwoPasses(const platform::EmfRecordSource& metafile, MetafileTranslator& translator,
                   converter::FlatWriter& writer);
 
-std::int32_t loadEnhancedMetafile(const char* inputPath, converter::FlatWriter& writer);
-std::int32_t loadWindowsMetafile(const char* inputPath, converter::FlatWriter& writer);
+[[nodiscard]] std::int32_t loadEnhancedMetafile(const char* inputPath, converter::FlatWriter& writer);
+[[nodiscard]] std::int32_t loadWindowsMetafile(const char* inputPath, converter::FlatWriter& writer);
 
 // The same on bytes in memory (tests, fuzz targets): the whole input file.
-std::int32_t loadEnhancedMetafileBytes(const std::uint8_t* data, std::size_t size,
+[[nodiscard]] std::int32_t loadEnhancedMetafileBytes(const std::uint8_t* data, std::size_t size,
                                        converter::FlatWriter& writer);
-std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size,
+[[nodiscard]] std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size,
                                       converter::FlatWriter& writer);
 
 }  // namespace varno::metafile

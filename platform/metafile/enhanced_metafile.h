@@ -38,7 +38,18 @@ struct EmfRecord {
 // Returns nonzero to go on, zero to stop the enumeration.
 using EmfRecordHandler = std::function<int(const EmfRecord&)>;
 
-class EnhancedMetafile {
+// What the translation enumerates: enhanced-metafile records in order, as
+// often as asked, each lying inside memory that stays valid for the call.
+class EmfRecordSource {
+ public:
+  virtual ~EmfRecordSource() = default;
+  // Calls the handler for every record in order, EMR_HEADER first, EMR_EOF
+  // (when present) last. Stops when the handler returns zero. Returns true
+  // when every record was passed.
+  [[nodiscard]] virtual bool enumerate(const EmfRecordHandler& handler) const = 0;
+};
+
+class EnhancedMetafile final : public EmfRecordSource {
  public:
   // Maps the file at path read-only (a file that cannot be mapped, a pipe,
   // is read with one read); nullptr when it cannot be read or is not an
@@ -55,10 +66,8 @@ class EnhancedMetafile {
   EnhancedMetafile(const EnhancedMetafile&) = delete;
   EnhancedMetafile& operator=(const EnhancedMetafile&) = delete;
 
-  // Calls the handler for every record in file order, EMR_HEADER first,
-  // EMR_EOF (when present) last. Stops when the handler returns zero.
-  // Returns true when every record was passed.
-  bool enumerate(const EmfRecordHandler& handler) const;
+  // The records in file order.
+  [[nodiscard]] bool enumerate(const EmfRecordHandler& handler) const override;
 
   std::size_t recordCount() const { return recordCount_; }
   // Bytes taken up by the records (up to the end of EMR_EOF).
@@ -67,7 +76,7 @@ class EnhancedMetafile {
  private:
   EnhancedMetafile() = default;
   // Checks the structure; false when the bytes are not an enhanced metafile.
-  bool validate();
+  [[nodiscard]] bool validate();
 
   struct Mapping {
     void* address = nullptr;
@@ -85,6 +94,6 @@ class EnhancedMetafile {
 
 // Reads a whole file with one read (or as few as the system needs) into
 // out. False when the file cannot be opened or read.
-bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size);
+[[nodiscard]] bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size);
 
 }  // namespace varno::platform

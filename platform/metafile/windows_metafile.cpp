@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/metafile/metafile_bytes.h"
@@ -55,49 +56,70 @@ std::int32_t clampToInt32(std::int64_t value) {
       value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-class EmfBuilder {
+// Builds one enhanced-metafile record at a time in a buffer that is reused
+// for every record, and hands each to the handler when it is complete. Once
+// the handler has asked to stop, nothing more is handed over.
+class RecordStream {
  public:
-  explicit EmfBuilder(std::vector<std::uint8_t>& out) : out_(out) { out_.clear(); }
+  RecordStream(const EmfRecordHandler& handler, std::uint32_t announcedRecords,
+               std::uint64_t announcedBytes)
+      : handler_(handler), announcedRecords_(announcedRecords), announcedBytes_(announcedBytes) {}
 
-  void beginRecord(std::uint32_t type, std::size_t size) {
-    recordStart_ = out_.size();
-    out_.reserve(out_.size() + size);
+  void begin(std::uint32_t type) {
+    record_.clear();
     putU32(type);
-    putU32(static_cast<std::uint32_t>(size));
-    ++records_;
+    putU32(0);  // size, set by end()
   }
   void putU32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i) record_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
   }
   void putI32(std::int32_t value) { putU32(static_cast<std::uint32_t>(value)); }
   void putU16(std::uint16_t value) {
-    out_.push_back(static_cast<std::uint8_t>(value));
-    out_.push_back(static_cast<std::uint8_t>(value >> 8));
+    record_.push_back(static_cast<std::uint8_t>(value));
+    record_.push_back(static_cast<std::uint8_t>(value >> 8));
   }
-  void putBytes(const std::uint8_t* data, std::size_t size) { out_.insert(out_.end(), data, data + size); }
-  void putZeros(std::size_t size) { out_.insert(out_.end(), size, 0); }
+  void putBytes(const std::uint8_t* data, std::size_t size) {
+    record_.insert(record_.end(), data, data + size);
+  }
+  void putZeros(std::size_t size) { record_.insert(record_.end(), size, 0); }
+
+  // The record built since begin() goes to the handler.
+  void end() {
+    const auto size = static_cast<std::uint32_t>(record_.size());
+    for (int i = 0; i < 4; ++i) record_[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    ++records_;
+    bytes_ += size;
+    if (stopped_) return;
+    EmfRecord record;
+    record.type = readU32(record_.data());
+    record.size = size;
+    record.data = record_.data();
+    if (handler_(record) == 0) stopped_ = true;
+  }
 
   void pair(std::uint32_t type, std::int32_t x, std::int32_t y) {
-    beginRecord(type, 16);
+    begin(type);
     putI32(x);
     putI32(y);
+    end();
   }
   void box(std::uint32_t type, std::int32_t left, std::int32_t top, std::int32_t right,
            std::int32_t bottom) {
-    beginRecord(type, 24);
+    begin(type);
     putI32(left);
     putI32(top);
     putI32(right);
     putI32(bottom);
+    end();
   }
 
   void header() {
-    beginRecord(kEmrHeader, kEmfHeaderMinimumSize);
+    begin(kEmrHeader);
     putZeros(32);             // rclBounds, rclFrame: not used by the translation
     putU32(kEmfSignature);    // 40
     putU32(0x00010000);       // version
-    putU32(0);                // nBytes, patched in finish()
-    putU32(0);                // nRecords, patched in finish()
+    putU32(static_cast<std::uint32_t>(std::min<std::uint64_t>(announcedBytes_, UINT32_MAX)));  // nBytes
+    putU32(announcedRecords_);  // nRecords
     putU16(1);                // nHandles
     putU16(0);                // reserved
     putU32(0);                // nDescription
@@ -107,35 +129,43 @@ class EmfBuilder {
     putI32(kWmfDevicePixels);
     putI32(kWmfDeviceMillimetres);  // szlMillimeters
     putI32(kWmfDeviceMillimetres);
+    end();
   }
 
-  void finish() {
-    beginRecord(kEmrEof, 20);
+  void eof() {
+    begin(kEmrEof);
     putU32(0);   // nPalEntries
     putU32(16);  // offPalEntries
     putU32(20);  // nSizeLast
-    patch(48, static_cast<std::uint32_t>(out_.size()));
-    patch(52, records_);
+    end();
   }
+
+  bool stopped() const { return stopped_; }
+  std::uint32_t records() const { return records_; }
+  std::uint64_t bytes() const { return bytes_; }
 
  private:
-  void patch(std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out_[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-
-  std::vector<std::uint8_t>& out_;
-  std::size_t recordStart_ = 0;
+  const EmfRecordHandler& handler_;
+  std::uint32_t announcedRecords_;
+  std::uint64_t announcedBytes_;
+  std::vector<std::uint8_t> record_;
   std::uint32_t records_ = 0;
+  std::uint64_t bytes_ = 0;
+  bool stopped_ = false;
 };
 
-class Converter {
+// Plays the WMF records against a device context of its own and writes the
+// enhanced records that draw the same: one WMF record gives zero, one or a
+// few enhanced records.
+class WmfRecordTranslator {
  public:
-  explicit Converter(EmfBuilder& emf) : emf_(emf) {}
+  explicit WmfRecordTranslator(RecordStream& emf) : emf_(emf) {}
 
   void start() {
     emf_.header();
-    emf_.beginRecord(kEmrSetMapMode, 12);
+    emf_.begin(kEmrSetMapMode);
     emf_.putI32(kMmAnisotropic);
+    emf_.end();
     // Until the metafile sets a window: one logical unit is a twip.
     emf_.pair(kEmrSetWindowExtEx, 1440, 1440);
     emf_.pair(kEmrSetViewportExtEx, 2540, 2540);  // 1 inch in 0.01 mm pixels
@@ -217,8 +247,9 @@ class Converter {
 
   void emitMapMode(std::int32_t mode) {
     state_.mapMode = mode;
-    emf_.beginRecord(kEmrSetMapMode, 12);
+    emf_.begin(kEmrSetMapMode);
     emf_.putI32(mode);
+    emf_.end();
   }
 
   void setWindowOrg(std::int32_t x, std::int32_t y) {
@@ -249,29 +280,45 @@ class Converter {
     if (count < 0) return;
     const std::size_t pointBytes = 4 * static_cast<std::size_t>(count);
     if (paramBytes_ - 2 < pointBytes) return;
-    emf_.beginRecord(type, 28 + pointBytes);
+    emf_.begin(type);
     emf_.putZeros(16);  // bounds
     emf_.putI32(count);
     emf_.putBytes(params_ + 2, pointBytes);  // int16 x, int16 y pairs, as in EMR_*16
+    emf_.end();
   }
 
+  // Whole polygons go together into records of at most about
+  // kWmfPolygonChunkBytes (a single polygon may exceed it).
   void polyPolygon() {
     if (!has(1)) return;
     const std::size_t polygons = readU16(params_);
     if (!has(1 + polygons)) return;
+    const auto pointCount = [this](std::size_t i) { return std::size_t{readU16(params_ + 2 + 2 * i)}; };
     std::size_t total = 0;
-    for (std::size_t i = 0; i < polygons; ++i) total += readU16(params_ + 2 + 2 * i);
+    for (std::size_t i = 0; i < polygons; ++i) total += pointCount(i);
     const std::size_t countBytes = 2 + 2 * polygons;
-    const std::size_t pointBytes = 4 * total;
-    if (paramBytes_ - countBytes < pointBytes) return;
-    const std::size_t size = 32 + 4 * polygons + pointBytes;
-    if (size > std::numeric_limits<std::uint32_t>::max()) return;
-    emf_.beginRecord(kEmrPolyPolygon16, size);
-    emf_.putZeros(16);  // bounds
-    emf_.putU32(static_cast<std::uint32_t>(polygons));
-    emf_.putU32(static_cast<std::uint32_t>(total));
-    for (std::size_t i = 0; i < polygons; ++i) emf_.putU32(readU16(params_ + 2 + 2 * i));
-    emf_.putBytes(params_ + countBytes, pointBytes);
+    if (paramBytes_ - countBytes < 4 * total) return;
+    const std::uint8_t* points = params_ + countBytes;
+    std::size_t first = 0;
+    do {
+      std::size_t last = first;
+      std::size_t groupPoints = 0;
+      while (last < polygons) {
+        const std::size_t n = pointCount(last);
+        if (last > first && 4 * (last - first + 1) + 4 * (groupPoints + n) > kWmfPolygonChunkBytes) break;
+        groupPoints += n;
+        ++last;
+      }
+      emf_.begin(kEmrPolyPolygon16);
+      emf_.putZeros(16);  // bounds
+      emf_.putU32(static_cast<std::uint32_t>(last - first));
+      emf_.putU32(static_cast<std::uint32_t>(groupPoints));
+      for (std::size_t i = first; i < last; ++i) emf_.putU32(static_cast<std::uint32_t>(pointCount(i)));
+      emf_.putBytes(points, 4 * groupPoints);
+      emf_.end();
+      points += 4 * groupPoints;
+      first = last;
+    } while (first < polygons);
   }
 
   void createPen() {
@@ -282,12 +329,13 @@ class Converter {
     const std::uint32_t style = readU16(params_) & 0x000Fu;
     const std::int32_t width = std::abs(word(1));
     const std::uint32_t colour = readU32(params_ + 6);
-    emf_.beginRecord(kEmrCreatePen, 28);
+    emf_.begin(kEmrCreatePen);
     emf_.putU32(++penIndex_);
     emf_.putU32(style);
     emf_.putI32(width);
     emf_.putI32(0);
     emf_.putU32(colour);
+    emf_.end();
   }
 
   // The part of the device context that places the picture, saved and
@@ -321,7 +369,7 @@ class Converter {
     state_ = restored;
   }
 
-  EmfBuilder& emf_;
+  RecordStream& emf_;
   const std::uint8_t* params_ = nullptr;
   std::size_t paramBytes_ = 0;
   State state_;
@@ -332,33 +380,69 @@ class Converter {
 
 }  // namespace
 
+std::unique_ptr<WindowsMetafile> WindowsMetafile::open(const std::uint8_t* bits, std::size_t size,
+                                                       std::size_t present) {
+  if (bits == nullptr || size < kWmfHeaderSize) return nullptr;
+  std::unique_ptr<WindowsMetafile> metafile(new WindowsMetafile(bits, size, std::min(present, size)));
+  // The checking walk also counts what the header record announces.
+  std::uint32_t records = 0;
+  std::uint64_t bytes = 0;
+  const EmfRecordHandler count = [&](const EmfRecord& record) {
+    ++records;
+    bytes += record.size;
+    return 1;
+  };
+  if (!metafile->convert(count)) return nullptr;
+  metafile->recordCount_ = records;
+  metafile->streamBytes_ = bytes;
+  return metafile;
+}
+
+bool WindowsMetafile::enumerate(const EmfRecordHandler& handler) const { return convert(handler); }
+
+bool WindowsMetafile::convert(const EmfRecordHandler& handler) const {
+  RecordStream stream(handler, recordCount_, streamBytes_);
+  WmfRecordTranslator translator(stream);
+  translator.start();
+
+  // The bytes at [offset, offset + n): in place, or, for a record that runs
+  // into the missing end of a short file, copied with zeros behind.
+  std::vector<std::uint8_t> padded;
+  const auto bytesAt = [&](std::size_t offset, std::size_t n) -> const std::uint8_t* {
+    if (offset + n <= present_) return bits_ + offset;
+    padded.assign(n, 0);
+    if (offset < present_) std::memcpy(padded.data(), bits_ + offset, present_ - offset);
+    return padded.data();
+  };
+
+  std::size_t offset = kWmfHeaderSize;
+  while (offset < size_) {
+    const std::size_t left = size_ - offset;
+    if (left < 6) return false;
+    const std::uint8_t* head = bytesAt(offset, 6);
+    const std::uint64_t recordBytes = std::uint64_t{readU32(head)} * 2;
+    const std::uint16_t function = readU16(head + 4);
+    if (recordBytes < 6 || recordBytes > left) return false;
+    if (function == kMetaEof) break;
+    const std::size_t n = static_cast<std::size_t>(recordBytes);
+    translator.record(function, bytesAt(offset, n) + 6, n - 6);
+    if (stream.stopped()) return false;
+    offset += n;
+  }
+  stream.eof();
+  return !stream.stopped();
+}
+
 bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size,
                                    std::vector<std::uint8_t>& emf) {
   emf.clear();
-  if (bits == nullptr || size < kWmfHeaderSize) return false;
-  EmfBuilder builder(emf);
-  Converter converter(builder);
-  converter.start();
-
-  std::size_t offset = kWmfHeaderSize;
-  while (offset < size) {
-    const std::size_t left = size - offset;
-    if (left < 6) return false;
-    const std::uint64_t recordBytes = std::uint64_t{readU32(bits + offset)} * 2;
-    if (recordBytes < 6 || recordBytes > left) return false;
-    const std::uint16_t function = readU16(bits + offset + 4);
-    if (function == kMetaEof) break;
-    converter.record(function, bits + offset + 6, static_cast<std::size_t>(recordBytes) - 6);
-    offset += static_cast<std::size_t>(recordBytes);
-  }
-  builder.finish();
-  return true;
-}
-
-std::unique_ptr<EnhancedMetafile> convertWindowsMetafile(const std::uint8_t* bits, std::size_t size) {
-  std::vector<std::uint8_t> emf;
-  if (!convertWindowsMetafileRecords(bits, size, emf)) return nullptr;
-  return EnhancedMetafile::fromBuffer(std::move(emf));
+  const auto metafile = WindowsMetafile::open(bits, size, size);
+  if (!metafile) return false;
+  emf.reserve(static_cast<std::size_t>(metafile->streamBytes()));
+  return metafile->enumerate([&emf](const EmfRecord& record) {
+    emf.insert(emf.end(), record.data, record.data + record.size);
+    return 1;
+  });
 }
 
 }  // namespace varno::platform

@@ -9,6 +9,16 @@
 // the bits refuses the whole conversion (nullptr), as a broken enhanced
 // metafile cannot be opened either.
 //
+// The conversion streams: opening walks the records once to check them (and
+// to count what the header record announces), and every enumeration converts
+// them afresh, one WMF record at a time, into a small buffer that is handed
+// to the handler and then reused. No enhanced metafile is ever held whole,
+// so memory stays at the bits plus the largest converted record. A
+// META_POLYPOLYGON, the one record whose size has no bound of its own, is
+// cut into several EMR_POLYPOLYGON16 records of whole polygons, each at most
+// about kWmfPolygonChunkBytes long (one polygon alone can exceed that, up to
+// 65535 points); the translation writes one element per polygon either way.
+//
 // The stream produced: EMR_HEADER, EMR_SETMAPMODE MM_ANISOTROPIC with a
 // default window and viewport (below), then for each WMF record with an
 // enhanced counterpart that the translation reads, that counterpart, then
@@ -72,13 +82,46 @@ inline constexpr std::int32_t kWmfDeviceMillimetres = 320;  // szlMillimeters, b
 inline constexpr std::int32_t kWmfFitPixels = 10000;        // 100 mm: the window's longer side
 
 inline constexpr std::size_t kWmfHeaderSize = 18;
+inline constexpr std::size_t kWmfPolygonChunkBytes = 256 * 1024;
 
-// The enhanced-metafile bytes for the Windows metafile bits; false when the
-// bits are refused (shorter than the header, a broken record).
-bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size,
-                                   std::vector<std::uint8_t>& emf);
+// The enhanced-metafile record stream of Windows metafile bits.
+class WindowsMetafile final : public EmfRecordSource {
+ public:
+  // bits[0..size) is the metafile from its header on; only the first
+  // `present` bytes are read, the rest (a file a little short of its
+  // declared size) reads as zeros. The bits are borrowed: they must stay
+  // alive and unchanged while the returned object is used. nullptr when
+  // the bits are refused (shorter than the header, a broken record).
+  static std::unique_ptr<WindowsMetafile> open(const std::uint8_t* bits, std::size_t size,
+                                               std::size_t present);
 
-// The same, opened as an enhanced metafile; nullptr when refused.
-std::unique_ptr<EnhancedMetafile> convertWindowsMetafile(const std::uint8_t* bits, std::size_t size);
+  WindowsMetafile(const WindowsMetafile&) = delete;
+  WindowsMetafile& operator=(const WindowsMetafile&) = delete;
+
+  // Converts the records afresh on every call.
+  [[nodiscard]] bool enumerate(const EmfRecordHandler& handler) const override;
+
+  // What the header record announces: the stream's records and bytes.
+  std::uint32_t recordCount() const { return recordCount_; }
+  std::uint64_t streamBytes() const { return streamBytes_; }
+
+ private:
+  WindowsMetafile(const std::uint8_t* bits, std::size_t size, std::size_t present)
+      : bits_(bits), size_(size), present_(present) {}
+  // One walk over the records; false at a broken record or when the handler
+  // stops.
+  bool convert(const EmfRecordHandler& handler) const;
+
+  const std::uint8_t* bits_;
+  std::size_t size_;
+  std::size_t present_;
+  std::uint32_t recordCount_ = 0;
+  std::uint64_t streamBytes_ = 0;
+};
+
+// The whole record stream in one buffer, the header record's nBytes and
+// nRecords filled in (tests, fuzz targets); false when the bits are refused.
+[[nodiscard]] bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size,
+                                                 std::vector<std::uint8_t>& emf);
 
 }  // namespace varno::platform

@@ -278,17 +278,17 @@ TEST(WindowsMetafileConversion, PensAndHeaderDevice) {
 
   // The stream starts with EMR_HEADER carrying the reference device.
   std::vector<std::uint8_t> bits = wmf.bytes(WmfWriter::Layout{false});
-  const auto emf = platform::convertWindowsMetafile(bits.data(), bits.size());
+  const auto emf = platform::WindowsMetafile::open(bits.data(), bits.size(), bits.size());
   ASSERT_NE(emf, nullptr);
   std::vector<std::uint32_t> types;
-  emf->enumerate([&](const platform::EmfRecord& r) {
+  EXPECT_TRUE(emf->enumerate([&](const platform::EmfRecord& r) {
     if (r.type == 1) {
       EXPECT_EQ(reader::loadInt32(r.data + 72), platform::kWmfDevicePixels);
       EXPECT_EQ(reader::loadInt32(r.data + 80), platform::kWmfDeviceMillimetres);
     }
     types.push_back(r.type);
     return 1;
-  });
+  }));
   EXPECT_EQ(types.front(), 1u);
   EXPECT_EQ(types.back(), 14u);
 }
