@@ -6,32 +6,23 @@
 #include <cstdio>
 #include <cstring>
 
-#include "converter/little_endian.h"
+#include "model/format/little_endian.h"
 
 namespace varno::converter {
+
+using format::storeDouble;
+using format::storeI32;
+
 namespace {
 
-constexpr double kPenWidthsMm[8] = {0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4, 2.0};
+using format::kPenWidthsMm;
 // Midway between neighbouring widths, then 3.0: at or above it the pen is 0.7 mm.
 constexpr double kPenWidthBounds[8] = {0.215, 0.3, 0.425, 0.6, 0.85, 1.2, 1.7, 3.0};
 constexpr std::int32_t kPenWidthIndexAboveTable = 4;
 
-constexpr double kPalette[8][3] = {
-    {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1},
-};
 constexpr double kChannelScale = 0.00392156862745098;  // 1/255
 
-constexpr char kMagic[4] = {'O', 'N', 'R', 'V'};
-constexpr std::int32_t kLayerCount = 8;
-constexpr std::size_t kLayerNameSize = 20;
-constexpr std::size_t kFontNameSize = 32;
-constexpr double kSection3Value = 5.0;
-
-constexpr std::int32_t kPolylineBaseLength = 116;  // header + point count
-constexpr std::int32_t kPointRecordLength = 136;
-constexpr std::int32_t kArcRecordLength = 292;
-constexpr std::int32_t kTextBaseLength = 312;
-constexpr std::int32_t kGroupBaseLength = 116;
+constexpr std::size_t kFontNameSize = format::kFontNameSize;
 
 // Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
 long long daysFromCivil(long long year, unsigned month, unsigned day) {
@@ -70,14 +61,14 @@ FlatWriter::FlatWriter(OutputSink& sink)
     : sink_(sink), buffer_(new std::uint8_t[kBufferSize]) {}
 
 std::int32_t FlatWriter::penWidthIndex(double widthMm) {
-  for (std::int32_t index = 0; index < 8; ++index) {
+  for (std::int32_t index = 0; index < format::kPenWidthCount; ++index) {
     if (widthMm < kPenWidthBounds[index]) return index;
   }
   return kPenWidthIndexAboveTable;
 }
 
 double FlatWriter::penWidthMm(std::int32_t index) {
-  if (index < 0 || index > 7) return kPenWidthsMm[4];
+  if (index < 0 || index >= format::kPenWidthCount) return kPenWidthsMm[kPenWidthIndexAboveTable];
   return kPenWidthsMm[index];
 }
 
@@ -85,11 +76,14 @@ std::int32_t FlatWriter::nearestColour(std::uint32_t colorRef) {
   const Point colour{static_cast<double>(colorRef & 0xFFu) * kChannelScale,
                      static_cast<double>((colorRef >> 8) & 0xFFu) * kChannelScale,
                      static_cast<double>((colorRef >> 16) & 0xFFu) * kChannelScale};
+  const auto paletteColour = [](std::int32_t index) {
+    const format::PaletteEntry& entry = format::kPalette[index];
+    return Point{entry.red, entry.green, entry.blue};
+  };
   std::int32_t best = 0;
-  double bestDistance = pointDistance(colour, Point{kPalette[0][0], kPalette[0][1], kPalette[0][2]});
-  for (std::int32_t index = 1; index < 8; ++index) {
-    const double distance =
-        pointDistance(colour, Point{kPalette[index][0], kPalette[index][1], kPalette[index][2]});
+  double bestDistance = pointDistance(colour, paletteColour(0));
+  for (std::int32_t index = 1; index < format::kPaletteSize; ++index) {
+    const double distance = pointDistance(colour, paletteColour(index));
     if (distance < bestDistance) {
       best = index;
       bestDistance = distance;
@@ -203,33 +197,33 @@ void FlatWriter::setFixedTime(const WriteTime& time) {
 
 void FlatWriter::writeHeader(std::int32_t sourceKind) {
   seekTo(0);
-  putBytes(kMagic, sizeof kMagic);
-  putInt32(1);  // word 1
-  putInt32(1);  // word 2
-  putInt32(0);  // word 3: 0 marks the flat writer (the model writer puts 2)
+  putBytes(format::kMagicBytes, sizeof format::kMagicBytes);
+  putInt32(format::kDrawingWord1);
+  putInt32(1);                         // word 2
+  putInt32(format::kFlatWriterWord3);  // 0 marks the flat writer (the model writer puts 2)
   putInt32(now().unixSeconds);
   putInt32(-1);  // word 5
   putInt32(sourceKind);
-  putZeros(kHeaderSize - 28);
+  putZeros(format::kHeaderReservedSize);
 }
 
 void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents,
                                SectionLayout layout) {
-  seekTo(kDirectoryOffset);
+  seekTo(format::kDirectoryOffset);
   if (layout == SectionLayout::WithSection3) {
     putInt32(3);
-    putInt32(1);
-    putInt32(156);
-    putInt32(3);
-    putInt32(412);
-    putInt32(2);
-    putInt32(kGlyphSheetElementSectionOffset);
+    putInt32(format::kLayerSectionId);
+    putInt32(format::kGlyphLayerSectionOffset);
+    putInt32(format::kSection3Id);
+    putInt32(format::kGlyphSection3Offset);
+    putInt32(format::kElementSectionId);
+    putInt32(format::kGlyphElementSectionOffset);
   } else {
     putInt32(2);
-    putInt32(1);
-    putInt32(148);
-    putInt32(2);
-    putInt32(kElementSectionOffset);
+    putInt32(format::kLayerSectionId);
+    putInt32(format::kFlatLayerSectionOffset);
+    putInt32(format::kElementSectionId);
+    putInt32(format::kFlatElementSectionOffset);
   }
 
   const double extentValues[6] = {extents.xmin, extents.xmax, extents.ymin,
@@ -239,8 +233,8 @@ void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents
   putDouble(now().oleDate);
   putInt32(elementCount + 1);
   static constexpr const char* kFixedNames[4] = {"Dessin", "Texte", "Cote", "Hachure"};
-  for (std::int32_t layer = 0; layer < kLayerCount; ++layer) {
-    char name[kLayerNameSize] = {};
+  for (std::int32_t layer = 0; layer < format::layers::kFlatLayerCount; ++layer) {
+    char name[format::kLayerNameSize] = {};
     if (layer < 4) {
       std::snprintf(name, sizeof name, "%s", kFixedNames[layer]);
     } else {
@@ -248,9 +242,9 @@ void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents
     }
     putBytes(name, sizeof name);
   }
-  for (std::int32_t layer = 0; layer < kLayerCount; ++layer) putInt32(1);
+  for (std::int32_t layer = 0; layer < format::layers::kFlatLayerCount; ++layer) putInt32(1);
 
-  if (layout == SectionLayout::WithSection3) putDouble(kSection3Value);
+  if (layout == SectionLayout::WithSection3) putDouble(format::kSection3Value);
   // The header and sections are on disk before the first record is produced.
   flush();
 }
@@ -260,34 +254,35 @@ void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents
 void FlatWriter::writeRecordHeader(std::int32_t kind, std::int32_t recordLength,
                                    const RecordStyle& style) {
   const std::uint64_t recordStart = position();
-  std::uint8_t* out = take(kElementHeaderSize);
-  std::memset(out, 0, kElementHeaderSize);
-  storeI32(out + 0, kind);
-  storeI32(out + 4, recordLength);
-  // 8: double 0.0, 16: int32 0 (already zero)
-  storeI32(out + 20, 1);  // word A
-  // 24..71: bounds, six 0.0
-  storeI32(out + 72, style.colourIndex);
-  storeI32(out + 76, style.lineStyle);
-  storeDouble(out + 80, style.penWidthMm);
-  // 88: word B 0
-  storeI32(out + 92, style.parentGroup);
-  // 96: 0
-  storeI32(out + 100, 1);  // sub-block count
-  storeI32(out + 104, 1);  // sub-block id
-  storeI32(out + 108, static_cast<std::int32_t>(recordStart + kElementHeaderSize));
+  namespace field = format::element;
+  std::uint8_t* out = take(format::kElementHeaderSize);
+  std::memset(out, 0, format::kElementHeaderSize);
+  storeI32(out + field::kKindOffset, kind);
+  storeI32(out + field::kLengthOffset, recordLength);
+  // reserved double 0.0 and int32 0: already zero
+  storeI32(out + field::kWordAOffset, 1);
+  // bounds: six 0.0
+  storeI32(out + field::kColourIndexOffset, style.colourIndex);
+  storeI32(out + field::kLineStyleOffset, style.lineStyle);
+  storeDouble(out + field::kPenWidthOffset, style.penWidthMm);
+  // word B 0
+  storeI32(out + field::kParentGroupOffset, style.parentGroup);
+  // reserved int32 0
+  storeI32(out + field::kSubBlockCountOffset, format::kSubBlockCount);
+  storeI32(out + field::kSubBlockIdOffset, format::kSubBlockId);
+  storeI32(out + field::kPayloadOffsetOffset, static_cast<std::int32_t>(recordStart + format::kElementHeaderSize));
 }
 
 std::int32_t FlatWriter::beginRecord(std::int32_t kind, std::int32_t recordLength,
                                      const RecordStyle& style) {
-  if (recordLength < kElementHeaderSize) return -1;
+  if (recordLength < format::kElementHeaderSize) return -1;
   // Offsets and lengths are int32 in the file: a record must end below 2 GiB.
   if (position() + static_cast<std::uint64_t>(recordLength) > static_cast<std::uint64_t>(INT32_MAX)) {
     sizeLimitPassed_ = true;
     return -1;
   }
   writeRecordHeader(kind, recordLength, style);
-  recordEnd_ = position() - kElementHeaderSize + static_cast<std::uint64_t>(recordLength);
+  recordEnd_ = position() - format::kElementHeaderSize + static_cast<std::uint64_t>(recordLength);
   return 0;
 }
 
@@ -308,9 +303,9 @@ std::int32_t FlatWriter::writeElement(std::int32_t kind, std::int32_t pointCount
                                       const double* data) {
   const RecordStyle style = currentPenStyle();
   if (kind == kRecordPolyline || kind == kRecordBezier) {
-    if (!pointCountFits(pointCount, 24, kPolylineBaseLength)) return -1;
+    if (!pointCountFits(pointCount, format::kPointSize, format::kPointListBaseLength)) return -1;
     if (pointCount > 0 && data == nullptr) return -1;
-    if (beginRecord(kind, kPolylineBaseLength + 24 * pointCount, style) < 0) return -1;
+    if (beginRecord(kind, format::kPointListBaseLength + format::kPointSize * pointCount, style) < 0) return -1;
     putInt32(pointCount);
     putDoubles(data, 3 * static_cast<std::size_t>(pointCount));
     endRecord();
@@ -318,7 +313,7 @@ std::int32_t FlatWriter::writeElement(std::int32_t kind, std::int32_t pointCount
   }
   if (kind == kRecordArc) {
     if (data == nullptr) return -1;
-    if (beginRecord(kind, kArcRecordLength, style) < 0) return -1;
+    if (beginRecord(kind, format::kArcRecordLength, style) < 0) return -1;
     putDoubles(data, 4);  // centre x, y, z; radius
     putDouble(0.0);       // start angle
     putDouble(360.0);     // end angle
@@ -331,7 +326,7 @@ std::int32_t FlatWriter::writeElement(std::int32_t kind, std::int32_t pointCount
 }
 
 std::int32_t FlatWriter::writePoint(const Point& position, const RecordStyle& style) {
-  if (beginRecord(kRecordPoint, kPointRecordLength, style) < 0) return -1;
+  if (beginRecord(kRecordPoint, format::kPointRecordLength, style) < 0) return -1;
   putDouble(position.x);
   putDouble(position.y);
   putDouble(position.z);
@@ -342,9 +337,9 @@ std::int32_t FlatWriter::writePoint(const Point& position, const RecordStyle& st
 std::int32_t FlatWriter::writePoints(std::int32_t kind, std::int32_t pointCount,
                                      const Point* points, const RecordStyle& style) {
   if (kind != kRecordPolyline && kind != kRecordBezier) return -1;
-  if (!pointCountFits(pointCount, 24, kPolylineBaseLength)) return -1;
+  if (!pointCountFits(pointCount, format::kPointSize, format::kPointListBaseLength)) return -1;
   if (pointCount > 0 && points == nullptr) return -1;
-  if (beginRecord(kind, kPolylineBaseLength + 24 * pointCount, style) < 0) return -1;
+  if (beginRecord(kind, format::kPointListBaseLength + format::kPointSize * pointCount, style) < 0) return -1;
   putInt32(pointCount);
   for (std::int32_t i = 0; i < pointCount; ++i) {
     putDouble(points[i].x);
@@ -358,9 +353,9 @@ std::int32_t FlatWriter::writePoints(std::int32_t kind, std::int32_t pointCount,
 std::int32_t FlatWriter::writeText(const Point& position, std::string_view text,
                                    std::string_view fontName, double height,
                                    const double (&frameMatrix)[16], const RecordStyle& style) {
-  if (text.size() > static_cast<std::size_t>(INT32_MAX - kTextBaseLength)) return -1;
+  if (text.size() > static_cast<std::size_t>(INT32_MAX - format::kTextBaseLength)) return -1;
   const auto textLength = static_cast<std::int32_t>(text.size());
-  if (beginRecord(kRecordText, kTextBaseLength + textLength, style) < 0) return -1;
+  if (beginRecord(kRecordText, format::kTextBaseLength + textLength, style) < 0) return -1;
   putDouble(position.x);
   putDouble(position.y);
   putDouble(position.z);
@@ -378,9 +373,9 @@ std::int32_t FlatWriter::writeText(const Point& position, std::string_view text,
 
 std::int32_t FlatWriter::writeGroup(std::int32_t memberCount, const std::int32_t* members,
                                     const RecordStyle& style) {
-  if (!pointCountFits(memberCount, 4, kGroupBaseLength)) return -1;
+  if (!pointCountFits(memberCount, format::kMemberSize, format::kGroupBaseLength)) return -1;
   if (memberCount > 0 && members == nullptr) return -1;
-  if (beginRecord(kRecordGroup, kGroupBaseLength + 4 * memberCount, style) < 0) return -1;
+  if (beginRecord(kRecordGroup, format::kGroupBaseLength + format::kMemberSize * memberCount, style) < 0) return -1;
   putInt32(memberCount);
   for (std::int32_t i = 0; i < memberCount; ++i) putInt32(members[i]);
   endRecord();

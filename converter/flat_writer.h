@@ -38,47 +38,39 @@
 #include <string_view>
 
 #include "converter/output_sink.h"
+#include "model/format/drawing_format.h"
 
 namespace varno::converter {
 
-// Source kinds of the drawing header (offset 24).
-inline constexpr std::int32_t kSourceWmf = 11;
-inline constexpr std::int32_t kSourceEmf = 13;
-inline constexpr std::int32_t kSourceStl = 14;
-inline constexpr std::int32_t kSourceGlyphSheet = 100;
+// The names of the layout that the converters use, from its one
+// description (model/format/drawing_format.h).
+using format::kSourceEmf;
+using format::kSourceGlyphSheet;
+using format::kSourceStl;
+using format::kSourceWmf;
 
-// Record kinds of the element section.
-inline constexpr std::int32_t kRecordPoint = 1;
-inline constexpr std::int32_t kRecordPolyline = 2;
-inline constexpr std::int32_t kRecordBezier = 3;
-inline constexpr std::int32_t kRecordArc = 4;
-inline constexpr std::int32_t kRecordText = 5;
-inline constexpr std::int32_t kRecordFacetSet = 10;
-inline constexpr std::int32_t kRecordGroup = 1000;
+using format::kRecordArc;
+using format::kRecordBezier;
+using format::kRecordFacetSet;
+using format::kRecordGroup;
+using format::kRecordPoint;
+using format::kRecordPolyline;
+using format::kRecordText;
 
-inline constexpr std::int32_t kHeaderSize = 128;
-inline constexpr std::int32_t kDirectoryOffset = 128;
-inline constexpr std::int32_t kLayerSectionSize = 256;
-inline constexpr std::int32_t kElementHeaderSize = 112;
-// Where the first element record goes behind each section layout.
-inline constexpr std::int32_t kElementSectionOffset = 404;
-inline constexpr std::int32_t kGlyphSheetElementSectionOffset = 420;
-inline constexpr std::int32_t kNoParentGroup = -1;
+using format::kNoParentGroup;
 
-// Colour indices of the eight-colour palette.
-inline constexpr std::int32_t kColourBlack = 0;
-inline constexpr std::int32_t kColourRed = 1;
-inline constexpr std::int32_t kColourGreen = 2;
-inline constexpr std::int32_t kColourBlue = 3;
-inline constexpr std::int32_t kColourCyan = 4;
-inline constexpr std::int32_t kColourMagenta = 5;
-inline constexpr std::int32_t kColourYellow = 6;
-inline constexpr std::int32_t kColourWhite = 7;
+using format::kColourBlack;
+using format::kColourBlue;
+using format::kColourCyan;
+using format::kColourGreen;
+using format::kColourMagenta;
+using format::kColourRed;
+using format::kColourWhite;
+using format::kColourYellow;
 
-// Line styles.
-inline constexpr std::int32_t kLineSolid = 0;
-inline constexpr std::int32_t kLineDashed = 1;
-inline constexpr std::int32_t kLineDashDot = 2;
+using format::kLineDashDot;
+using format::kLineDashed;
+using format::kLineSolid;
 
 struct Point {
   double x = 0.0;
@@ -104,7 +96,7 @@ enum class SectionLayout {
 struct Pen {
   std::int32_t colourIndex = kColourBlack;  // 0..7
   std::int32_t lineStyle = kLineSolid;      // 0..2
-  std::int32_t widthIndex = 2;              // index into the pen-width table (0.35 mm)
+  std::int32_t widthIndex = format::kDefaultPenWidthIndex;  // into the pen-width table (0.35 mm)
 };
 
 // The per-record values of the common element header that vary between
@@ -113,7 +105,7 @@ struct Pen {
 struct RecordStyle {
   std::int32_t colourIndex = kColourBlack;
   std::int32_t lineStyle = kLineSolid;
-  double penWidthMm = 0.35;
+  double penWidthMm = format::kPenWidthsMm[format::kDefaultPenWidthIndex];
   std::int32_t parentGroup = kNoParentGroup;
 };
 

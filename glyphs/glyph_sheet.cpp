@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "converter/converter_frame.h"
-#include "converter/little_endian.h"
+#include "model/format/little_endian.h"
 
 namespace varno::glyphs {
 namespace {
@@ -16,9 +16,9 @@ using converter::FlatWriter;
 using converter::Point;
 using converter::RecordStyle;
 
-constexpr std::uint32_t kMagic = 0x56524E4Fu;  // "ONRV"
-constexpr std::int32_t kGlyphFileWord1 = 100;
-constexpr std::size_t kHeaderSize = 128;
+using format::kGlyphFileWord1;
+using format::kMagic;
+constexpr std::size_t kHeaderSize = format::kHeaderSize;
 constexpr int kCodes = 256;
 constexpr std::size_t kTableEnd = kHeaderSize + 4 * kCodes;
 
@@ -36,15 +36,15 @@ constexpr const char* kLabelFont = "Arial";
 constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // Record lengths, as the flat writer writes them.
-constexpr std::int64_t kPolylineBase = 116;
-constexpr std::int64_t kPointLength = 136;
-constexpr std::int64_t kTextBase = 312;
-constexpr std::int64_t kGroupBase = 116;
-constexpr std::int64_t kFirstRecordOffset = 420;
+constexpr std::int64_t kPolylineBase = format::kPointListBaseLength;
+constexpr std::int64_t kPointLength = format::kPointRecordLength;
+constexpr std::int64_t kTextBase = format::kTextBaseLength;
+constexpr std::int64_t kGroupBase = format::kGroupBaseLength;
+constexpr std::int64_t kFirstRecordOffset = format::kGlyphElementSectionOffset;
 constexpr std::int64_t kMaxFileOffset = INT32_MAX;
 
-std::int32_t int32At(const std::uint8_t* p) { return converter::loadI32(p); }
-double doubleAt(const std::uint8_t* p) { return converter::loadDouble(p); }
+std::int32_t int32At(const std::uint8_t* p) { return format::loadI32(p); }
+double doubleAt(const std::uint8_t* p) { return format::loadDouble(p); }
 
 // Reads forward through the buffer; every read is checked against its end.
 class Cursor {
@@ -79,7 +79,7 @@ class Cursor {
 
 bool isGlyphFile(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size < kHeaderSize) return false;
-  return static_cast<std::uint32_t>(int32At(data)) == kMagic && int32At(data + 4) == kGlyphFileWord1;
+  return static_cast<std::uint32_t>(int32At(data)) == kMagic && int32At(data + format::header::kWord1Offset) == kGlyphFileWord1;
 }
 
 std::int32_t glyphOffset(const std::uint8_t* data, int code) {
@@ -134,9 +134,9 @@ std::int32_t writeSegment(Cursor& c, std::int32_t kind, std::int32_t n, double o
     for (std::size_t k = 0; k < count; ++k) {
       double x = 0.0, y = 0.0;
       if (!c.readDouble(x) || !c.readDouble(y)) return -1;
-      converter::storeDouble(out + 24 * k, ox + kGlyphScale * x);
-      converter::storeDouble(out + 24 * k + 8, oy + kGlyphScale * y);
-      converter::storeDouble(out + 24 * k + 16, 0.0);
+      format::storeDouble(out + 24 * k, ox + kGlyphScale * x);
+      format::storeDouble(out + 24 * k + 8, oy + kGlyphScale * y);
+      format::storeDouble(out + 24 * k + 16, 0.0);
     }
     writer.append(24 * count);
     left -= count;
@@ -159,7 +159,7 @@ std::int32_t writeMemberGroup(std::int32_t first, std::int32_t count, const Reco
   for (std::size_t left = static_cast<std::size_t>(count); left > 0;) {
     const std::size_t n = std::min(left, kMembersPerBlock);
     std::uint8_t* out = writer.reserve(4 * n);
-    for (std::size_t k = 0; k < n; ++k) converter::storeI32(out + 4 * k, member++);
+    for (std::size_t k = 0; k < n; ++k) format::storeI32(out + 4 * k, member++);
     writer.append(4 * n);
     left -= n;
   }

@@ -10,7 +10,7 @@ namespace {
 // Degrees per radian as the model's float: 180 / 3.1415927f = 57.2957763671875.
 constexpr float kDegreesPerRadian = 57.2957763671875f;
 
-const char* const kDefaultLayerNames[8] = {"DESSIN", "TEXTE", "COTATION", "HACHURE",
+const char* const kDefaultLayerNames[format::kStandardLayerCount] = {"DESSIN", "TEXTE", "COTATION", "HACHURE",
                                            "PLAN1",  "PLAN2", "PLAN3",    "PLAN4"};
 
 int32_t writeXyz(DrawingStream& s, float x, float y, float z) {
@@ -42,7 +42,7 @@ int32_t writePoint(DrawingStream& s, const PointElement& e) {
 }
 
 int32_t writeLine(DrawingStream& s, const LineElement& e) {
-  int32_t r = s.writeInt(2);
+  int32_t r = s.writeInt(2);  // point count
   if (r == 0) r = writeXyz(s, e.start.x, e.start.y, e.start.z);
   if (r == 0) r = writeXyz(s, e.end.x, e.end.y, e.end.z);
   return r;
@@ -127,10 +127,10 @@ int32_t writeSplineSurface(DrawingStream& s, const SplineSurfaceElement& e) {
 }  // namespace
 
 DrawingFileWriter::DrawingFileWriter() {
-  std::memcpy(magic, "ONRV", 4);
-  headerWords[0] = 1;
+  std::memcpy(magic, format::kMagicBytes, sizeof magic);
+  headerWords[0] = format::kDrawingWord1;
   headerWords[1] = 1;
-  headerWords[2] = 2;
+  headerWords[2] = format::kModelWriterWord3;
 }
 
 DrawingFileWriter::~DrawingFileWriter() = default;
@@ -151,7 +151,7 @@ int32_t DrawingFileWriter::setExtentsFrom(ElementList& list) {
 }
 
 int32_t DrawingFileWriter::setDefaultLayers() {
-  layers_.assign(8, Layer{});
+  layers_.assign(format::kStandardLayerCount, Layer{});
   for (size_t i = 0; i < layers_.size(); ++i) {
     std::memset(layers_[i].name, 0, sizeof layers_[i].name);
     std::strncpy(layers_[i].name, kDefaultLayerNames[i], sizeof layers_[i].name - 1);
@@ -181,8 +181,8 @@ int32_t DrawingFileWriter::recordKindFor(int32_t elementType) {
 int32_t DrawingFileWriter::colourIndexOf(const Element& element) {
   const auto* graphic = dynamic_cast<const GraphicAttribute*>(
       element.attributes.findAttribute(GraphicAttribute::kKey));
-  if (graphic == nullptr) return 1;
-  return graphic->colour % 8;
+  if (graphic == nullptr) return format::kColourRed;
+  return graphic->colour % format::kPaletteSize;
 }
 
 int32_t DrawingFileWriter::save(const std::string& path) {
@@ -283,15 +283,17 @@ int32_t DrawingFileWriter::writeRecord(Element& element, int32_t kind) {
   if (r == 0) r = writeInt(colourIndexOf(element));
   if (r == 0) r = writeInt(0);
   if (r == 0) r = writeDouble(format::kModelPenWidth);
-  if (r == 0) r = writeInt(1);
-  if (r == 0) r = writeInt(-1);
+  if (r == 0) r = writeInt(1);  // word B
+  if (r == 0) r = writeInt(format::kNoParentGroup);
   if (r == 0) r = writeInt(0);
-  if (r == 0) r = writeInt(1);
+  if (r == 0) r = writeInt(format::kSubBlockCount);
   if (r < 0) return r;
+  // The payload starts behind the sub-block id and the payload offset.
   const int32_t subBlockAt = tell();
-  if (subBlockAt < 0 || subBlockAt > INT32_MAX - 8) return kFailWrite;
-  r = writeInt(1);
-  if (r == 0) r = writeInt(subBlockAt + 8);
+  constexpr int32_t kToPayload = format::kElementHeaderSize - format::element::kSubBlockIdOffset;
+  if (subBlockAt < 0 || subBlockAt > INT32_MAX - kToPayload) return kFailWrite;
+  r = writeInt(format::kSubBlockId);
+  if (r == 0) r = writeInt(subBlockAt + kToPayload);
   if (r == 0) r = writePayload(element);
   if (r < 0) return r;
 

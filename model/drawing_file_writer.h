@@ -7,7 +7,7 @@
 
 #include "model/drawing_stream.h"
 #include "model/element_list.h"
-#include "model/format.h"
+#include "model/format/drawing_format.h"
 
 namespace varno {
 

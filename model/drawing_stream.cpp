@@ -5,13 +5,51 @@
 #include <limits>
 #include <sstream>
 
+#include "model/format/little_endian.h"
 #include "model/geometry.h"
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "the drawing file is little-endian and is moved byte for byte");
 static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE 754 binary32 and binary64 expected");
 
 namespace varno {
+namespace {
+
+// Fields go through the little-endian codec in runs of this many bytes.
+constexpr size_t kChunkBytes = 4096;
+
+// Encodes count values of Width bytes each with store, chunk by chunk, and
+// hands each chunk to write.
+template <size_t Width, typename T, typename Store, typename Write>
+int32_t encodeAll(const T* values, size_t count, Store store, Write write) {
+  uint8_t chunk[kChunkBytes];
+  constexpr size_t kPerChunk = kChunkBytes / Width;
+  do {
+    const size_t n = count < kPerChunk ? count : kPerChunk;
+    for (size_t i = 0; i < n; ++i) store(chunk + Width * i, values[i]);
+    const int32_t r = write(chunk, n * Width);
+    if (r < 0) return r;
+    values += n;
+    count -= n;
+  } while (count > 0);
+  return 0;
+}
+
+// Reads count values of Width bytes each with read and decodes them with load.
+template <size_t Width, typename T, typename Load, typename Read>
+int32_t decodeAll(T* values, size_t count, Load load, Read read) {
+  uint8_t chunk[kChunkBytes];
+  constexpr size_t kPerChunk = kChunkBytes / Width;
+  do {
+    const size_t n = count < kPerChunk ? count : kPerChunk;
+    const int32_t r = read(chunk, n * Width);
+    if (r < 0) return r;
+    for (size_t i = 0; i < n; ++i) values[i] = load(chunk + Width * i);
+    values += n;
+    count -= n;
+  } while (count > 0);
+  return 0;
+}
+
+}  // namespace
 
 DrawingStream::DrawingStream() : io_(nullptr) {
   std::memcpy(magic, "VRIM", 4);
@@ -123,29 +161,34 @@ int32_t DrawingStream::writeRaw(const void* data, size_t bytes) {
   return io_.good() ? 0 : kFailWrite;
 }
 
-int32_t DrawingStream::readInt(int32_t& value) { return readRaw(&value, 4); }
-int32_t DrawingStream::readInt(float& value) { return readRaw(&value, 4); }
-
 int32_t DrawingStream::readInts(int32_t* values, int32_t count) {
   if (count < 0) return kFailLogical;
-  return readRaw(values, static_cast<size_t>(count) * 4);
+  return decodeAll<4>(values, static_cast<size_t>(count), format::loadI32,
+                      [this](void* data, size_t bytes) { return readRaw(data, bytes); });
 }
 
 int32_t DrawingStream::readInts(float* values, int32_t count) {
   if (count < 0) return kFailLogical;
-  return readRaw(values, static_cast<size_t>(count) * 4);
+  return decodeAll<4>(values, static_cast<size_t>(count), format::loadFloat,
+                      [this](void* data, size_t bytes) { return readRaw(data, bytes); });
 }
+
+int32_t DrawingStream::readInt(int32_t& value) { return readInts(&value, 1); }
+int32_t DrawingStream::readInt(float& value) { return readInts(&value, 1); }
 
 int32_t DrawingStream::readBytes(void* data, int32_t count) {
   if (count < 0) return kFailLogical;
   return readRaw(data, static_cast<size_t>(count));
 }
 
-int32_t DrawingStream::readDouble(double& value) { return readRaw(&value, 8); }
+int32_t DrawingStream::readDouble(double& value) {
+  return decodeAll<8>(&value, 1, format::loadDouble,
+                      [this](void* data, size_t bytes) { return readRaw(data, bytes); });
+}
 
 int32_t DrawingStream::readCoords2(Point2& p) {
   float f[2];
-  const int32_t r = readRaw(f, sizeof f);
+  const int32_t r = readInts(f, 2);
   if (r < 0) return r;
   p.u = f[0];
   p.v = f[1];
@@ -154,7 +197,7 @@ int32_t DrawingStream::readCoords2(Point2& p) {
 
 int32_t DrawingStream::readCoords3(Point3& p) {
   float f[3];
-  const int32_t r = readRaw(f, sizeof f);
+  const int32_t r = readInts(f, 3);
   if (r < 0) return r;
   p.x = f[0];
   p.y = f[1];
@@ -164,7 +207,7 @@ int32_t DrawingStream::readCoords3(Point3& p) {
 
 int32_t DrawingStream::readCoords3(Vector3& v) {
   float f[3];
-  const int32_t r = readRaw(f, sizeof f);
+  const int32_t r = readInts(f, 3);
   if (r < 0) return r;
   v.x = f[0];
   v.y = f[1];
@@ -174,7 +217,7 @@ int32_t DrawingStream::readCoords3(Vector3& v) {
 
 int32_t DrawingStream::readCoords4(WeightedPoint& p) {
   float f[4];
-  const int32_t r = readRaw(f, sizeof f);
+  const int32_t r = readInts(f, 4);
   if (r < 0) return r;
   p.x = f[0];
   p.y = f[1];
@@ -188,44 +231,46 @@ int32_t DrawingStream::writeBytes(const void* data, int32_t count) {
   return writeRaw(data, static_cast<size_t>(count));
 }
 
-int32_t DrawingStream::writeInt(int32_t value) { return writeRaw(&value, 4); }
-int32_t DrawingStream::writeInt(float value) { return writeRaw(&value, 4); }
-
 int32_t DrawingStream::writeInts(const int32_t* values, int32_t count) {
   if (count < 0) return kFailLogical;
-  return writeRaw(values, static_cast<size_t>(count) * 4);
+  return encodeAll<4>(values, static_cast<size_t>(count), format::storeI32,
+                      [this](const void* data, size_t bytes) { return writeRaw(data, bytes); });
 }
 
 int32_t DrawingStream::writeInts(const float* values, int32_t count) {
   if (count < 0) return kFailLogical;
-  return writeRaw(values, static_cast<size_t>(count) * 4);
+  return encodeAll<4>(values, static_cast<size_t>(count), format::storeFloat,
+                      [this](const void* data, size_t bytes) { return writeRaw(data, bytes); });
 }
-
-int32_t DrawingStream::writeDouble(double value) { return writeRaw(&value, 8); }
 
 int32_t DrawingStream::writeDoubles(const double* values, int32_t count) {
   if (count < 0) return kFailLogical;
-  return writeRaw(values, static_cast<size_t>(count) * 8);
+  return encodeAll<8>(values, static_cast<size_t>(count), format::storeDouble,
+                      [this](const void* data, size_t bytes) { return writeRaw(data, bytes); });
 }
+
+int32_t DrawingStream::writeInt(int32_t value) { return writeInts(&value, 1); }
+int32_t DrawingStream::writeInt(float value) { return writeInts(&value, 1); }
+int32_t DrawingStream::writeDouble(double value) { return writeDoubles(&value, 1); }
 
 int32_t DrawingStream::writeCoords2(const Point2& p) {
   const float f[2] = {p.u, p.v};
-  return writeRaw(f, sizeof f);
+  return writeInts(f, 2);
 }
 
 int32_t DrawingStream::writeCoords3(const Point3& p) {
   const float f[3] = {p.x, p.y, p.z};
-  return writeRaw(f, sizeof f);
+  return writeInts(f, 3);
 }
 
 int32_t DrawingStream::writeCoords3(const Vector3& v) {
   const float f[3] = {v.x, v.y, v.z};
-  return writeRaw(f, sizeof f);
+  return writeInts(f, 3);
 }
 
 int32_t DrawingStream::writeCoords4(const WeightedPoint& p) {
   const float f[4] = {p.x, p.y, p.z, p.w};
-  return writeRaw(f, sizeof f);
+  return writeInts(f, 4);
 }
 
 int32_t DrawingStream::tell() {

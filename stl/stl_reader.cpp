@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "converter/little_endian.h"
+#include "model/format/little_endian.h"
 #include "stl/stl_scan.h"
 
 namespace varno::stl {
@@ -14,8 +14,8 @@ using converter::FlatWriter;
 constexpr std::size_t kBinaryHeaderSize = 80;
 constexpr std::size_t kBinaryFacetSize = 50;  // 12 floats and 2 attribute bytes
 constexpr std::size_t kFacetValues = 12;      // normal and three vertices
-constexpr std::int32_t kFacetSetBaseLength = 116;
-constexpr std::size_t kFacetSetBytesPerFacet = 96;
+using format::kFacetSetBaseLength;
+constexpr std::size_t kFacetSetBytesPerFacet = format::kFacetSize;
 
 // The facet set carries its own pen, not the writer's current one.
 converter::RecordStyle facetSetStyle() {
@@ -135,7 +135,7 @@ template <class Handler>
 std::int32_t readBinary(InputWindow& input, Handler&& handle, std::int32_t& count) {
   count = 0;
   if (!input.ensure(kBinaryHeaderSize + 4)) return -1;
-  const std::int32_t declared = converter::loadI32(input.data() + kBinaryHeaderSize);
+  const std::int32_t declared = format::loadI32(input.data() + kBinaryHeaderSize);
   input.consume(kBinaryHeaderSize + 4);
   if (declared > kMaxFacetCount) return -1;  // more than one record can hold (or the file has)
 
@@ -143,7 +143,7 @@ std::int32_t readBinary(InputWindow& input, Handler&& handle, std::int32_t& coun
   for (std::int32_t i = 0; i < declared; ++i) {
     if (!input.ensure(kBinaryFacetSize)) return -1;
     const std::uint8_t* bytes = input.data();
-    for (std::size_t k = 0; k < kFacetValues; ++k) facet[k] = converter::loadFloat(bytes + 4 * k);
+    for (std::size_t k = 0; k < kFacetValues; ++k) facet[k] = format::loadFloat(bytes + 4 * k);
     input.consume(kBinaryFacetSize);
     if (!handle(facet)) return -1;
     ++count;
@@ -190,14 +190,14 @@ class FacetStreamer {
       used_ = 0;
     }
     std::uint8_t* out = block_ + used_;
-    for (int k = 0; k < 3; ++k) converter::storeDouble(out + 8 * k, facet[k]);
+    for (int k = 0; k < 3; ++k) format::storeDouble(out + 8 * k, facet[k]);
     for (int vertex = 0; vertex < 3; ++vertex) {
       const float* v = facet + 3 + 3 * vertex;
       std::uint8_t* o = out + 24 + 24 * vertex;
-      converter::storeDouble(o, static_cast<double>(v[0]) - box_.xmin);
-      converter::storeDouble(o + 8, static_cast<double>(v[1]) - box_.ymin);
+      format::storeDouble(o, static_cast<double>(v[0]) - box_.xmin);
+      format::storeDouble(o + 8, static_cast<double>(v[1]) - box_.ymin);
       // z is referred to the top of the box: every z ends up 0 or below.
-      converter::storeDouble(o + 16, static_cast<double>(v[2]) - box_.zmax);
+      format::storeDouble(o + 16, static_cast<double>(v[2]) - box_.zmax);
     }
     ++written_;
     used_ += kFacetSetBytesPerFacet;

@@ -39,7 +39,7 @@
 namespace varno::stl {
 
 // Largest facet count whose record length fits the int32 length field.
-inline constexpr std::int32_t kMaxFacetCount = (INT32_MAX - 116) / 96;
+inline constexpr std::int32_t kMaxFacetCount = (INT32_MAX - format::kFacetSetBaseLength) / format::kFacetSize;
 
 struct BoundingBox {
   bool empty = true;

@@ -93,9 +93,9 @@ Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output,
     return "the drawing holds " + std::to_string(summary.records) + " elements, the input calls for " +
            std::to_string(expect.expectedRecords);
   }
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < format::kRecordKindCount; ++i) {
     if (summary.perKind[i] == 0) continue;
-    const std::int32_t kind = reader::kindAt(i);
+    const std::int32_t kind = format::kRecordKinds[i].kind;
     bool written = false;
     for (std::int32_t k : expect.kinds) written = written || k == kind;
     if (!written) return describe("a record of a kind this converter does not write:", kind);

@@ -91,10 +91,10 @@ Finding runReaderTarget(const std::uint8_t* data, std::size_t size) {
   reader::Record record;
   Toucher toucher;
   std::int32_t records = 0;
-  std::int64_t perKind[9] = {};
+  std::int64_t perKind[format::kRecordKindCount] = {};
   while (cursor.next(record)) {
     if (record.sequence != records) return "record sequence numbers skip";
-    const int index = reader::kindIndex(record.header.kind);
+    const int index = format::recordKindIndex(record.header.kind);
     if (index < 0) return "the cursor hands out a record of unknown kind";
     if (record.offset + static_cast<std::size_t>(record.header.length) > size) {
       return "a record handed out runs past the end of the buffer";
@@ -115,7 +115,7 @@ Finding runReaderTarget(const std::uint8_t* data, std::size_t size) {
     return "the walk yields " + std::to_string(records) + " records of " +
            std::to_string(drawing.elementCount()) + " counted";
   }
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < format::kRecordKindCount; ++i) {
     if (perKind[i] != summary.perKind[i]) return "per-kind counts differ between walk and summary";
   }
   if (cursor.trailingBytes() != summary.trailingBytes) return "trailing byte counts differ";

@@ -8,10 +8,12 @@
 namespace varno::reader {
 namespace {
 
-constexpr std::uint32_t kMagic = 0x56524E4Fu;  // "ONRV"
-constexpr std::size_t kDirectoryOffset = 128;
-constexpr std::size_t kNameSize = 20;
-constexpr std::size_t kFontSize = 32;
+using format::kMagic;
+constexpr std::size_t kHeaderSize = format::kHeaderSize;
+constexpr std::size_t kElementHeaderSize = format::kElementHeaderSize;
+constexpr std::size_t kDirectoryOffset = format::kDirectoryOffset;
+constexpr std::size_t kNameSize = format::kLayerNameSize;
+constexpr std::size_t kFontSize = format::kFontNameSize;
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 std::string unum(std::uint64_t v) { return std::to_string(v); }
@@ -27,51 +29,14 @@ std::string_view cString(const std::uint8_t* p, std::size_t n) {
 // Which kinds use which noun in messages.
 const char* countNoun(std::int32_t kind) {
   switch (kind) {
-    case kKindPolyline: return "polyline point count";
-    case kKindBezier: return "Bézier curve point count";
-    case kKindFacetSet: return "facet set facet count";
+    case format::kRecordPolyline: return "polyline point count";
+    case format::kRecordBezier: return "Bézier curve point count";
+    case format::kRecordFacetSet: return "facet set facet count";
     default: return "count";
   }
 }
 
 }  // namespace
-
-const char* kindName(std::int32_t kind) {
-  switch (kind) {
-    case kKindPoint: return "point";
-    case kKindPolyline: return "polyline";
-    case kKindBezier: return "Bézier curve";
-    case kKindArc: return "arc";
-    case kKindText: return "text";
-    case kKindFacetSet: return "facet set";
-    case kKindSplineCurve: return "spline curve";
-    case kKindSplineSurface: return "spline surface";
-    case kKindGroup: return "group";
-    default: return "unknown";
-  }
-}
-
-int kindIndex(std::int32_t kind) {
-  switch (kind) {
-    case kKindPoint: return 0;
-    case kKindPolyline: return 1;
-    case kKindBezier: return 2;
-    case kKindArc: return 3;
-    case kKindText: return 4;
-    case kKindFacetSet: return 5;
-    case kKindSplineCurve: return 6;
-    case kKindSplineSurface: return 7;
-    case kKindGroup: return 8;
-    default: return -1;
-  }
-}
-
-std::int32_t kindAt(int index) {
-  static constexpr std::int32_t kinds[9] = {kKindPoint, kKindPolyline,    kKindBezier,
-                                            kKindArc,   kKindText,        kKindFacetSet,
-                                            kKindSplineCurve, kKindSplineSurface, kKindGroup};
-  return index >= 0 && index < 9 ? kinds[index] : 0;
-}
 
 Point3 decodePoint3(const std::uint8_t* p) { return {loadDouble(p), loadDouble(p + 8), loadDouble(p + 16)}; }
 
@@ -93,23 +58,23 @@ std::string_view LayerSection::layerName(std::int32_t i) const {
 }
 
 std::int32_t LayerSection::layerFlag(std::int32_t i) const {
-  return loadInt32(flags + static_cast<std::size_t>(i) * 4);
+  return loadI32(flags + static_cast<std::size_t>(i) * 4);
 }
 
 TrimPolyline TrimPolylineItems::at(const std::uint8_t* p) {
-  return TrimPolyline{UvArray(p + 4, static_cast<std::size_t>(loadInt32(p)))};
+  return TrimPolyline{UvArray(p + 4, static_cast<std::size_t>(loadI32(p)))};
 }
 
 const std::uint8_t* TrimPolylineItems::after(const std::uint8_t* p) {
-  return p + 4 + 16 * static_cast<std::size_t>(loadInt32(p));
+  return p + 4 + 16 * static_cast<std::size_t>(loadI32(p));
 }
 
 TrimLoop TrimLoopItems::at(const std::uint8_t* p) {
-  return TrimLoop(p + 4, static_cast<std::size_t>(loadInt32(p)));
+  return TrimLoop(p + 4, static_cast<std::size_t>(loadI32(p)));
 }
 
 const std::uint8_t* TrimLoopItems::after(const std::uint8_t* p) {
-  const std::size_t polylines = static_cast<std::size_t>(loadInt32(p));
+  const std::size_t polylines = static_cast<std::size_t>(loadI32(p));
   p += 4;
   for (std::size_t i = 0; i < polylines; ++i) p = TrimPolylineItems::after(p);
   return p;
@@ -130,20 +95,21 @@ bool Drawing::open(const std::uint8_t* data, std::size_t size, Drawing& out, std
   if (data == nullptr || size < kHeaderSize)
     return fault("header: file length " + unum(size) + " is shorter than the 128-byte header");
   Header& h = out.header_;
-  h.magic = static_cast<std::uint32_t>(loadInt32(data));
-  h.word1 = loadInt32(data + 4);
-  h.word2 = loadInt32(data + 8);
-  h.word3 = loadInt32(data + 12);
-  h.creationTime = loadInt32(data + 16);
-  h.word5 = loadInt32(data + 20);
-  h.sourceKind = loadInt32(data + 24);
+  namespace hf = format::header;
+  h.magic = format::loadU32(data + hf::kMagicOffset);
+  h.word1 = loadI32(data + hf::kWord1Offset);
+  h.word2 = loadI32(data + hf::kWord2Offset);
+  h.word3 = loadI32(data + hf::kWord3Offset);
+  h.creationTime = loadI32(data + hf::kCreationTimeOffset);
+  h.word5 = loadI32(data + hf::kWord5Offset);
+  h.sourceKind = loadI32(data + hf::kSourceKindOffset);
   if (h.magic != kMagic) return fault("header: magic is not \"ONRV\"");
-  if (h.word1 == 100) return fault("header: word 1 is 100: a glyph file, not a drawing");
-  if (h.word1 != 1) return fault("header: word 1 is " + num(h.word1) + ", expected 1");
+  if (h.word1 == format::kGlyphFileWord1) return fault("header: word 1 is 100: a glyph file, not a drawing");
+  if (h.word1 != format::kDrawingWord1) return fault("header: word 1 is " + num(h.word1) + ", expected 1");
   LayerLayout layout;
-  if (h.word3 == 2)
+  if (h.word3 == format::kModelWriterWord3)
     layout = LayerLayout::Model;
-  else if (h.word3 == 0)
+  else if (h.word3 == format::kFlatWriterWord3)
     layout = LayerLayout::Flat;
   else
     return fault("header: word 3 is " + num(h.word3) +
@@ -152,16 +118,17 @@ bool Drawing::open(const std::uint8_t* data, std::size_t size, Drawing& out, std
   // Directory.
   if (size < kDirectoryOffset + 4)
     return fault("directory: file length " + unum(size) + " ends before the entry count at 128");
-  std::int32_t n = loadInt32(data + kDirectoryOffset);
-  if (n < 1 || static_cast<std::uint64_t>(n) > (size - kDirectoryOffset - 4) / 8)
+  std::int32_t n = loadI32(data + kDirectoryOffset);
+  if (n < 1 || static_cast<std::uint64_t>(n) > (size - kDirectoryOffset - 4) / format::kDirectoryEntrySize)
     return fault("directory: entry count " + num(n) + " does not fit the file length " + unum(size));
   std::int64_t offsets[4] = {-1, -1, -1, -1};  // by section id
   out.directory_.reserve(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::uint8_t* e = data + kDirectoryOffset + 4 + 8 * static_cast<std::size_t>(i);
-    DirectoryEntry entry{loadInt32(e), loadInt32(e + 4)};
+    const std::uint8_t* e = data + kDirectoryOffset + 4 + format::kDirectoryEntrySize * static_cast<std::size_t>(i);
+    DirectoryEntry entry{loadI32(e), loadI32(e + 4)};
     std::string where = "directory: entry " + num(i);
-    if (entry.id != 1 && entry.id != 2 && entry.id != 3)
+    if (entry.id != format::kLayerSectionId && entry.id != format::kElementSectionId &&
+        entry.id != format::kSection3Id)
       return fault(where + " has unknown section id " + num(entry.id));
     if (offsets[entry.id] >= 0) return fault(where + ": section id " + num(entry.id) + " listed twice");
     if (entry.offset < 0 || static_cast<std::uint64_t>(entry.offset) > size)
@@ -172,7 +139,7 @@ bool Drawing::open(const std::uint8_t* data, std::size_t size, Drawing& out, std
   }
   if (offsets[1] < 0) return fault("directory: no entry for the layer section (id 1)");
   if (offsets[2] < 0) return fault("directory: no entry for the element section (id 2)");
-  const std::size_t directoryEnd = kDirectoryOffset + 4 + 8 * static_cast<std::size_t>(n);
+  const std::size_t directoryEnd = kDirectoryOffset + 4 + format::kDirectoryEntrySize * static_cast<std::size_t>(n);
   if (static_cast<std::size_t>(offsets[1]) != directoryEnd)
     return fault("directory: layer section offset " + num(offsets[1]) +
                  " does not follow the directory (expected " + unum(directoryEnd) + ")");
@@ -182,24 +149,26 @@ bool Drawing::open(const std::uint8_t* data, std::size_t size, Drawing& out, std
   ls.layout = layout;
   ls.offset = static_cast<std::size_t>(offsets[1]);
   const std::string lwhere = "layer section at offset " + unum(ls.offset) + ": ";
-  const std::size_t fixedPart = layout == LayerLayout::Model ? 68 : 64;
+  namespace lf = format::layers;
+  const std::size_t fixedPart = layout == LayerLayout::Model ? lf::kModelNamesOffset : lf::kFlatNamesOffset;
+  constexpr std::size_t kLayerBytes = format::kLayerNameSize + 4;  // name and flag
   if (size - ls.offset < fixedPart)
     return fault(lwhere + "runs past the end of the file (length " + unum(size) + ")");
   const std::uint8_t* s = data + ls.offset;
-  for (int i = 0; i < 6; ++i) ls.extents[i] = loadDouble(s + 8 * i);
-  ls.elementCount = loadInt32(s + 48);
-  ls.date = loadDouble(s + 52);
-  ls.secondCount = loadInt32(s + 60);
+  for (int i = 0; i < 6; ++i) ls.extents[i] = loadDouble(s + lf::kExtentsOffset + 8 * i);
+  ls.elementCount = loadI32(s + lf::kElementCountOffset);
+  ls.date = loadDouble(s + lf::kDateOffset);
+  ls.secondCount = loadI32(s + lf::kSecondCountOffset);
   if (layout == LayerLayout::Model) {
-    ls.layerCount = loadInt32(s + 64);
+    ls.layerCount = loadI32(s + lf::kModelLayerCountOffset);
     if (ls.layerCount < 0 ||
-        static_cast<std::uint64_t>(ls.layerCount) > (size - ls.offset - fixedPart) / 24)
+        static_cast<std::uint64_t>(ls.layerCount) > (size - ls.offset - fixedPart) / kLayerBytes)
       return fault(lwhere + "layer count " + num(ls.layerCount) + " does not fit the file (length " +
                    unum(size) + ")");
   } else {
-    ls.layerCount = 8;
+    ls.layerCount = lf::kFlatLayerCount;
   }
-  ls.size = fixedPart + 24 * static_cast<std::size_t>(ls.layerCount);
+  ls.size = fixedPart + kLayerBytes * static_cast<std::size_t>(ls.layerCount);
   if (size - ls.offset < ls.size)
     return fault(lwhere + "runs past the end of the file (length " + unum(size) + ")");
   ls.names = s + fixedPart;
@@ -216,14 +185,14 @@ bool Drawing::open(const std::uint8_t* data, std::size_t size, Drawing& out, std
     if (s3 != layerEnd)
       return fault("directory: section 3 offset " + unum(s3) +
                    " does not follow the layer section (expected " + unum(layerEnd) + ")");
-    if (size - s3 < 8)
+    if (size - s3 < format::kSection3Size)
       return fault("section 3 at offset " + unum(s3) + ": runs past the end of the file (length " +
                    unum(size) + ")");
     out.section3_ = loadDouble(data + s3);
     out.section3Offset_ = s3;
-    if (elementOffset != s3 + 8)
+    if (elementOffset != s3 + format::kSection3Size)
       return fault("directory: element section offset " + unum(elementOffset) +
-                   " does not follow section 3 (expected " + unum(s3 + 8) + ")");
+                   " does not follow section 3 (expected " + unum(s3 + format::kSection3Size) + ")");
   } else if (elementOffset != layerEnd) {
     return fault("directory: element section offset " + unum(elementOffset) +
                  " does not follow the layer section (expected " + unum(layerEnd) + ")");
@@ -237,7 +206,7 @@ bool Drawing::open(const std::uint8_t* data, std::size_t size, Drawing& out, std
     return fault(lwhere + "element count " + num(ls.elementCount) + " needs at least " +
                  unum(static_cast<std::uint64_t>(ls.elementCount) * kElementHeaderSize) +
                  " bytes; the element section holds " + unum(room));
-  std::int64_t expected = layout == LayerLayout::Model ? std::int64_t{ls.elementCount}
+  const std::int64_t expected = layout == LayerLayout::Model ? std::int64_t{ls.elementCount}
                                                        : std::int64_t{ls.elementCount} + 1;
   if (ls.secondCount != expected)
     return fault(lwhere + "second element count " + num(ls.secondCount) + " does not match element count " +
@@ -282,21 +251,22 @@ bool RecordCursor::decode(Record& out) {
                          unum(size) + ")");
   const std::uint8_t* r = data + off;
   CommonHeader& h = out.header;
-  h.kind = loadInt32(r);
-  h.length = loadInt32(r + 4);
-  h.reservedDouble = loadDouble(r + 8);
-  h.reserved16 = loadInt32(r + 16);
-  h.wordA = loadInt32(r + 20);
-  for (int i = 0; i < 6; ++i) h.bounds[i] = loadDouble(r + 24 + 8 * i);
-  h.colourIndex = loadInt32(r + 72);
-  h.lineStyle = loadInt32(r + 76);
-  h.penWidth = loadDouble(r + 80);
-  h.wordB = loadInt32(r + 88);
-  h.parentGroup = loadInt32(r + 92);
-  h.reserved96 = loadInt32(r + 96);
-  h.subBlockCount = loadInt32(r + 100);
-  h.subBlockId = loadInt32(r + 104);
-  h.payloadOffset = loadInt32(r + 108);
+  namespace field = format::element;
+  h.kind = loadI32(r + field::kKindOffset);
+  h.length = loadI32(r + field::kLengthOffset);
+  h.reservedDouble = loadDouble(r + field::kReservedDoubleOffset);
+  h.reserved16 = loadI32(r + field::kReserved16Offset);
+  h.wordA = loadI32(r + field::kWordAOffset);
+  for (int i = 0; i < 6; ++i) h.bounds[i] = loadDouble(r + field::kBoundsOffset + 8 * i);
+  h.colourIndex = loadI32(r + field::kColourIndexOffset);
+  h.lineStyle = loadI32(r + field::kLineStyleOffset);
+  h.penWidth = loadDouble(r + field::kPenWidthOffset);
+  h.wordB = loadI32(r + field::kWordBOffset);
+  h.parentGroup = loadI32(r + field::kParentGroupOffset);
+  h.reserved96 = loadI32(r + field::kReserved96Offset);
+  h.subBlockCount = loadI32(r + field::kSubBlockCountOffset);
+  h.subBlockId = loadI32(r + field::kSubBlockIdOffset);
+  h.payloadOffset = loadI32(r + field::kPayloadOffsetOffset);
   out.sequence = sequence_;
   out.offset = off;
 
@@ -335,68 +305,73 @@ bool RecordCursor::decode(Record& out) {
   const std::size_t plen = static_cast<std::size_t>(h.length) - kElementHeaderSize;
   const std::int64_t length = h.length;
   auto noRoom = [&](const char* what) {
-    return fail(off, std::string(kindName(h.kind)) + " record length " + len() + " leaves no room for the " + what);
+    return fail(off, std::string(format::recordKindName(h.kind)) + " record length " + len() + " leaves no room for the " + what);
   };
 
   switch (h.kind) {
-    case kKindPoint:
-      if (length != 136) return fail(off, "point record length " + len() + " is not 136");
+    case format::kRecordPoint:
+      if (length != format::kPointRecordLength)
+        return fail(off, "point record length " + len() + " is not " + num(format::kPointRecordLength));
       out.payload = PointPayload{decodePoint3(p)};
       break;
-    case kKindPolyline:
-    case kKindBezier:
-    case kKindFacetSet: {
+    case format::kRecordPolyline:
+    case format::kRecordBezier:
+    case format::kRecordFacetSet: {
       if (plen < 4) return noRoom("count");
-      std::int32_t n = loadInt32(p);
-      const std::int64_t stride = h.kind == kKindFacetSet ? 96 : 24;
+      std::int32_t n = loadI32(p);
+      const std::int64_t stride = h.kind == format::kRecordFacetSet ? format::kFacetSize : format::kPointSize;
       if (n < 0) return fail(off, std::string(countNoun(h.kind)) + " " + num(n) + " is negative");
-      if (116 + stride * n != length)
+      if (format::kPointListBaseLength + stride * n != length)
         return fail(off, std::string(countNoun(h.kind)) + " " + num(n) + " does not fit record length " + len());
-      if (h.kind == kKindFacetSet)
+      if (h.kind == format::kRecordFacetSet)
         out.payload = FacetSetPayload{FacetArray(p + 4, static_cast<std::size_t>(n))};
       else
         out.payload = PointList{Point3Array(p + 4, static_cast<std::size_t>(n))};
       break;
     }
-    case kKindArc: {
-      if (length != 292) return fail(off, "arc record length " + len() + " is not 292");
+    case format::kRecordArc: {
+      if (length != format::kArcRecordLength)
+        return fail(off, "arc record length " + len() + " is not " + num(format::kArcRecordLength));
       ArcPayload a;
-      a.centre = decodePoint3(p);
-      a.radius = loadDouble(p + 24);
-      a.startAngle = loadDouble(p + 32);
-      a.endAngle = loadDouble(p + 40);
-      a.flag = loadInt32(p + 48);
-      for (int i = 0; i < 16; ++i) a.matrix[i] = loadDouble(p + 52 + 8 * i);
+      namespace af = format::arc;
+      a.centre = decodePoint3(p + af::kCentreOffset);
+      a.radius = loadDouble(p + af::kRadiusOffset);
+      a.startAngle = loadDouble(p + af::kStartAngleOffset);
+      a.endAngle = loadDouble(p + af::kEndAngleOffset);
+      a.flag = loadI32(p + af::kFlagOffset);
+      for (int i = 0; i < 16; ++i) a.matrix[i] = loadDouble(p + af::kMatrixOffset + 8 * i);
       out.payload = a;
       break;
     }
-    case kKindText: {
-      if (plen < 28) return noRoom("text length");
-      std::int32_t n = loadInt32(p + 24);
+    case format::kRecordText: {
+      namespace tf = format::text;
+      if (plen < tf::kTextOffset) return noRoom("text length");
+      std::int32_t n = loadI32(p + tf::kLengthOffset);
       if (n < 0) return fail(off, "text length " + num(n) + " is negative");
-      if (312 + std::int64_t{n} != length)
+      if (format::textRecordLength(n) != length)
         return fail(off, "text length " + num(n) + " does not fit record length " + len());
       const std::size_t L = static_cast<std::size_t>(n);
       TextPayload t;
-      t.position = decodePoint3(p);
-      t.text = std::string_view(reinterpret_cast<const char*>(p + 28), L);
-      if (!hasNul(p + 28 + L, kFontSize)) return fail(off, "text font name is not NUL-terminated");
-      t.font = cString(p + 28 + L, kFontSize);
-      t.height = loadDouble(p + 60 + L);
-      t.reserved = loadInt32(p + 68 + L);
-      for (int i = 0; i < 16; ++i) t.matrix[i] = loadDouble(p + 72 + L + 8 * i);
+      t.position = decodePoint3(p + tf::kPositionOffset);
+      t.text = std::string_view(reinterpret_cast<const char*>(p + tf::kTextOffset), L);
+      const std::uint8_t* tail = p + tf::kTextOffset + L;
+      if (!hasNul(tail + tf::kFontOffset, kFontSize)) return fail(off, "text font name is not NUL-terminated");
+      t.font = cString(tail + tf::kFontOffset, kFontSize);
+      t.height = loadDouble(tail + tf::kHeightOffset);
+      t.reserved = loadI32(tail + tf::kReservedOffset);
+      for (int i = 0; i < 16; ++i) t.matrix[i] = loadDouble(tail + tf::kMatrixOffset + 8 * i);
       out.payload = t;
       break;
     }
-    case kKindSplineCurve: {
+    case format::kRecordSplineCurve: {
       if (plen < 12) return noRoom("degree and counts");
-      std::int32_t d = loadInt32(p), k = loadInt32(p + 4), np = loadInt32(p + 8);
+      std::int32_t d = loadI32(p), k = loadI32(p + 4), np = loadI32(p + 8);
       if (d < 0) return fail(off, "spline curve degree " + num(d) + " is negative");
       if (np < 0) return fail(off, "spline curve pole count " + num(np) + " is negative");
       if (std::int64_t{k} != std::int64_t{np} + d + 1)
         return fail(off, "spline curve knot count " + num(k) + " is not pole count " + num(np) + " + degree " +
                              num(d) + " + 1");
-      if (124 + 8 * std::int64_t{k} + 32 * std::int64_t{np} != length)
+      if (format::splineCurveRecordLength(k, np) != length)
         return fail(off, "spline curve knot count " + num(k) + " and pole count " + num(np) +
                              " do not fit record length " + len());
       SplineCurvePayload c;
@@ -406,10 +381,10 @@ bool RecordCursor::decode(Record& out) {
       out.payload = c;
       break;
     }
-    case kKindSplineSurface: {
+    case format::kRecordSplineSurface: {
       if (plen < 24) return noRoom("degrees and counts");
-      std::int32_t ud = loadInt32(p), vd = loadInt32(p + 4), ku = loadInt32(p + 8), kv = loadInt32(p + 12),
-                   nu = loadInt32(p + 16), nv = loadInt32(p + 20);
+      std::int32_t ud = loadI32(p), vd = loadI32(p + 4), ku = loadI32(p + 8), kv = loadI32(p + 12),
+                   nu = loadI32(p + 16), nv = loadI32(p + 20);
       if (ud < 0) return fail(off, "spline surface u degree " + num(ud) + " is negative");
       if (vd < 0) return fail(off, "spline surface v degree " + num(vd) + " is negative");
       if (nu < 0) return fail(off, "spline surface pole rows " + num(nu) + " is negative");
@@ -441,7 +416,7 @@ bool RecordCursor::decode(Record& out) {
       sp.poles = PoleArray(q, rows * cols);
       q += 32 * rows * cols;
       if (rest < 4) return noRoom("trim loop count");
-      std::int32_t loops = loadInt32(q);
+      std::int32_t loops = loadI32(q);
       if (loops < 0) return fail(off, "spline surface trim loop count " + num(loops) + " is negative");
       const std::uint8_t* loopsStart = q;
       q += 4;
@@ -449,7 +424,7 @@ bool RecordCursor::decode(Record& out) {
       for (std::int32_t i = 0; i < loops; ++i) {
         if (rest < 4)
           return fail(off, "spline surface trim loop " + num(i) + " runs past record length " + len());
-        std::int32_t polys = loadInt32(q);
+        std::int32_t polys = loadI32(q);
         if (polys < 0)
           return fail(off, "spline surface trim loop " + num(i) + " polyline count " + num(polys) + " is negative");
         q += 4;
@@ -457,7 +432,7 @@ bool RecordCursor::decode(Record& out) {
         for (std::int32_t j = 0; j < polys; ++j) {
           auto where = [&]() { return "spline surface trim loop " + num(i) + " polyline " + num(j); };
           if (rest < 4) return fail(off, where() + " runs past record length " + len());
-          std::int32_t pts = loadInt32(q);
+          std::int32_t pts = loadI32(q);
           if (pts < 0) return fail(off, where() + " point count " + num(pts) + " is negative");
           q += 4;
           rest -= 4;
@@ -473,11 +448,11 @@ bool RecordCursor::decode(Record& out) {
       out.payload = sp;
       break;
     }
-    case kKindGroup: {
+    case format::kRecordGroup: {
       if (plen < 4) return noRoom("member count");
-      std::int32_t n = loadInt32(p);
+      std::int32_t n = loadI32(p);
       if (n < 0) return fail(off, "group member count " + num(n) + " is negative");
-      if (116 + 4 * std::int64_t{n} != length)
+      if (format::groupRecordLength(n) != length)
         return fail(off, "group member count " + num(n) + " does not fit record length " + len());
       Int32Array members(p + 4, static_cast<std::size_t>(n));
       for (std::size_t i = 0; i < members.size(); ++i) {
@@ -495,16 +470,16 @@ bool RecordCursor::decode(Record& out) {
   // A record that an earlier record named as its parent group must be one.
   auto pending = pendingParents_.find(sequence_);
   if (pending != pendingParents_.end()) {
-    if (h.kind != kKindGroup) {
+    if (h.kind != format::kRecordGroup) {
       std::int32_t self = sequence_;
       sequence_ = pending->second.first;
       return fail(pending->second.second, "parent group " + num(self) + " is not a group record (record " +
-                                              num(self) + " is a " + kindName(h.kind) + ")");
+                                              num(self) + " is a " + format::recordKindName(h.kind) + ")");
     }
     pendingParents_.erase(pending);
   }
   if (g > sequence_) pendingParents_.try_emplace(g, sequence_, off);
-  isGroup_[static_cast<std::size_t>(sequence_)] = h.kind == kKindGroup;
+  isGroup_[static_cast<std::size_t>(sequence_)] = h.kind == format::kRecordGroup;
   position_ = off + static_cast<std::size_t>(h.length);
   return true;
 }
@@ -519,7 +494,7 @@ bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summ
   CheckSummary s;
   while (cursor.next(record)) {
     ++s.records;
-    ++s.perKind[kindIndex(record.header.kind)];
+    ++s.perKind[format::recordKindIndex(record.header.kind)];
   }
   if (cursor.failed()) {
     error = cursor.error();

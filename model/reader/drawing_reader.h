@@ -47,44 +47,16 @@
 #include <variant>
 #include <vector>
 
+#include "model/format/drawing_format.h"
+#include "model/format/little_endian.h"
+
 namespace varno::reader {
 
-// --- Little-endian decoding (no alignment assumed). ---
-
-inline std::int32_t loadInt32(const std::uint8_t* p) {
-  std::uint32_t v = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-                    (static_cast<std::uint32_t>(p[2]) << 16) |
-                    (static_cast<std::uint32_t>(p[3]) << 24);
-  std::int32_t r;
-  std::memcpy(&r, &v, sizeof r);
-  return r;
-}
-
-inline double loadDouble(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  double r;
-  std::memcpy(&r, &v, sizeof r);
-  return r;
-}
-
-// --- Record kinds. ---
-
-inline constexpr std::int32_t kKindPoint = 1;
-inline constexpr std::int32_t kKindPolyline = 2;
-inline constexpr std::int32_t kKindBezier = 3;
-inline constexpr std::int32_t kKindArc = 4;
-inline constexpr std::int32_t kKindText = 5;
-inline constexpr std::int32_t kKindFacetSet = 10;
-inline constexpr std::int32_t kKindSplineCurve = 40;
-inline constexpr std::int32_t kKindSplineSurface = 50;
-inline constexpr std::int32_t kKindGroup = 1000;
-
-inline constexpr std::size_t kHeaderSize = 128;
-inline constexpr std::size_t kElementHeaderSize = 112;
-
-// "point", "polyline", "Bézier curve", ...; "unknown" for any other kind.
-const char* kindName(std::int32_t kind);
+// The layout and the codec come from the format's one description; the
+// record kinds are format::kRecordPoint ... format::kRecordGroup, their
+// names format::recordKindName().
+using format::loadDouble;
+using format::loadI32;
 
 // --- Views over arrays in the buffer. ---
 
@@ -151,7 +123,7 @@ Pole decodePole(const std::uint8_t* p);
 Uv decodeUv(const std::uint8_t* p);
 Facet decodeFacet(const std::uint8_t* p);
 inline double decodeDouble(const std::uint8_t* p) { return loadDouble(p); }
-inline std::int32_t decodeInt32(const std::uint8_t* p) { return loadInt32(p); }
+inline std::int32_t decodeInt32(const std::uint8_t* p) { return loadI32(p); }
 
 using DoubleArray = ArrayView<double, 8, decodeDouble>;
 using Int32Array = ArrayView<std::int32_t, 4, decodeInt32>;
@@ -418,13 +390,8 @@ class RecordCursor {
 struct CheckSummary {
   std::int32_t records = 0;
   std::size_t trailingBytes = 0;
-  std::int64_t perKind[9] = {};  // by kindIndex()
+  std::int64_t perKind[format::kRecordKindCount] = {};  // by format::recordKindIndex()
 };
-
-// 0..8 for kinds 1, 2, 3, 4, 5, 10, 40, 50, 1000; -1 for any other kind.
-int kindIndex(std::int32_t kind);
-// The kind at index i of kindIndex().
-std::int32_t kindAt(int index);
 
 // Opens and walks the whole buffer. True when sound; otherwise error holds
 // the one message of the first fault.

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/little_endian.h"
+#include "model/format/little_endian.h"
 #include "tests/converter/test_bytes.h"
 
 namespace varno::converter {
@@ -306,7 +306,7 @@ TEST(FlatWriterTest, ReservedRoomBecomesOutputAcrossTheBufferEnd) {
     writer.putInt32(5000);
     if (reserved) {
       std::uint8_t* out = writer.reserve(8 * values.size() + 64);  // more room than used
-      for (std::size_t i = 0; i < values.size(); ++i) storeDouble(out + 8 * i, values[i]);
+      for (std::size_t i = 0; i < values.size(); ++i) format::storeDouble(out + 8 * i, values[i]);
       writer.append(8 * values.size());
     } else {
       writer.putDoubles(values.data(), values.size());

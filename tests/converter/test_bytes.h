@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/little_endian.h"
+#include "model/format/little_endian.h"
 
 namespace varno::converter::testing {
+
+using format::loadDouble;
+using format::loadI32;
+using format::storeDouble;
+using format::storeI32;
 
 // Reads a little-endian field at an offset; fails the test (and returns 0)
 // when the field would lie outside the bytes.

@@ -88,7 +88,7 @@ TEST(GlyphSheet, AllEmptyGlyphFileGivesGridAndLabels) {
   EXPECT_EQ(points(s.records[17])[1].x, 320.0);
   EXPECT_EQ(points(s.records[33])[0].y, 320.0);
   for (int i = 0; i < 34; ++i) {
-    EXPECT_EQ(s.records[i].header.kind, reader::kKindPolyline);
+    EXPECT_EQ(s.records[i].header.kind, format::kRecordPolyline);
     EXPECT_EQ(s.records[i].header.parentGroup, -1);
     EXPECT_EQ(s.records[i].header.penWidth, 0.35);
   }
@@ -102,7 +102,7 @@ TEST(GlyphSheet, AllEmptyGlyphFileGivesGridAndLabels) {
   for (const auto& l : labels) {
     const Record& r = s.records[34 + l.code];
     SCOPED_TRACE(l.code);
-    ASSERT_EQ(r.header.kind, reader::kKindText);
+    ASSERT_EQ(r.header.kind, format::kRecordText);
     const auto& t = std::get<reader::TextPayload>(r.payload);
     EXPECT_EQ(t.text, std::to_string(l.code));
     EXPECT_EQ(t.position.x, l.x);
@@ -167,17 +167,17 @@ TEST(GlyphSheet, GlyphRecordsAreGroupedInWritingOrder) {
 
   const std::int32_t group = 34 + 5;  // g = 2 + 3 segments
   const Record& label = s.records[34];
-  EXPECT_EQ(label.header.kind, reader::kKindText);
+  EXPECT_EQ(label.header.kind, format::kRecordText);
   EXPECT_EQ(label.header.parentGroup, group);
   EXPECT_EQ(label.header.penWidth, 0.18);
   const Record& mark = s.records[35];
-  ASSERT_EQ(mark.header.kind, reader::kKindPoint);
+  ASSERT_EQ(mark.header.kind, format::kRecordPoint);
   EXPECT_EQ(std::get<reader::PointPayload>(mark.payload).position.x, 20.0);  // right edge of the cell
   EXPECT_EQ(std::get<reader::PointPayload>(mark.payload).position.y, 5.0);
   EXPECT_EQ(mark.header.parentGroup, group);
   EXPECT_EQ(mark.header.length, 136);
 
-  const std::int32_t kinds[] = {reader::kKindPolyline, reader::kKindBezier, reader::kKindPolyline};
+  const std::int32_t kinds[] = {format::kRecordPolyline, format::kRecordBezier, format::kRecordPolyline};
   const std::size_t counts[] = {3, 4, 0};
   for (int i = 0; i < 3; ++i) {
     const Record& seg = s.records[36 + i];
@@ -191,7 +191,7 @@ TEST(GlyphSheet, GlyphRecordsAreGroupedInWritingOrder) {
   EXPECT_EQ(points(s.records[37])[3].x, 20.0);
 
   const Record& g = s.records[group];
-  ASSERT_EQ(g.header.kind, reader::kKindGroup);
+  ASSERT_EQ(g.header.kind, format::kRecordGroup);
   EXPECT_EQ(g.header.parentGroup, -1);
   const auto& members = std::get<reader::GroupPayload>(g.payload).members;
   EXPECT_EQ(std::vector<std::int32_t>(members.begin(), members.end()), (std::vector<std::int32_t>{34, 35, 36, 37, 38}));
@@ -221,7 +221,7 @@ TEST(GlyphSheet, CountsOfZeroOrLessMeanNone) {
   ASSERT_EQ(s.exitCode, 0);
   ASSERT_EQ(s.error, "");
   EXPECT_EQ(points(s.records[34 + 1 + 3]).size(), 0u);
-  EXPECT_EQ(s.records[34 + 1 + 3].header.kind, reader::kKindBezier);
+  EXPECT_EQ(s.records[34 + 1 + 3].header.kind, format::kRecordBezier);
 
   // Negative contour and segment counts.
   for (std::size_t field : {std::size_t{8}, std::size_t{12}}) {

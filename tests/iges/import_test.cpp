@@ -31,10 +31,10 @@ using reader::PointList;
 using reader::SplineCurvePayload;
 using reader::SplineSurfacePayload;
 
-constexpr std::int32_t kPolyline = reader::kKindPolyline;
-constexpr std::int32_t kArc = reader::kKindArc;
-constexpr std::int32_t kCurve = reader::kKindSplineCurve;
-constexpr std::int32_t kSurface = reader::kKindSplineSurface;
+constexpr std::int32_t kPolyline = format::kRecordPolyline;
+constexpr std::int32_t kArc = format::kRecordArc;
+constexpr std::int32_t kCurve = format::kRecordSplineCurve;
+constexpr std::int32_t kSurface = format::kRecordSplineSurface;
 
 TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes) {
   BRep_Builder builder;

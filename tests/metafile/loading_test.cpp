@@ -155,7 +155,7 @@ TEST(WindowsMetafileHeader, PlaceableBitsStartAtOffset22) {
   const Converted b = convertWmf(plain);
   EXPECT_EQ(std::vector<std::uint8_t>(a.bytes.begin() + 404, a.bytes.end()),
             std::vector<std::uint8_t>(b.bytes.begin() + 404, b.bytes.end()));
-  EXPECT_EQ(reader::loadInt32(a.bytes.data() + 24), converter::kSourceWmf);
+  EXPECT_EQ(format::loadI32(a.bytes.data() + 24), converter::kSourceWmf);
 }
 
 struct WmfCase {
@@ -283,8 +283,8 @@ TEST(WindowsMetafileConversion, PensAndHeaderDevice) {
   std::vector<std::uint32_t> types;
   EXPECT_TRUE(emf->enumerate([&](const platform::EmfRecord& r) {
     if (r.type == 1) {
-      EXPECT_EQ(reader::loadInt32(r.data + 72), platform::kWmfDevicePixels);
-      EXPECT_EQ(reader::loadInt32(r.data + 80), platform::kWmfDeviceMillimetres);
+      EXPECT_EQ(format::loadI32(r.data + 72), platform::kWmfDevicePixels);
+      EXPECT_EQ(format::loadI32(r.data + 80), platform::kWmfDeviceMillimetres);
     }
     types.push_back(r.type);
     return 1;

@@ -76,8 +76,8 @@ TEST_F(MetafilePrograms, ExitCodes) {
     EXPECT_EQ(run({program, (dir_ / "absent.emf").string(), output.string()}), 3);
     const std::vector<std::uint8_t> bytes = readFile(output);
     ASSERT_EQ(bytes.size(), 404u);
-    EXPECT_EQ(reader::loadInt32(bytes.data() + 148 + 48), 0);
-    EXPECT_EQ(reader::loadInt32(bytes.data() + 148 + 60), 1);
+    EXPECT_EQ(format::loadI32(bytes.data() + 148 + 48), 0);
+    EXPECT_EQ(format::loadI32(bytes.data() + 148 + 60), 1);
     fs::remove(output);
   }
   // A directory is no metafile either.
@@ -133,10 +133,10 @@ TEST_F(MetafilePrograms, CorpusFilesWithSizeCountingThePlaceableHeader) {
   int found = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const std::vector<std::uint8_t> bytes = readFile(entry.path());
-    if (bytes.size() < 40 || reader::loadInt32(bytes.data()) != static_cast<std::int32_t>(0x9AC6CDD7)) {
+    if (bytes.size() < 40 || format::loadI32(bytes.data()) != static_cast<std::int32_t>(0x9AC6CDD7)) {
       continue;
     }
-    const std::uint64_t declared = 2 * std::uint64_t{static_cast<std::uint32_t>(reader::loadInt32(bytes.data() + 28))};
+    const std::uint64_t declared = 2 * std::uint64_t{static_cast<std::uint32_t>(format::loadI32(bytes.data() + 28))};
     if (declared != bytes.size()) continue;  // the whole file, placeable header included
     ++found;
     SCOPED_TRACE(entry.path().filename().string());

@@ -281,7 +281,7 @@ TEST(MetafileShapes, RecordLengthsAndPayloadOffsets) {
   EXPECT_EQ(out.bytes.size(), 404u + 236 + 212 + 236);
   // The reader checks every payload offset against the record's offset + 112;
   // the first one is 516.
-  EXPECT_EQ(reader::loadInt32(out.bytes.data() + 404 + 108), 516);
+  EXPECT_EQ(format::loadI32(out.bytes.data() + 404 + 108), 516);
 }
 
 struct PenCase {
@@ -454,8 +454,8 @@ TEST(MetafileBytes, ElementSectionIsExact) {
   ASSERT_EQ(out.bytes.size(), 404u + expected.bytes().size());
   EXPECT_EQ(std::vector<std::uint8_t>(out.bytes.begin() + 404, out.bytes.end()), expected.bytes());
   // Element count and count + 1 in the layer section.
-  EXPECT_EQ(reader::loadInt32(out.bytes.data() + 148 + 48), 2);
-  EXPECT_EQ(reader::loadInt32(out.bytes.data() + 148 + 60), 3);
+  EXPECT_EQ(format::loadI32(out.bytes.data() + 148 + 48), 2);
+  EXPECT_EQ(format::loadI32(out.bytes.data() + 148 + 60), 3);
 }
 
 TEST(MetafileBytes, NothingDrawableGivesAnEmptyDrawing) {
@@ -465,7 +465,7 @@ TEST(MetafileBytes, NothingDrawableGivesAnEmptyDrawing) {
   EXPECT_EQ(out.exitCode, 0);
   EXPECT_EQ(out.bytes.size(), 404u);
   EXPECT_EQ(out.elementCount, 0);
-  EXPECT_EQ(reader::loadInt32(out.bytes.data() + 148 + 60), 1);
+  EXPECT_EQ(format::loadI32(out.bytes.data() + 148 + 60), 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace varno::reader;
+namespace format = varno::format;
 using varno::testing::Bytes;
 using varno::testing::BuiltFile;
 using varno::testing::buildModelFile;
@@ -23,13 +24,13 @@ using varno::testing::TestRecord;
 //   6 facet set, 7 Bézier (parent group 8), 8 group of 0, 1 and 7.
 BuiltFile everyKind() {
   std::vector<TestRecord> r(9);
-  r[0].kind = kKindPoint;
+  r[0].kind = format::kRecordPoint;
   r[0].payload = varno::testing::pointPayload(1, 2, 3);
   r[0].colour = 2;
   double b0[6] = {1, 1, 2, 2, 3, 3};
   std::copy(b0, b0 + 6, r[0].bounds);
 
-  r[1].kind = kKindPolyline;
+  r[1].kind = format::kRecordPolyline;
   r[1].payload = varno::testing::pointListPayload({0, 0, 0, 10, 0.1, 0});
   r[1].lineStyle = 2;
 
@@ -40,7 +41,7 @@ BuiltFile everyKind() {
   arc.f64(90.0);
   arc.i32(0);
   for (double v : {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1}) arc.f64(v);
-  r[2].kind = kKindArc;
+  r[2].kind = format::kRecordArc;
   r[2].payload = arc.data;
 
   Bytes text;
@@ -51,7 +52,7 @@ BuiltFile everyKind() {
   text.f64(4.0);
   text.i32(0);
   for (double v : {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}) text.f64(v);
-  r[3].kind = kKindText;
+  r[3].kind = format::kRecordText;
   r[3].payload = text.data;
 
   Bytes curve;
@@ -60,7 +61,7 @@ BuiltFile everyKind() {
   curve.i32(3);
   for (double k : {0, 0, 0, 1, 1, 1}) curve.f64(k);
   curve.points({0, 0, 0, 1, 1, 2, 0, 1, 2, 0, 0, 1});
-  r[4].kind = kKindSplineCurve;
+  r[4].kind = format::kRecordSplineCurve;
   r[4].payload = curve.data;
 
   Bytes surf;
@@ -73,20 +74,20 @@ BuiltFile everyKind() {
   surf.points({0, 0, 1, 0, 1, 1});
   surf.i32(2);
   surf.points({1, 1, 0, 0});
-  r[5].kind = kKindSplineSurface;
+  r[5].kind = format::kRecordSplineSurface;
   r[5].payload = surf.data;
 
   Bytes facets;
   facets.i32(1);
   facets.points({0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0});
-  r[6].kind = kKindFacetSet;
+  r[6].kind = format::kRecordFacetSet;
   r[6].payload = facets.data;
 
-  r[7].kind = kKindBezier;
+  r[7].kind = format::kRecordBezier;
   r[7].payload = varno::testing::pointListPayload({0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0});
   r[7].parent = 8;
 
-  r[8].kind = kKindGroup;
+  r[8].kind = format::kRecordGroup;
   r[8].payload = varno::testing::groupPayload({0, 1, 7});
   return buildModelFile(r);
 }
@@ -177,7 +178,7 @@ TEST(DrawingReader, DecodesEveryKindInTheModelLayout) {
   EXPECT_EQ(facets.facets[0].normal.z, 1.0);
   EXPECT_EQ(facets.facets[0].vertex[2].y, 1.0);
 
-  EXPECT_EQ(rec[7].header.kind, kKindBezier);
+  EXPECT_EQ(rec[7].header.kind, format::kRecordBezier);
   EXPECT_EQ(std::get<PointList>(rec[7].payload).points.size(), 4u);
   EXPECT_EQ(rec[7].header.parentGroup, 8);
 
@@ -299,7 +300,7 @@ TEST(DrawingReader, BytesBehindTheLastCountedRecordAreAccepted) {
   ASSERT_TRUE(checkDrawing(f.bytes.data(), f.bytes.size(), &s, error)) << error;
   EXPECT_EQ(s.records, 1);
   EXPECT_EQ(s.trailingBytes, 2u * 164);
-  EXPECT_EQ(s.perKind[kindIndex(kKindPolyline)], 1);
+  EXPECT_EQ(s.perKind[format::recordKindIndex(format::kRecordPolyline)], 1);
 }
 
 // --- Damaged files: each gives one message naming the place and field. ---
@@ -385,7 +386,7 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
        }},
       {"negative Bézier count", [](B& b, const O& o) { patchInt32(b, o[7] + 112, -1); },
        [](const B&, const O& o) { return at(7, o[7]) + "Bézier curve point count -1 is negative"; }},
-      {"arc length", [](B& b, const O& o) { patchInt32(b, o[2], kKindPolyline); },
+      {"arc length", [](B& b, const O& o) { patchInt32(b, o[2], format::kRecordPolyline); },
        [](const B&, const O& o) { return at(2, o[2]) + "polyline point count 0 does not fit record length 292"; }},
       {"text length", [](B& b, const O& o) { patchInt32(b, o[3] + 112 + 24, 3); },
        [](const B&, const O& o) { return at(3, o[3]) + "text length 3 does not fit record length 314"; }},
@@ -464,7 +465,7 @@ TEST(DrawingReader, SoundBaseFileChecks) {
   ASSERT_TRUE(checkDrawing(f.bytes.data(), f.bytes.size(), &s, error)) << error;
   EXPECT_EQ(s.records, 9);
   EXPECT_EQ(s.trailingBytes, 0u);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(s.perKind[i], 1) << kindName(kindAt(i));
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(s.perKind[i], 1) << format::recordKindName(format::kRecordKinds[i].kind);
 }
 
 // Every prefix and a few thousand random corruptions: a verdict each time,

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/little_endian.h"
+#include "model/format/little_endian.h"
 #include "model/reader/drawing_reader.h"
 #include "tests/converter/test_bytes.h"
 
@@ -75,7 +75,7 @@ std::string binaryStl(const std::vector<TestFacet>& facets, std::int32_t count,
   std::string out = header;
   out.resize(80, '\0');
   std::uint8_t field[4];
-  converter::storeI32(field, count);
+  format::storeI32(field, count);
   out.append(reinterpret_cast<const char*>(field), 4);
   for (const auto& f : facets) {
     const float values[12] = {f.normal.x, f.normal.y, f.normal.z, f.v[0].x, f.v[0].y, f.v[0].z,
@@ -83,7 +83,7 @@ std::string binaryStl(const std::vector<TestFacet>& facets, std::int32_t count,
     for (float v : values) {
       std::uint32_t b;
       std::memcpy(&b, &v, 4);
-      converter::storeU32(field, b);
+      format::storeU32(field, b);
       out.append(reinterpret_cast<const char*>(field), 4);
     }
     out.append("\x01\x02", 2);  // attribute bytes, ignored

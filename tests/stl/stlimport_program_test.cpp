@@ -106,14 +106,14 @@ TEST_F(StlimportProgramTest, LargeInputKeepsCountAndPayloadTogether) {
     std::string header(80, '\0');
     outFile.write(header.data(), 80);
     std::uint8_t field[4];
-    converter::storeI32(field, count);
+    format::storeI32(field, count);
     outFile.write(reinterpret_cast<const char*>(field), 4);
     for (std::int32_t i = 0; i < count; ++i) {
       for (int k = 0; k < 12; ++k) {
         const float v = static_cast<float>(i % 1000) * 0.5f + static_cast<float>(k);
         std::uint32_t bits;
         std::memcpy(&bits, &v, 4);
-        converter::storeU32(field, bits);
+        format::storeU32(field, bits);
         outFile.write(reinterpret_cast<const char*>(field), 4);
       }
       outFile.write("\0\0", 2);

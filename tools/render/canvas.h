@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/format/drawing_format.h"
+
 namespace varno::render {
 
 struct Rgb {
@@ -27,9 +29,9 @@ struct Rgb {
 inline bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
 // Line styles of the format.
-inline constexpr std::int32_t kLineSolid = 0;
-inline constexpr std::int32_t kLineDashed = 1;
-inline constexpr std::int32_t kLineDashDot = 2;
+using format::kLineDashDot;
+using format::kLineDashed;
+using format::kLineSolid;
 
 struct Stroke {
   Rgb colour;

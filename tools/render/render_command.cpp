@@ -206,7 +206,7 @@ bool firstPass(const reader::Drawing& drawing, View view, GroupParents* parents,
   reader::RecordCursor cursor(drawing);
   reader::Record record;
   while (cursor.next(record)) {
-    if (parents && record.header.kind == reader::kKindGroup && record.header.parentGroup >= 0)
+    if (parents && record.header.kind == format::kRecordGroup && record.header.parentGroup >= 0)
       (*parents)[record.sequence] = record.header.parentGroup;
     renderer.draw(record);
   }

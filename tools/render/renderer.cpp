@@ -30,21 +30,6 @@ bool inSafeRange(const Vec2& v) { return v.x >= kSafeMin && v.x <= kSafeMax && v
 // Clips a to b against the safe range; false when nothing is left.
 bool clipSegment(Vec2& a, Vec2& b) { return clipSegmentToBox(a.x, a.y, b.x, b.y, kSafeMin, kSafeMin, kSafeMax, kSafeMax); }
 
-const char* kindClass(std::int32_t kind) {
-  switch (kind) {
-    case reader::kKindPoint: return "point";
-    case reader::kKindPolyline: return "polyline";
-    case reader::kKindBezier: return "bezier";
-    case reader::kKindArc: return "arc";
-    case reader::kKindText: return "text";
-    case reader::kKindFacetSet: return "facet-set";
-    case reader::kKindSplineCurve: return "spline-curve";
-    case reader::kKindSplineSurface: return "spline-surface";
-    case reader::kKindGroup: return "group";
-    default: return "unknown";
-  }
-}
-
 }  // namespace
 
 // --- Views and page. ---
@@ -126,12 +111,11 @@ Page fitPage(Box2 box, int widthPx) {
 }
 
 Rgb inkColour(std::int32_t index, Background background) {
-  static const Rgb palette[8] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
-                                 {0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
-  if (index < 0 || index > 7) index = 0;
-  if (background == Background::White && index == 7) return palette[0];
-  if (background == Background::Black && index == 0) return palette[7];
-  return palette[index];
+  if (index < 0 || index >= format::kPaletteSize) index = format::kColourBlack;
+  if (background == Background::White && index == format::kColourWhite) index = format::kColourBlack;
+  else if (background == Background::Black && index == format::kColourBlack) index = format::kColourWhite;
+  const format::PaletteEntry& entry = format::kPalette[index];
+  return Rgb{entry.red, entry.green, entry.blue};
 }
 
 Rgb backgroundColour(Background background) {
@@ -607,13 +591,13 @@ void drawSplineSurface(const reader::SplineSurfacePayload& payload, Path& path) 
 void Renderer::draw(const reader::Record& record) {
   const reader::CommonHeader& h = record.header;
   if (canvas_.keepsStructure() && groupParents_) {
-    if (h.kind == reader::kKindGroup) {
+    if (h.kind == format::kRecordGroup) {
       groupRecord(record.sequence, h.parentGroup);
       return;
     }
     enterGroups(h.parentGroup);
   }
-  if (h.kind == reader::kKindGroup) return;
+  if (h.kind == format::kRecordGroup) return;
 
   Stroke stroke;
   stroke.colour = inkColour(h.colourIndex, background_);
@@ -621,8 +605,8 @@ void Renderer::draw(const reader::Record& record) {
   stroke.lineStyle = h.lineStyle;
   Path path(canvas_, view_, transform_, stroke);
 
-  const bool shadedFacets = shade_ && h.kind == reader::kKindFacetSet;
-  canvas_.beginRecord(record.sequence, kindClass(h.kind), shadedFacets);
+  const bool shadedFacets = shade_ && h.kind == format::kRecordFacetSet;
+  canvas_.beginRecord(record.sequence, format::recordKindToken(h.kind), shadedFacets);
   if (const auto* point = std::get_if<reader::PointPayload>(&record.payload)) {
     const Vec2 c = path.device(point->position);
     if (!crossArms_) {
@@ -640,7 +624,7 @@ void Renderer::draw(const reader::Record& record) {
     if (!pts.empty()) {
       path.moveTo(pts[0]);
       std::size_t i = 1;
-      if (h.kind == reader::kKindBezier) {
+      if (h.kind == format::kRecordBezier) {
         for (; i + 2 < pts.size(); i += 3) path.curveTo(pts[i], pts[i + 1], pts[i + 2]);
       }
       // Polylines, and what a Bézier run leaves over, as straight lines.

@@ -102,7 +102,7 @@ bool oneFileArgument(const CommandArgs& args, const char* usage, std::FILE* err)
 void textRecord(const Record& r, std::FILE* out) {
   const CommonHeader& h = r.header;
   std::fprintf(out, "record %" PRId32 " at offset %zu: %s (kind %" PRId32 "), length %" PRId32 "\n", r.sequence,
-               r.offset, kindName(h.kind), h.kind, h.length);
+               r.offset, format::recordKindName(h.kind), h.kind, h.length);
   std::fprintf(out,
                "  colour %" PRId32 ", line style %" PRId32 ", pen width %s, parent group %" PRId32
                ", payload offset %" PRId32 "\n",
@@ -218,7 +218,7 @@ void jsonRecord(const Record& r, std::FILE* out) {
                ",\"colourIndex\":%" PRId32 ",\"lineStyle\":%" PRId32 ",\"penWidth\":%s,\"wordB\":%" PRId32
                ",\"parentGroup\":%" PRId32 ",\"reserved96\":%" PRId32 ",\"subBlockCount\":%" PRId32
                ",\"subBlockId\":%" PRId32 ",\"payloadOffset\":%" PRId32,
-               r.sequence, r.offset, h.kind, jsonString(kindName(h.kind)).c_str(), h.length,
+               r.sequence, r.offset, h.kind, jsonString(format::recordKindName(h.kind)).c_str(), h.length,
                jsonDouble(h.reservedDouble).c_str(), h.reserved16, h.wordA, jsonDouble(h.bounds[0]).c_str(),
                jsonDouble(h.bounds[1]).c_str(), jsonDouble(h.bounds[2]).c_str(), jsonDouble(h.bounds[3]).c_str(),
                jsonDouble(h.bounds[4]).c_str(), jsonDouble(h.bounds[5]).c_str(), h.colourIndex, h.lineStyle,
@@ -345,11 +345,11 @@ int commandInfo(const CommandArgs& args, std::FILE* out, std::FILE* err) {
   textFront(dr, out);
   RecordCursor cursor(dr);
   Record record;
-  std::int64_t perKind[9] = {};
-  while (cursor.next(record)) ++perKind[kindIndex(record.header.kind)];
+  std::int64_t perKind[format::kRecordKindCount] = {};
+  while (cursor.next(record)) ++perKind[format::recordKindIndex(record.header.kind)];
   std::fprintf(out, "records:\n");
-  for (int i = 0; i < 9; ++i)
-    if (perKind[i]) std::fprintf(out, "  %s (%" PRId32 "): %" PRId64 "\n", kindName(kindAt(i)), kindAt(i), perKind[i]);
+  for (int i = 0; i < format::kRecordKindCount; ++i)
+    if (perKind[i]) std::fprintf(out, "  %s (%" PRId32 "): %" PRId64 "\n", format::recordKindName(format::kRecordKinds[i].kind), format::kRecordKinds[i].kind, perKind[i]);
   if (cursor.failed()) {
     std::fprintf(err, "%s: %s\n", args[0].c_str(), cursor.error().c_str());
     return kVarnoFault;
