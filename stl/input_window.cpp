@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -12,10 +14,95 @@
 
 namespace varno::stl {
 
-StlSource StlSource::file(std::string path) {
+std::shared_ptr<FileInput> FileInput::open(const std::string& path) {
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return nullptr;
+  struct stat info {};
+  const bool regular = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+  const std::uint64_t size = regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  return std::shared_ptr<FileInput>(new FileInput(descriptor, regular, size));
+}
+
+FileInput::~FileInput() {
+  ::close(descriptor_);
+  if (copy_ >= 0) ::close(copy_);
+}
+
+long FileInput::readAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  if (!regular_) return readStreamAt(offset, buffer, size);
+  for (;;) {
+    const ssize_t got = ::pread(descriptor_, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -1;  // e.g. EIO
+  }
+}
+
+namespace {
+
+// An unlinked temporary file, read and written by this process only.
+int createTemporaryCopy() {
+  std::error_code error;
+  std::string folder = std::filesystem::temp_directory_path(error).string();
+  if (error || folder.empty()) folder = "/tmp";
+  int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (descriptor >= 0) return descriptor;
+  std::string name = folder + "/stlimport-XXXXXX";  // file systems without O_TMPFILE
+  descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+  if (descriptor >= 0) ::unlink(name.c_str());
+  return descriptor;
+}
+
+bool writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(descriptor, bytes, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+long FileInput::readStreamAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  if (offset < copied_) {
+    // Read before: from the copy.
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, copied_ - offset));
+    for (;;) {
+      const ssize_t got = ::pread(copy_, buffer, n, static_cast<off_t>(offset));
+      if (got > 0) return static_cast<long>(got);
+      if (got == 0 || errno != EINTR) return -1;  // the copy cannot be shorter
+    }
+  }
+  // A stream is read in order only: no offset behind what it gave so far.
+  if (offset != copied_) return -1;
+  if (streamEnded_) return 0;
+  ssize_t got;
+  do {
+    got = ::read(descriptor_, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return -1;  // e.g. EISDIR for a directory
+  if (got == 0) {
+    streamEnded_ = true;
+    return 0;
+  }
+  if (copy_ < 0) copy_ = createTemporaryCopy();
+  if (copy_ < 0 || !writeAll(copy_, static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(got), copied_)) {
+    return -1;
+  }
+  copied_ += static_cast<std::uint64_t>(got);
+  return static_cast<long>(got);
+}
+
+StlSource StlSource::file(const std::string& path) {
   StlSource source;
   source.isFile_ = true;
-  source.path_ = std::move(path);
+  source.input_ = FileInput::open(path);
   return source;
 }
 
@@ -26,23 +113,15 @@ StlSource StlSource::memory(const std::uint8_t* data, std::size_t size) {
   return source;
 }
 
-InputWindow::~InputWindow() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
 bool InputWindow::open(const StlSource& source) {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
+  file_ = nullptr;
+  fileOffset_ = 0;
   memory_ = nullptr;
   memoryLeft_ = 0;
   failed_ = false;
   if (source.isFile()) {
-    int descriptor;
-    do {
-      descriptor = ::open(source.path().c_str(), O_RDONLY | O_CLOEXEC);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return false;
-    descriptor_ = descriptor;
+    if (source.input() == nullptr) return false;
+    file_ = source.input();
   } else {
     memory_ = source.data();
     memoryLeft_ = source.size();
@@ -62,7 +141,7 @@ void InputWindow::refill() {
   cursor_ = buffer_.get();
   std::uint8_t* fill = buffer_.get() + left;
   std::uint8_t* const limit = buffer_.get() + kBufferSize;
-  if (descriptor_ < 0) {
+  if (file_ == nullptr) {
     const std::size_t n = std::min(memoryLeft_, static_cast<std::size_t>(limit - fill));
     if (n > 0) std::memcpy(fill, memory_, n);
     memory_ += n;
@@ -70,11 +149,10 @@ void InputWindow::refill() {
     fill += n;
     endOfFile_ = memoryLeft_ == 0;
   }
-  while (descriptor_ >= 0 && fill < limit) {
-    const ssize_t got = ::read(descriptor_, fill, static_cast<std::size_t>(limit - fill));
+  while (file_ != nullptr && fill < limit) {
+    const long got = file_->readAt(fileOffset_, fill, static_cast<std::size_t>(limit - fill));
     if (got < 0) {
-      if (errno == EINTR) continue;
-      failed_ = true;  // e.g. EISDIR for a directory
+      failed_ = true;
       endOfFile_ = true;
       break;
     }
@@ -83,6 +161,7 @@ void InputWindow::refill() {
       break;
     }
     fill += got;
+    fileOffset_ += static_cast<std::uint64_t>(got);
   }
   end_ = fill;
 }

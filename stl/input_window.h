@@ -9,21 +9,61 @@
 
 namespace varno::stl {
 
-// What an STL conversion reads: a file, opened afresh for every reading,
-// or bytes in memory (tests, fuzz targets).
+// An input file, opened once for all the readings of a conversion. A
+// regular file is read at any offset (pread, so readers on several threads
+// may share it). Anything else (a pipe, a FIFO, a character device) can be
+// read only once: what is read from it is kept in an unlinked temporary
+// file, so that a later reading from offset 0 gets the same bytes, first
+// from that copy and then, where the earlier readings stopped, from the
+// input itself. No reading ever waits for the input to be opened again.
+class FileInput {
+ public:
+  // nullptr when the file cannot be opened.
+  static std::shared_ptr<FileInput> open(const std::string& path);
+  ~FileInput();
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+
+  bool regular() const { return regular_; }
+  // The size of a regular file when it was opened (0 for other inputs).
+  std::uint64_t size() const { return size_; }
+
+  // Reads up to size bytes at offset into buffer: the number of bytes read,
+  // 0 at the end of the input, -1 on a read error, or, for an input that is
+  // not a regular file, when offset lies behind the bytes read so far or the
+  // temporary copy cannot be made.
+  [[nodiscard]] long readAt(std::uint64_t offset, void* buffer, std::size_t size);
+
+ private:
+  FileInput(int descriptor, bool regular, std::uint64_t size)
+      : descriptor_(descriptor), regular_(regular), size_(size) {}
+  long readStreamAt(std::uint64_t offset, void* buffer, std::size_t size);
+
+  int descriptor_;
+  bool regular_;
+  std::uint64_t size_;
+  int copy_ = -1;             // the temporary copy of a stream, once anything was read
+  std::uint64_t copied_ = 0;  // bytes of the stream read (and copied) so far
+  bool streamEnded_ = false;
+};
+
+// What an STL conversion reads: a file (opened when the source is made, and
+// shared by the copies of the source), or bytes in memory (tests, fuzz
+// targets).
 class StlSource {
  public:
-  static StlSource file(std::string path);
+  static StlSource file(const std::string& path);
   static StlSource memory(const std::uint8_t* data, std::size_t size);
 
   bool isFile() const { return isFile_; }
-  const std::string& path() const { return path_; }
+  // The open file; nullptr for memory, or when the file could not be opened.
+  const std::shared_ptr<FileInput>& input() const { return input_; }
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
 
  private:
   bool isFile_ = false;
-  std::string path_;
+  std::shared_ptr<FileInput> input_;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
 };
@@ -43,11 +83,11 @@ class InputWindow {
   static constexpr std::size_t kPadding = 16;
 
   InputWindow() = default;
-  ~InputWindow();
   InputWindow(const InputWindow&) = delete;
   InputWindow& operator=(const InputWindow&) = delete;
 
-  // False when the input cannot be opened.
+  // Starts reading the source from its beginning. False when it is a file
+  // that could not be opened.
   [[nodiscard]] bool open(const StlSource& source);
 
   // Makes min(n, bytes left) bytes visible at data(); returns available() >= n.
@@ -68,7 +108,8 @@ class InputWindow {
   friend Line readLine(InputWindow& input);
   void refill();
 
-  int descriptor_ = -1;
+  std::shared_ptr<FileInput> file_;       // the file being read, if any
+  std::uint64_t fileOffset_ = 0;          // where the next read of it starts
   const std::uint8_t* memory_ = nullptr;  // bytes of a memory source not yet copied
   std::size_t memoryLeft_ = 0;
   bool endOfFile_ = true;

@@ -34,12 +34,12 @@ class Descriptor {
 
 }  // namespace
 
-bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size) {
-  Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return false;
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+namespace {
 
+// The rest of an open file, whatever it is (a pipe is read once, so its
+// bytes are never asked for a second time).
+bool readOpenFile(int descriptor, const struct stat& info, std::unique_ptr<std::uint8_t[]>& out,
+                  std::size_t& size) {
   // A regular file fits the buffer with one byte to spare, so the read that
   // finds its end needs no second buffer; anything else (a pipe) grows it.
   std::size_t capacity = 64 * 1024;
@@ -53,7 +53,7 @@ bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::
       buffer = std::move(bigger);
       capacity *= 2;
     }
-    const ssize_t got = ::read(file.get(), buffer.get() + used, capacity - used);
+    const ssize_t got = ::read(descriptor, buffer.get() + used, capacity - used);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -66,31 +66,42 @@ bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::
   return true;
 }
 
+}  // namespace
+
+bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size) {
+  Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  return readOpenFile(file.get(), info, out, size);
+}
+
 EnhancedMetafile::Mapping::~Mapping() {
   if (address != nullptr) ::munmap(address, length);
 }
 
 std::unique_ptr<EnhancedMetafile> EnhancedMetafile::openFile(const char* path) {
   std::unique_ptr<EnhancedMetafile> metafile(new EnhancedMetafile());
-  {
-    Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return nullptr;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-      const std::size_t length = static_cast<std::size_t>(info.st_size);
-      void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
-      if (address != MAP_FAILED) {
-        metafile->mapping_.address = address;
-        metafile->mapping_.length = length;
-        metafile->data_ = static_cast<const std::uint8_t*>(address);
-        metafile->size_ = length;
-        if (!metafile->validate()) return nullptr;
-        return metafile;
-      }
+  Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    const std::size_t length = static_cast<std::size_t>(info.st_size);
+    void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+    if (address != MAP_FAILED) {
+      metafile->mapping_.address = address;
+      metafile->mapping_.length = length;
+      metafile->data_ = static_cast<const std::uint8_t*>(address);
+      metafile->size_ = length;
+      if (!metafile->validate()) return nullptr;
+      return metafile;
     }
   }
-  if (!readWholeFile(path, metafile->fileBytes_, metafile->size_)) return nullptr;
+  // Not mapped (a pipe, a FIFO, an empty file): read from the descriptor
+  // already open. Opening a FIFO a second time would wait for a writer that
+  // never comes.
+  if (!readOpenFile(file.get(), info, metafile->fileBytes_, metafile->size_)) return nullptr;
   metafile->data_ = metafile->fileBytes_.get();
   if (!metafile->validate()) return nullptr;
   return metafile;
