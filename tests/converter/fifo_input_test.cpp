@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/little_endian.h"
+#include "model/format/little_endian.h"
 
 namespace {
 
@@ -102,14 +102,14 @@ std::vector<std::uint8_t> withoutClock(std::vector<std::uint8_t> bytes, std::siz
 std::vector<std::uint8_t> binaryStlCalledSolid(std::uint32_t facets) {
   std::vector<std::uint8_t> bytes(84 + 50 * std::size_t{facets}, 0);
   std::memcpy(bytes.data(), "solid but binary", 16);
-  varno::converter::storeU32(bytes.data() + 80, facets);
+  varno::format::storeU32(bytes.data() + 80, facets);
   for (std::uint32_t i = 0; i < facets; ++i) {
     std::uint8_t* facet = bytes.data() + 84 + 50 * std::size_t{i};
     for (int k = 0; k < 12; ++k) {
       const float value = static_cast<float>(i % 1000) * 0.5f + static_cast<float>(k);
       std::uint32_t bits;
       std::memcpy(&bits, &value, sizeof bits);
-      varno::converter::storeU32(facet + 4 * k, bits);
+      varno::format::storeU32(facet + 4 * k, bits);
     }
   }
   return bytes;
