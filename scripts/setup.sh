@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libxml2-dev
   clang libclang-rt-14-dev
   admesh time faketime
+  dpkg-dev file groff-base lintian
 )
 
 missing=()

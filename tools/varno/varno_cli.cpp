@@ -10,6 +10,7 @@
 
 #include "model/reader/drawing_reader.h"
 #include "model/reader/mapped_file.h"
+#include "varno/version.h"
 #ifdef VARNO_HAVE_RENDER
 #include "tools/render/render_command.h"
 #endif
@@ -452,11 +453,14 @@ int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err) {
 
 const std::vector<Command>& varnoCommands() {
   static const std::vector<Command> commands = {
-      {"info", "info FILE", commandInfo},
-      {"dump", "dump [--json] FILE", commandDump},
-      {"check", "check FILE", commandCheck},
+      {"info", "info FILE", commandInfo, "the header, sections, extents and the count of each record kind",
+       ""},
+      {"dump", "dump [--json] FILE", commandDump, "every record with all its fields",
+       "  --json  one JSON document instead of text\n"},
+      {"check", "check FILE", commandCheck,
+       "exit 0 when the drawing is sound, else exit 1 and one line naming the fault", ""},
 #ifdef VARNO_HAVE_RENDER
-      {"render", varno::render::kRenderUsage, varno::render::renderCommand},
+      {"render", varno::render::kRenderUsage, varno::render::renderCommand, "draw to SVG, PNG or PDF"},
 #endif
   };
   return commands;
@@ -477,30 +481,96 @@ int runCommand(const Command& command, const CommandArgs& args, std::FILE* out, 
   }
 }
 
+const Command* findCommand(const std::string& name) {
+  for (const Command& c : varnoCommands())
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+void printUsageLines(std::FILE* f) {
+  std::fprintf(f, "usage:\n");
+  for (const Command& c : varnoCommands()) std::fprintf(f, "  varno %s\n", c.usage);
+}
+
+int usageError(std::FILE* err) {
+  printUsageLines(err);
+  return kVarnoUsage;
+}
+
+void printOverview(std::FILE* out) {
+  std::fprintf(out,
+               "usage: varno COMMAND [ARGUMENTS]\n"
+               "\n"
+               "Inspects and draws VARNO drawing files.\n"
+               "\n"
+               "commands:\n");
+  for (const Command& c : varnoCommands()) std::fprintf(out, "  %-8s %s\n", c.name, c.summary ? c.summary : "");
+  std::fprintf(out,
+               "  %-8s %s\n"
+               "\n"
+               "options:\n"
+               "  -h, --help  this text\n"
+               "  --version   the version\n"
+               "\n"
+               "`varno help COMMAND` or `varno COMMAND --help` shows a command's usage.\n"
+               "Exit codes: 0 success, 1 a drawing that cannot be read or is damaged, 2 a wrong command line.\n",
+               "help", "this text, or a command's usage");
+}
+
+// A command's help; a command without details answers "--help" itself.
+int commandHelp(const Command& c, std::FILE* out, std::FILE* err) {
+  if (!c.details) return runCommand(c, {"--help"}, out, err);
+  std::fprintf(out, "usage: varno %s\n", c.usage);
+  if (c.summary) std::fprintf(out, "\n%s\n", c.summary);
+  if (*c.details) std::fprintf(out, "\n%s", c.details);
+  return kVarnoOk;
+}
+
+bool asksForHelp(const CommandArgs& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "--help" || a == "-h") return true;
+  }
+  return false;
+}
+
+// Output that could not be written fails a run that would otherwise succeed.
+int flushed(int rc, std::FILE* out) {
+  if ((std::fflush(out) != 0 || std::ferror(out)) && rc == kVarnoOk) return kVarnoFault;
+  return rc;
+}
+
 }  // namespace
 
 int runVarno(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  auto usage = [&]() {
-    std::fprintf(err, "usage:\n");
-    for (const Command& c : varnoCommands()) std::fprintf(err, "  varno %s\n", c.usage);
-    return kVarnoUsage;
-  };
-  if (argc < 2) return usage();
+  if (argc < 2) return usageError(err);
   const std::string name = argv[1];
-  for (const Command& c : varnoCommands()) {
-    if (name == c.name) {
-      int rc = runCommand(c, CommandArgs(argv + 2, argv + argc), out, err);
-      if ((std::fflush(out) != 0 || std::ferror(out)) && rc == kVarnoOk) rc = kVarnoFault;
-      return rc;
-    }
+  const CommandArgs args(argv + 2, argv + argc);
+  if (const Command* c = findCommand(name)) {
+    if (asksForHelp(args)) return flushed(commandHelp(*c, out, err), out);
+    return flushed(runCommand(*c, args, out, err), out);
   }
-  if (name == "--help" || name == "help") {
-    usage();
-    return kVarnoOk;
+  if (name == "help" || name == "--help" || name == "-h") {
+    if (args.empty()) {
+      printOverview(out);
+      return flushed(kVarnoOk, out);
+    }
+    const Command* c = args.size() == 1 ? findCommand(args[0]) : nullptr;
+    if (c) return flushed(commandHelp(*c, out, err), out);
+    if (args.size() == 1) std::fprintf(err, "varno: unknown command %s\n", quoted(args[0]).c_str());
+    else std::fprintf(err, "varno help: one command name, or none\n");
+    return usageError(err);
+  }
+  if (name == "--version") {
+    if (!args.empty()) {
+      std::fprintf(err, "varno --version: takes no arguments\n");
+      return usageError(err);
+    }
+    std::fprintf(out, "varno %s\n", VARNO_VERSION_STRING);
+    return flushed(kVarnoOk, out);
   }
   std::fprintf(err, "varno: unknown command %s\n", quoted(name).c_str());
-  usage();
-  return kVarnoUsage;
+  return usageError(err);
 }
 
 }  // namespace varno::tools

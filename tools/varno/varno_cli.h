@@ -14,6 +14,14 @@
 // taking its arguments (without the program and subcommand names) and the
 // two output streams, returning the exit code.
 //
+// Help and version, answered on standard output with exit 0:
+//   varno --help | -h | help   the commands, one line each
+//   varno help CMD             CMD's usage, summary and details
+//   varno CMD --help | -h      the same (an argument --help or -h anywhere)
+//   varno --version            "varno VERSION"
+// A command whose details are null answers "--help" itself: the table hands
+// it the arguments unchanged.
+//
 // `varno render` lives in tools/render, in the library varno_render. When
 // tools/render/render_command.h exists, tools/CMakeLists.txt links that
 // library and defines VARNO_HAVE_RENDER, and the table lists
@@ -39,6 +47,8 @@ struct Command {
   const char* name;
   const char* usage;  // e.g. "info FILE"
   CommandFunction run;
+  const char* summary = nullptr;  // one line for `varno --help`
+  const char* details = nullptr;  // option lines for `varno help NAME`, each ending in a line feed
 };
 
 // The table of subcommands, in the order `varno` lists them.
