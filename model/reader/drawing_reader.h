@@ -29,11 +29,13 @@
 // (left by records a converter discarded) are accepted and reported by
 // trailingBytes().
 //
-// Every fault is one message; for records it names the sequence number, the
-// byte offset and the field, e.g.
+// Every fault is a ReadError: for records it names the sequence number, the
+// byte offset and the field, and its message() is one line, e.g.
 //   "record 3 at offset 1020: polyline point count 1000000 does not fit record length 164"
-// No count read from the file is used for an allocation or an access before
-// it has been checked against the bytes that are there.
+// Fields are read through a ByteCursor over the bytes they must lie in (the
+// header, a section, one record), so no count read from the file is used
+// for an allocation or an access before it has been checked against the
+// bytes that are there. Each record kind has its own small decoder.
 #pragma once
 
 #include <cstddef>
@@ -81,6 +83,7 @@ struct Facet {
 template <typename T, std::size_t Stride, T (*Decode)(const std::uint8_t*)>
 class ArrayView {
  public:
+  static constexpr std::size_t kStride = Stride;
   ArrayView() = default;
   ArrayView(const std::uint8_t* data, std::size_t count) : data_(data), count_(count) {}
 
@@ -131,6 +134,29 @@ using Point3Array = ArrayView<Point3, 24, decodePoint3>;
 using PoleArray = ArrayView<Pole, 32, decodePole>;
 using UvArray = ArrayView<Uv, 16, decodeUv>;
 using FacetArray = ArrayView<Facet, 96, decodeFacet>;
+
+// --- Faults. ---
+
+// Where a drawing is unsound, as data: the part of the file, for element
+// records the record's sequence number and offset, the field at fault (named
+// as in `varno dump --json`) with its absolute offset, and what is wrong.
+// message() is the one line that `varno check` prints, e.g.
+//   "record 3 at offset 1020: polyline point count 1000000 does not fit record length 164"
+struct ReadError {
+  enum class Part { None, Header, Directory, LayerSection, Section3, Record };
+  Part part = Part::None;
+  std::int32_t record = -1;     // Part::Record: the sequence number
+  std::size_t offset = 0;       // of the layer section, section 3 or record
+  const char* field = "";       // e.g. "pointCount"; "" when no one field is at fault
+  std::size_t fieldOffset = 0;  // absolute
+  std::string what;             // the message behind its "record N at offset O: " prefix
+
+  bool empty() const { return part == Part::None; }
+  std::string message() const;
+};
+
+// "header", "directory", "layer section", "section 3", "record".
+const char* partName(ReadError::Part part);
 
 // --- File level. ---
 
@@ -315,7 +341,7 @@ using Payload = std::variant<PointPayload, PointList, ArcPayload, TextPayload, F
 struct Record {
   std::int32_t sequence = 0;  // 0-based position in the element section
   std::size_t offset = 0;     // absolute offset of the record's first byte
-  CommonHeader header;        // header.kind tells polyline (2) from Bézier (3)
+  CommonHeader header;        // header.kind tells polyline from Bézier curve
   Payload payload;
 };
 
@@ -324,9 +350,11 @@ struct Record {
 class Drawing {
  public:
   // Checks everything in front of the element section (see above). On
-  // failure returns false and sets error to one message. The buffer must
-  // outlive the Drawing and every record and view taken from it.
-  static bool open(const std::uint8_t* data, std::size_t size, Drawing& out, std::string& error);
+  // failure returns false and describes the fault. The buffer must outlive
+  // the Drawing and every record and view taken from it.
+  [[nodiscard]] static bool open(const std::uint8_t* data, std::size_t size, Drawing& out, ReadError& fault);
+  // The same with the fault as its one-line message.
+  [[nodiscard]] static bool open(const std::uint8_t* data, std::size_t size, Drawing& out, std::string& error);
 
   const Header& header() const { return header_; }
   const std::vector<DirectoryEntry>& directory() const { return directory_; }
@@ -341,6 +369,8 @@ class Drawing {
   std::size_t size() const { return size_; }
 
  private:
+  class Opener;
+
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   Header header_;
@@ -362,9 +392,11 @@ class RecordCursor {
   // The next record, checked. False at the end of the counted records or at
   // the first fault (then failed() is true and error() says why; every later
   // call returns false).
-  bool next(Record& out);
+  [[nodiscard]] bool next(Record& out);
 
-  bool failed() const { return !error_.empty(); }
+  bool failed() const { return !fault_.empty(); }
+  const ReadError& fault() const { return fault_; }
+  // The fault as its one-line message ("" while sound).
   const std::string& error() const { return error_; }
   // After next() returned false without a fault: the number of bytes behind
   // the last counted record (0 for a file that ends there).
@@ -372,13 +404,14 @@ class RecordCursor {
   bool done() const { return done_; }
 
  private:
-  bool fail(std::size_t offset, const std::string& what);
-  bool decode(Record& out);
+  [[nodiscard]] bool decode(Record& out);
+  [[nodiscard]] bool checkParentGroup(const Record& record);
 
   const Drawing* drawing_;
   std::size_t position_;
   std::int32_t sequence_ = 0;
   bool done_ = false;
+  ReadError fault_;
   std::string error_;
   std::vector<bool> isGroup_;  // by sequence number, for parent-group checks
   // Forward parent-group references: group sequence -> first referring record.
@@ -393,10 +426,12 @@ struct CheckSummary {
   std::int64_t perKind[format::kRecordKindCount] = {};  // by format::recordKindIndex()
 };
 
-// Opens and walks the whole buffer. True when sound; otherwise error holds
-// the one message of the first fault.
-bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
-                  std::string& error);
+// Opens and walks the whole buffer. True when sound; otherwise fault (or
+// error, as its one-line message) describes the first fault.
+[[nodiscard]] bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
+                                ReadError& fault);
+[[nodiscard]] bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
+                                std::string& error);
 
 // Reads a whole file into bytes (at most kMaxDrawingSize of them; see
 // MappedFile, which reads without copying). False with a message (naming

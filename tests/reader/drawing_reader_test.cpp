@@ -307,6 +307,7 @@ TEST(DrawingReader, BytesBehindTheLastCountedRecordAreAccepted) {
 
 struct Damage {
   const char* name;
+  const char* field;  // the field the fault names, as data
   std::function<void(std::vector<std::uint8_t>&, const std::vector<std::size_t>&)> apply;
   std::function<std::string(const std::vector<std::uint8_t>&, const std::vector<std::size_t>&)> message;
 };
@@ -323,80 +324,80 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
     patchInt32(b, 148 + 60, n);
   };
   const Damage damages[] = {
-      {"short header", [](B& b, const O&) { b.resize(100); },
+      {"short header", "", [](B& b, const O&) { b.resize(100); },
        fixed("header: file length 100 is shorter than the 128-byte header")},
-      {"magic", [](B& b, const O&) { b[0] = 'X'; }, fixed("header: magic is not \"ONRV\"")},
-      {"glyph file", [](B& b, const O&) { patchInt32(b, 4, 100); },
+      {"magic", "magic", [](B& b, const O&) { b[0] = 'X'; }, fixed("header: magic is not \"ONRV\"")},
+      {"glyph file", "fileKind", [](B& b, const O&) { patchInt32(b, 4, 100); },
        fixed("header: word 1 is 100: a glyph file, not a drawing")},
-      {"word 3", [](B& b, const O&) { patchInt32(b, 12, 5); },
+      {"word 3", "layerLayout", [](B& b, const O&) { patchInt32(b, 12, 5); },
        fixed("header: word 3 is 5, expected 2 (model writer) or 0 (flat writer)")},
-      {"directory count", [](B& b, const O&) { patchInt32(b, 128, 1000000); },
+      {"directory count", "entryCount", [](B& b, const O&) { patchInt32(b, 128, 1000000); },
        [](const B& b, const O&) {
          return "directory: entry count 1000000 does not fit the file length " + std::to_string(b.size());
        }},
-      {"unknown section id", [](B& b, const O&) { patchInt32(b, 140, 9); },
+      {"unknown section id", "sectionId", [](B& b, const O&) { patchInt32(b, 140, 9); },
        fixed("directory: entry 1 has unknown section id 9")},
-      {"section listed twice", [](B& b, const O&) { patchInt32(b, 140, 1); },
+      {"section listed twice", "sectionId", [](B& b, const O&) { patchInt32(b, 140, 1); },
        fixed("directory: entry 1: section id 1 listed twice")},
-      {"element offset", [](B& b, const O&) { patchInt32(b, 144, 412); },
+      {"element offset", "sectionOffset", [](B& b, const O&) { patchInt32(b, 144, 412); },
        fixed("directory: element section offset 412 does not follow the layer section (expected 408)")},
-      {"layer count", [](B& b, const O&) { patchInt32(b, 148 + 64, 2000000000); },
+      {"layer count", "layerCount", [](B& b, const O&) { patchInt32(b, 148 + 64, 2000000000); },
        [](const B& b, const O&) {
          return "layer section at offset 148: layer count 2000000000 does not fit the file (length " +
                 std::to_string(b.size()) + ")";
        }},
-      {"layer name", [](B& b, const O&) { std::fill(b.begin() + 216, b.begin() + 236, 'x'); },
+      {"layer name", "layerNames", [](B& b, const O&) { std::fill(b.begin() + 216, b.begin() + 236, 'x'); },
        fixed("layer section at offset 148: layer 0 name is not NUL-terminated")},
-      {"second count", [](B& b, const O&) { patchInt32(b, 148 + 60, 8); },
+      {"second count", "secondCount", [](B& b, const O&) { patchInt32(b, 148 + 60, 8); },
        fixed("layer section at offset 148: second element count 8 does not match element count 9 (expected 9)")},
-      {"absurd element count", [&](B& b, const O&) { setCount(b, 1000000); },
+      {"absurd element count", "elementCount", [&](B& b, const O&) { setCount(b, 1000000); },
        [](const B& b, const O&) {
          return "layer section at offset 148: element count 1000000 needs at least 112000000 bytes; the element "
                 "section holds " + std::to_string(b.size() - 408);
        }},
-      {"more counted than present", [&](B& b, const O&) { setCount(b, 10); },
+      {"more counted than present", "", [&](B& b, const O&) { setCount(b, 10); },
        [](const B& b, const O&) { return at(9, b.size()) + "missing: the file ends before it (element count 10)"; }},
-      {"cut inside a header", [](B& b, const O& o) { b.resize(o[8] + 50); },
+      {"cut inside a header", "bounds", [](B& b, const O& o) { b.resize(o[8] + 50); },
        [](const B& b, const O& o) {
          return at(8, o[8]) + "common element header (112 bytes) runs past the end of the file (length " +
                 std::to_string(b.size()) + ")";
        }},
-      {"length below 112", [](B& b, const O& o) { patchInt32(b, o[1] + 4, 100); },
+      {"length below 112", "length", [](B& b, const O& o) { patchInt32(b, o[1] + 4, 100); },
        [](const B&, const O& o) { return at(1, o[1]) + "record length 100 is less than 112"; }},
-      {"length past the end", [](B& b, const O& o) { patchInt32(b, o[8] + 4, 5000); },
+      {"length past the end", "length", [](B& b, const O& o) { patchInt32(b, o[8] + 4, 5000); },
        [](const B& b, const O& o) {
          return at(8, o[8]) + "record length 5000 runs past the end of the file (length " + std::to_string(b.size()) +
                 ")";
        }},
-      {"payload offset", [](B& b, const O& o) { patchInt32(b, o[2] + 108, 7); },
+      {"payload offset", "payloadOffset", [](B& b, const O& o) { patchInt32(b, o[2] + 108, 7); },
        [](const B&, const O& o) {
          return at(2, o[2]) + "payload offset 7 is not record offset + 112 (" + std::to_string(o[2] + 112) + ")";
        }},
-      {"colour index", [](B& b, const O& o) { patchInt32(b, o[0] + 72, -8); },
+      {"colour index", "colour", [](B& b, const O& o) { patchInt32(b, o[0] + 72, -8); },
        [](const B&, const O& o) { return at(0, o[0]) + "colour index -8 is outside -7 to 7"; }},
-      {"line style", [](B& b, const O& o) { patchInt32(b, o[0] + 76, 3); },
+      {"line style", "lineStyle", [](B& b, const O& o) { patchInt32(b, o[0] + 76, 3); },
        [](const B&, const O& o) { return at(0, o[0]) + "line style 3 is outside 0 to 2"; }},
-      {"unknown kind", [](B& b, const O& o) { patchInt32(b, o[2], 7); },
+      {"unknown kind", "kind", [](B& b, const O& o) { patchInt32(b, o[2], 7); },
        [](const B&, const O& o) { return at(2, o[2]) + "unknown record kind 7"; }},
-      {"point length", [](B& b, const O& o) { patchInt32(b, o[0] + 4, 144); },
+      {"point length", "length", [](B& b, const O& o) { patchInt32(b, o[0] + 4, 144); },
        [](const B&, const O& o) { return at(0, o[0]) + "point record length 144 is not 136"; }},
-      {"polyline count", [](B& b, const O& o) { patchInt32(b, o[1] + 112, 1000000); },
+      {"polyline count", "pointCount", [](B& b, const O& o) { patchInt32(b, o[1] + 112, 1000000); },
        [](const B&, const O& o) {
          return at(1, o[1]) + "polyline point count 1000000 does not fit record length 164";
        }},
-      {"negative Bézier count", [](B& b, const O& o) { patchInt32(b, o[7] + 112, -1); },
+      {"negative Bézier count", "pointCount", [](B& b, const O& o) { patchInt32(b, o[7] + 112, -1); },
        [](const B&, const O& o) { return at(7, o[7]) + "Bézier curve point count -1 is negative"; }},
-      {"arc length", [](B& b, const O& o) { patchInt32(b, o[2], format::kRecordPolyline); },
+      {"arc length", "pointCount", [](B& b, const O& o) { patchInt32(b, o[2], format::kRecordPolyline); },
        [](const B&, const O& o) { return at(2, o[2]) + "polyline point count 0 does not fit record length 292"; }},
-      {"text length", [](B& b, const O& o) { patchInt32(b, o[3] + 112 + 24, 3); },
+      {"text length", "textLength", [](B& b, const O& o) { patchInt32(b, o[3] + 112 + 24, 3); },
        [](const B&, const O& o) { return at(3, o[3]) + "text length 3 does not fit record length 314"; }},
-      {"font name", [](B& b, const O& o) { std::fill(b.begin() + o[3] + 142, b.begin() + o[3] + 174, 'F'); },
+      {"font name", "font", [](B& b, const O& o) { std::fill(b.begin() + o[3] + 142, b.begin() + o[3] + 174, 'F'); },
        [](const B&, const O& o) { return at(3, o[3]) + "text font name is not NUL-terminated"; }},
-      {"spline knots", [](B& b, const O& o) { patchInt32(b, o[4] + 116, 7); },
+      {"spline knots", "knotCount", [](B& b, const O& o) { patchInt32(b, o[4] + 116, 7); },
        [](const B&, const O& o) {
          return at(4, o[4]) + "spline curve knot count 7 is not pole count 3 + degree 2 + 1";
        }},
-      {"spline poles", [](B& b, const O& o) {
+      {"spline poles", "knotCount", [](B& b, const O& o) {
          patchInt32(b, o[4] + 116, 2000000000);
          patchInt32(b, o[4] + 120, 1999999997);
        },
@@ -404,46 +405,46 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
          return at(4, o[4]) + "spline curve knot count 2000000000 and pole count 1999999997 do not fit record length " +
                 std::to_string(124 + 6 * 8 + 3 * 32);
        }},
-      {"surface poles", [](B& b, const O& o) {
+      {"surface poles", "uKnotCount", [](B& b, const O& o) {
          patchInt32(b, o[5] + 112 + 8, 2000000);
          patchInt32(b, o[5] + 112 + 16, 1999998);
        },
        [](const B&, const O& o) {
          return at(5, o[5]) + "spline surface knot counts 2000000 and 4 do not fit record length 424";
        }},
-      {"surface pole grid", [](B& b, const O& o) {
+      {"surface pole grid", "rows", [](B& b, const O& o) {
          patchInt32(b, o[5] + 112, 0);       // u degree
          patchInt32(b, o[5] + 112 + 4, 0);   // v degree
          patchInt32(b, o[5] + 112 + 16, 3);  // rows
          patchInt32(b, o[5] + 112 + 20, 3);  // columns
        },
        [](const B&, const O& o) { return at(5, o[5]) + "spline surface poles 3 x 3 do not fit record length 424"; }},
-      {"trim point count", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128 + 8, 1000000); },
+      {"trim point count", "trimLoops", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128 + 8, 1000000); },
        [](const B&, const O& o) {
          return at(5, o[5]) +
                 "spline surface trim loop 0 polyline 0 point count 1000000 does not fit record length 424";
        }},
-      {"trim loop count", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128, 2); },
+      {"trim loop count", "trimLoopCount", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128, 2); },
        [](const B&, const O& o) { return at(5, o[5]) + "spline surface trim loop 1 runs past record length 424"; }},
-      {"trim bytes left over", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128 + 4, 1); },
+      {"trim bytes left over", "trimLoops", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128 + 4, 1); },
        [](const B&, const O& o) {
          return at(5, o[5]) + "spline surface leaves 36 bytes unused at the end of record length 424";
        }},
-      {"facet count", [](B& b, const O& o) { patchInt32(b, o[6] + 112, 2); },
+      {"facet count", "facetCount", [](B& b, const O& o) { patchInt32(b, o[6] + 112, 2); },
        [](const B&, const O& o) { return at(6, o[6]) + "facet set facet count 2 does not fit record length 212"; }},
-      {"group member ahead", [](B& b, const O& o) { patchInt32(b, o[8] + 112 + 8, 8); },
+      {"group member ahead", "members", [](B& b, const O& o) { patchInt32(b, o[8] + 112 + 8, 8); },
        [](const B&, const O& o) { return at(8, o[8]) + "group member 1 is 8, not an earlier record"; }},
-      {"group count", [](B& b, const O& o) { patchInt32(b, o[8] + 112, 1000000); },
+      {"group count", "memberCount", [](B& b, const O& o) { patchInt32(b, o[8] + 112, 1000000); },
        [](const B&, const O& o) { return at(8, o[8]) + "group member count 1000000 does not fit record length 128"; }},
-      {"parent out of range", [](B& b, const O& o) { patchInt32(b, o[1] + 92, 9); },
+      {"parent out of range", "parentGroup", [](B& b, const O& o) { patchInt32(b, o[1] + 92, 9); },
        [](const B&, const O& o) {
          return at(1, o[1]) + "parent group 9 is neither -1 nor a record of the drawing (element count 9)";
        }},
-      {"parent is itself", [](B& b, const O& o) { patchInt32(b, o[1] + 92, 1); },
+      {"parent is itself", "parentGroup", [](B& b, const O& o) { patchInt32(b, o[1] + 92, 1); },
        [](const B&, const O& o) { return at(1, o[1]) + "parent group 1 is the record itself"; }},
-      {"parent earlier non-group", [](B& b, const O& o) { patchInt32(b, o[2] + 92, 0); },
+      {"parent earlier non-group", "parentGroup", [](B& b, const O& o) { patchInt32(b, o[2] + 92, 0); },
        [](const B&, const O& o) { return at(2, o[2]) + "parent group 0 is not a group record"; }},
-      {"parent later non-group", [](B& b, const O& o) { patchInt32(b, o[0] + 92, 6); },
+      {"parent later non-group", "parentGroup", [](B& b, const O& o) { patchInt32(b, o[0] + 92, 6); },
        [](const B&, const O& o) {
          return at(0, o[0]) + "parent group 6 is not a group record (record 6 is a facet set)";
        }},
@@ -452,9 +453,21 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
     SCOPED_TRACE(d.name);
     BuiltFile f = everyKind();
     d.apply(f.bytes, f.offsets);
+    ReadError fault;
+    EXPECT_FALSE(checkDrawing(f.bytes.data(), f.bytes.size(), nullptr, fault));
+    EXPECT_EQ(fault.message(), d.message(f.bytes, f.offsets));
+    EXPECT_STREQ(fault.field, d.field);
+    // A record's fault names it as data, and its field lies inside it.
+    if (fault.part == ReadError::Part::Record && fault.record >= 0 && fault.record < 9 &&
+        f.offsets[static_cast<std::size_t>(fault.record)] == fault.offset && *fault.field) {
+      const std::size_t end = fault.record + 1 < 9 ? f.offsets[static_cast<std::size_t>(fault.record) + 1]
+                                                   : f.bytes.size();
+      EXPECT_GE(fault.fieldOffset, fault.offset);
+      EXPECT_LT(fault.fieldOffset, end);
+    }
     std::string error;
     EXPECT_FALSE(checkDrawing(f.bytes.data(), f.bytes.size(), nullptr, error));
-    EXPECT_EQ(error, d.message(f.bytes, f.offsets));
+    EXPECT_EQ(error, fault.message());
   }
 }
 
