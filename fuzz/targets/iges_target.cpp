@@ -68,7 +68,9 @@ Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
     return "exit code 0 with an unsound drawing: " + error;
   }
   reader::Drawing drawing;
-  if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) return "a checked drawing does not open: " + error;
+  if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) {
+    return "a checked drawing does not open: " + error;
+  }
   if (drawing.header().word3 != 2 || drawing.layers().layout != reader::LayerLayout::Model) {
     return "the drawing is not in the model writer's layout";
   }
