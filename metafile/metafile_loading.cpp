@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "platform/metafile/metafile_bytes.h"
+#include "model/format/little_endian.h"
 #include "platform/metafile/windows_metafile.h"
 
 namespace varno::metafile {
 
 using converter::FlatWriter;
 using platform::EnhancedMetafile;
-using platform::readU16;
-using platform::readU32;
+using format::loadU16;
+using format::loadU32;
 
 void runTwoPasses(const platform::EmfRecordSource& metafile, MetafileTranslator& translator,
                   FlatWriter& writer) {
@@ -53,7 +53,7 @@ std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size
                                       FlatWriter& writer) {
   if (data == nullptr || size < 4) return -1;
   std::size_t start = 0;
-  const bool placeable = readU32(data) == kPlaceableKey;
+  const bool placeable = loadU32(data) == kPlaceableKey;
   if (placeable) {
     if (size < kPlaceableHeaderSize) return -1;
     start = kPlaceableHeaderSize;
@@ -61,12 +61,12 @@ std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size
   const std::size_t available = size - start;
   if (available < platform::kWmfHeaderSize) return -1;
   const std::uint8_t* header = data + start;
-  const std::uint16_t type = readU16(header);
-  const std::uint16_t version = readU16(header + 4);
+  const std::uint16_t type = loadU16(header);
+  const std::uint16_t version = loadU16(header + 4);
   if (type != 1 && type != 2) return -1;
   if (version != 0x0100 && version != 0x0300) return -1;
 
-  const std::uint64_t declared = std::uint64_t{readU32(header + 6)} * 2;
+  const std::uint64_t declared = std::uint64_t{loadU32(header + 6)} * 2;
   // A placeable file whose size field counts the placeable header too: the
   // missing end reads as zeros.
   if (declared > available && (!placeable || declared - available != kPlaceableHeaderSize)) return -1;

@@ -5,27 +5,19 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/metafile/metafile_bytes.h"
+#include "model/format/little_endian.h"
 
 namespace varno::metafile {
 
 using converter::FlatWriter;
 using converter::Point;
 using platform::EmfRecord;
-using platform::readI16;
-using platform::readI32;
-using platform::readU32;
+using format::loadI16;
+using format::loadI32;
+using format::loadU32;
+using format::storeDouble;
 
 namespace {
-
-constexpr std::int32_t kMmText = 1;
-constexpr std::int32_t kMmLoMetric = 2;
-constexpr std::int32_t kMmHiMetric = 3;
-constexpr std::int32_t kMmLoEnglish = 4;
-constexpr std::int32_t kMmHiEnglish = 5;
-constexpr std::int32_t kMmTwips = 6;
-constexpr std::int32_t kMmIsotropic = 7;
-constexpr std::int32_t kMmAnisotropic = 8;
 
 // Offsets inside the records.
 constexpr std::size_t kPolyCountOffset = 24;
@@ -34,24 +26,13 @@ constexpr std::size_t kPolyPolyCountsOffset = 32;
 
 constexpr double kShortestLine = 1e-12;
 
-// A double in little-endian byte order, as the drawing file holds it.
-inline void storeDouble(std::uint8_t* out, double value) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(out, &value, sizeof value);
-#else
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-#endif
-}
-
 template <std::size_t PointBytes>
 LogicalPoint pointAt(const std::uint8_t* points, std::size_t index) {
   const std::uint8_t* p = points + PointBytes * index;
   if constexpr (PointBytes == 8) {
-    return {readI32(p), readI32(p + 4)};
+    return {loadI32(p), loadI32(p + 4)};
   } else {
-    return {readI16(p), readI16(p + 2)};
+    return {loadI16(p), loadI16(p + 2)};
   }
 }
 
@@ -70,7 +51,7 @@ struct Box {
 
 bool readBox(const platform::EmfRecord& record, Box& box) {
   if (record.size < 24) return false;
-  box = {readI32(record.data + 8), readI32(record.data + 12), readI32(record.data + 16), readI32(record.data + 20)};
+  box = {loadI32(record.data + 8), loadI32(record.data + 12), loadI32(record.data + 16), loadI32(record.data + 20)};
   return true;
 }
 
@@ -108,8 +89,8 @@ int MetafileTranslator::translateRecord(const EmfRecord& record) {
     case kEmrSetViewportExtEx:
     case kEmrSetViewportOrgEx: {
       if (record.size < 16) break;
-      const double x = readI32(record.data + 8);
-      const double y = readI32(record.data + 12);
+      const double x = loadI32(record.data + 8);
+      const double y = loadI32(record.data + 12);
       if (record.type == kEmrSetWindowExtEx) {
         windowExtX = x;
         windowExtY = y;
@@ -128,7 +109,7 @@ int MetafileTranslator::translateRecord(const EmfRecord& record) {
     }
     case kEmrSetMapMode:
       if (record.size < 12) break;
-      mapMode = readI32(record.data + 8);
+      mapMode = loadI32(record.data + 8);
       remap();
       break;
     case kEmrMoveToEx:
@@ -185,10 +166,10 @@ int MetafileTranslator::translateRecord(const EmfRecord& record) {
 
 void MetafileTranslator::header(const EmfRecord& record) {
   if (record.size < platform::kEmfHeaderMinimumSize) return;
-  deviceWidth = readI32(record.data + 72);
-  deviceHeight = readI32(record.data + 76);
-  deviceWidthMm = readI32(record.data + 80);
-  deviceHeightMm = readI32(record.data + 84);
+  deviceWidth = loadI32(record.data + 72);
+  deviceHeight = loadI32(record.data + 76);
+  deviceWidthMm = loadI32(record.data + 80);
+  deviceHeightMm = loadI32(record.data + 84);
   mapMode = kMmText;
   windowExtX = windowExtY = 1.0;
   viewportExtX = viewportExtY = 1.0;
@@ -289,7 +270,7 @@ void MetafileTranslator::measureRun(const std::uint8_t* points, std::size_t coun
 
 void MetafileTranslator::polyRecord(const EmfRecord& record) {
   if (record.size < kPolyPointsOffset) return;
-  const std::int32_t count = readI32(record.data + kPolyCountOffset);
+  const std::int32_t count = loadI32(record.data + kPolyCountOffset);
   if (count < 0) return;
   const std::size_t pointBytes = isWide(record.type) ? 8 : 4;
   if (std::uint64_t{record.size} - kPolyPointsOffset <
@@ -336,14 +317,14 @@ void MetafileTranslator::polyRecord(const EmfRecord& record) {
 
 void MetafileTranslator::polyPolyRecord(const EmfRecord& record) {
   if (record.size < kPolyPolyCountsOffset) return;
-  const std::int32_t polygons = readI32(record.data + kPolyCountOffset);
+  const std::int32_t polygons = loadI32(record.data + kPolyCountOffset);
   if (polygons < 0) return;
   const std::uint64_t room = std::uint64_t{record.size} - kPolyPolyCountsOffset;
   if (room / 4 < static_cast<std::uint64_t>(polygons)) return;
   const std::uint8_t* counts = record.data + kPolyPolyCountsOffset;
   std::uint64_t total = 0;
   for (std::int32_t i = 0; i < polygons; ++i) {
-    const std::int32_t count = readI32(counts + 4 * static_cast<std::size_t>(i));
+    const std::int32_t count = loadI32(counts + 4 * static_cast<std::size_t>(i));
     if (count < 0) return;
     total += static_cast<std::uint64_t>(count);
     if (total > room) return;  // cannot fit, whatever the point width
@@ -362,7 +343,7 @@ void MetafileTranslator::polyPolyRecord(const EmfRecord& record) {
   }
   const bool closing = record.type == kEmrPolyPolygon || record.type == kEmrPolyPolygon16;
   for (std::int32_t i = 0; i < polygons; ++i) {
-    const std::int32_t count = readI32(counts + 4 * static_cast<std::size_t>(i));
+    const std::int32_t count = loadI32(counts + 4 * static_cast<std::size_t>(i));
     if (!closing || count > 0) {
       writeRun(converter::kRecordPolyline, false, points, count, pointBytes, closing);
     }
@@ -372,7 +353,7 @@ void MetafileTranslator::polyPolyRecord(const EmfRecord& record) {
 
 void MetafileTranslator::moveTo(const EmfRecord& record) {
   if (record.size < 16) return;
-  const LogicalPoint point{readI32(record.data + 8), readI32(record.data + 12)};
+  const LogicalPoint point{loadI32(record.data + 8), loadI32(record.data + 12)};
   if (pass == 1) {
     measure(point.y);
     return;
@@ -383,7 +364,7 @@ void MetafileTranslator::moveTo(const EmfRecord& record) {
 
 void MetafileTranslator::lineTo(const EmfRecord& record) {
   if (record.size < 16) return;
-  const LogicalPoint point{readI32(record.data + 8), readI32(record.data + 12)};
+  const LogicalPoint point{loadI32(record.data + 8), loadI32(record.data + 12)};
   if (pass == 1) {
     measure(point.y);
     return;
@@ -445,14 +426,14 @@ void MetafileTranslator::createPen(const EmfRecord& record, bool extended) {
   std::uint32_t style, width, colour;
   if (extended) {
     if (record.size < 44) return;
-    style = readU32(record.data + 28) & 0x0Fu;
-    width = readU32(record.data + 32);
-    colour = readU32(record.data + 40);
+    style = loadU32(record.data + 28) & 0x0Fu;
+    width = loadU32(record.data + 32);
+    colour = loadU32(record.data + 40);
   } else {
     if (record.size < 28) return;
-    style = readU32(record.data + 12);
-    width = readU32(record.data + 16);
-    colour = readU32(record.data + 24);
+    style = loadU32(record.data + 12);
+    width = loadU32(record.data + 16);
+    colour = loadU32(record.data + 24);
   }
   const std::int32_t* styles = extended ? kExtCreatePenStyles : kCreatePenStyles;
   converter::Pen pen;
@@ -477,7 +458,7 @@ void MetafileTranslator::writeRun(std::int32_t kind, bool leadingCurrent,
                                   std::size_t pointBytes, bool closing) {
   const std::int64_t total =
       std::int64_t{count} + (leadingCurrent ? 1 : 0) + (closing && count > 0 ? 1 : 0);
-  const std::int64_t length = 116 + 24 * total;
+  const std::int64_t length = format::pointListRecordLength(total);
   if (length > std::numeric_limits<std::int32_t>::max()) return;  // no drawing record holds it
   if (writer_.beginRecord(kind, static_cast<std::int32_t>(length), writer_.currentPenStyle()) < 0) {
     return;

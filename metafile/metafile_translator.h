@@ -39,46 +39,13 @@
 #include <cstdint>
 
 #include "converter/flat_writer.h"
+#include "platform/metafile/emf_records.h"
 #include "platform/metafile/enhanced_metafile.h"
 
 namespace varno::metafile {
 
-// Record types (MS-EMF) that the translation reads.
-enum EmfRecordType : std::uint32_t {
-  kEmrHeader = 1,
-  kEmrPolyBezier = 2,
-  kEmrPolygon = 3,
-  kEmrPolyline = 4,
-  kEmrPolyBezierTo = 5,
-  kEmrPolylineTo = 6,
-  kEmrPolyPolyline = 7,
-  kEmrPolyPolygon = 8,
-  kEmrSetWindowExtEx = 9,
-  kEmrSetWindowOrgEx = 10,
-  kEmrSetViewportExtEx = 11,
-  kEmrSetViewportOrgEx = 12,
-  kEmrEof = 14,
-  kEmrSetMapMode = 17,
-  kEmrMoveToEx = 27,
-  kEmrCreatePen = 38,
-  kEmrEllipse = 42,
-  kEmrRectangle = 43,
-  kEmrLineTo = 54,
-  kEmrBeginPath = 59,
-  kEmrEndPath = 60,
-  kEmrCloseFigure = 61,
-  kEmrFillPath = 62,
-  kEmrStrokeAndFillPath = 63,
-  kEmrStrokePath = 64,
-  kEmrPolyBezier16 = 85,
-  kEmrPolygon16 = 86,
-  kEmrPolyline16 = 87,
-  kEmrPolyBezierTo16 = 88,
-  kEmrPolylineTo16 = 89,
-  kEmrPolyPolyline16 = 90,
-  kEmrPolyPolygon16 = 91,
-  kEmrExtCreatePen = 95,
-};
+// Record types and map modes, by their MS-EMF names.
+using namespace platform::emf;
 
 struct LogicalPoint {
   std::int32_t x = 0;

@@ -149,9 +149,9 @@ std::vector<Bytes> stlSeeds() {
 Bytes glyphFile(bool withGlyphs) {
   Out g;
   g.text("ONRV");
-  g.i32(100);
+  g.i32(varno::format::kGlyphFileWord1);
   for (int i = 0; i < 5; ++i) g.i32(0);
-  for (int i = 0; i < 100; ++i) g.u8(0);
+  for (int i = 0; i < varno::format::kHeaderReservedSize; ++i) g.u8(0);
   const std::size_t table = g.b.size();
   for (int i = 0; i < 256; ++i) g.i32(0);
   if (!withGlyphs) return g.b;
@@ -364,8 +364,8 @@ Bytes streamForm(const std::string& scratch, Fill fill) {
   stream.close();
   Bytes all = readFile(scratch);
   std::remove(scratch.c_str());
-  if (all.size() < 128) return {};
-  return Bytes(all.begin() + 128, all.end());
+  if (all.size() < varno::format::kHeaderSize) return {};
+  return Bytes(all.begin() + varno::format::kHeaderSize, all.end());
 }
 
 std::vector<std::unique_ptr<varno::Element>> sampleElements() {

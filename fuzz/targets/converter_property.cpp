@@ -66,8 +66,9 @@ Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output,
   if (expect.glyphLayout != drawing.section3().has_value()) {
     return expect.glyphLayout ? "section 3 missing" : "unexpected section 3";
   }
-  if (expect.glyphLayout && *drawing.section3() != 5.0) return "section 3 does not hold 5.0";
-  const std::size_t elementOffset = expect.glyphLayout ? 420 : 404;
+  if (expect.glyphLayout && *drawing.section3() != format::kSection3Value) return "section 3 does not hold 5.0";
+  const std::size_t elementOffset =
+      expect.glyphLayout ? format::kGlyphElementSectionOffset : format::kFlatElementSectionOffset;
   if (drawing.elementSectionOffset() != elementOffset) {
     return describe("element section at", static_cast<long long>(drawing.elementSectionOffset()));
   }

@@ -238,11 +238,12 @@ class MemoryFile {
 };
 
 // The clock readings in a flat drawing: the creation time in the header and
-// the date in the layer section (at 148 + 52, or 156 + 52 behind the
-// three-entry directory).
+// the date in the layer section (behind the two- or three-entry directory).
 void clearClock(std::vector<std::uint8_t>& bytes, bool glyphLayout) {
-  const std::size_t date = (glyphLayout ? 156u : 148u) + 52u;
-  for (std::size_t i = 16; i < 20 && i < bytes.size(); ++i) bytes[i] = 0;
+  const std::size_t date =
+      (glyphLayout ? format::kGlyphLayerSectionOffset : format::kFlatLayerSectionOffset) + format::layers::kDateOffset;
+  const std::size_t time = format::header::kCreationTimeOffset;
+  for (std::size_t i = time; i < time + 4 && i < bytes.size(); ++i) bytes[i] = 0;
   for (std::size_t i = date; i < date + 8 && i < bytes.size(); ++i) bytes[i] = 0;
 }
 
@@ -330,7 +331,7 @@ Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
   const bool sound = glyphs::measureGlyphFile(data, size, &measure);
   ConverterExpectation expect;
   expect.sourceKind = converter::kSourceGlyphSheet;
-  expect.failureSize = 420;
+  expect.failureSize = format::kGlyphElementSectionOffset;
   expect.glyphLayout = true;
   expect.expectedRecords = sound ? measure.records : -1;
   expect.kinds = {converter::kRecordPoint, converter::kRecordPolyline, converter::kRecordBezier,
@@ -343,8 +344,8 @@ Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
     return sound ? "a glyph file that measures sound fails to convert"
                  : "a glyph file that measures damaged converts";
   }
-  if (sound && static_cast<std::int64_t>(sink.bytes().size()) != 420 + measure.recordBytes) {
-    return "the sheet's element section is " + std::to_string(sink.bytes().size() - 420) +
+  if (sound && static_cast<std::int64_t>(sink.bytes().size()) != format::kGlyphElementSectionOffset + measure.recordBytes) {
+    return "the sheet's element section is " + std::to_string(sink.bytes().size() - format::kGlyphElementSectionOffset) +
            " bytes, measured " + std::to_string(measure.recordBytes);
   }
   return compareWithProgram(

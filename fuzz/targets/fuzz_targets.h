@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/format/drawing_format.h"
+
 namespace varno::fuzz {
 
 using Finding = std::string;
@@ -60,7 +62,7 @@ const FuzzTarget* findFuzzTarget(std::string_view name);
 
 struct ConverterExpectation {
   std::int32_t sourceKind = 0;
-  std::size_t failureSize = 404;       // the file behind exit code 3
+  std::size_t failureSize = format::kFlatElementSectionOffset;  // the file behind exit code 3
   bool glyphLayout = false;            // three-entry directory with section 3
   bool trailingBytesAllowed = false;   // records rolled back stay behind the count
   std::int64_t expectedRecords = -1;   // when known in advance (-1: not known)

@@ -147,7 +147,7 @@ class MemoryFile {
   std::string path_;
 };
 
-constexpr std::size_t kHeaderBlock = 128;
+constexpr std::size_t kHeaderBlock = format::kHeaderSize;
 
 // Writes the object's stream form; its bytes (without the header block) go
 // to out. Empty finding on success.

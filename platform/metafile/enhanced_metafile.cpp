@@ -8,14 +8,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/metafile/metafile_bytes.h"
+#include "model/format/little_endian.h"
+#include "platform/metafile/emf_records.h"
 
 namespace varno::platform {
 
+using format::loadU32;
+
 namespace {
 
-constexpr std::uint32_t kEmrHeader = 1;
-constexpr std::uint32_t kEmrEof = 14;
+using emf::kEmrEof;
+using emf::kEmrHeader;
 constexpr std::size_t kSignatureOffset = 40;
 
 class Descriptor {
@@ -126,17 +129,17 @@ std::unique_ptr<EnhancedMetafile> EnhancedMetafile::view(const std::uint8_t* dat
 
 bool EnhancedMetafile::validate() {
   if (size_ < kEmfHeaderMinimumSize) return false;
-  if (readU32(data_) != kEmrHeader) return false;
-  if (readU32(data_ + kSignatureOffset) != kEmfSignature) return false;
-  if (readU32(data_ + 4) < kEmfHeaderMinimumSize) return false;
+  if (loadU32(data_) != kEmrHeader) return false;
+  if (loadU32(data_ + kSignatureOffset) != kEmfSignature) return false;
+  if (loadU32(data_ + 4) < kEmfHeaderMinimumSize) return false;
 
   std::size_t offset = 0;
   std::size_t count = 0;
   while (offset < size_) {
     const std::size_t left = size_ - offset;
     if (left < 8) return false;
-    const std::uint32_t type = readU32(data_ + offset);
-    const std::uint32_t recordSize = readU32(data_ + offset + 4);
+    const std::uint32_t type = loadU32(data_ + offset);
+    const std::uint32_t recordSize = loadU32(data_ + offset + 4);
     if (recordSize < 8 || recordSize % 4 != 0 || recordSize > left) return false;
     offset += recordSize;
     ++count;
@@ -152,8 +155,8 @@ bool EnhancedMetafile::enumerate(const EmfRecordHandler& handler) const {
   while (offset < end_) {
     EmfRecord record;
     record.data = data_ + offset;
-    record.type = readU32(record.data);
-    record.size = readU32(record.data + 4);
+    record.type = loadU32(record.data);
+    record.size = loadU32(record.data + 4);
     if (handler(record) == 0) return false;
     offset += record.size;
   }

@@ -6,9 +6,14 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/metafile/metafile_bytes.h"
+#include "model/format/little_endian.h"
+#include "platform/metafile/emf_records.h"
 
 namespace varno::platform {
+
+using format::loadI16;
+using format::loadU16;
+using format::loadU32;
 
 namespace {
 
@@ -30,26 +35,7 @@ constexpr std::uint16_t kMetaCreatePenIndirect = 0x02FA;
 constexpr std::uint16_t kMetaSaveDc = 0x001E;
 constexpr std::uint16_t kMetaRestoreDc = 0x0127;
 
-// EMF record types written.
-constexpr std::uint32_t kEmrHeader = 1;
-constexpr std::uint32_t kEmrSetWindowExtEx = 9;
-constexpr std::uint32_t kEmrSetWindowOrgEx = 10;
-constexpr std::uint32_t kEmrSetViewportExtEx = 11;
-constexpr std::uint32_t kEmrEof = 14;
-constexpr std::uint32_t kEmrSetMapMode = 17;
-constexpr std::uint32_t kEmrMoveToEx = 27;
-constexpr std::uint32_t kEmrCreatePen = 38;
-constexpr std::uint32_t kEmrEllipse = 42;
-constexpr std::uint32_t kEmrRectangle = 43;
-constexpr std::uint32_t kEmrLineTo = 54;
-constexpr std::uint32_t kEmrPolygon16 = 86;
-constexpr std::uint32_t kEmrPolyline16 = 87;
-constexpr std::uint32_t kEmrPolyPolygon16 = 91;
-
-constexpr std::int32_t kMmText = 1;
-constexpr std::int32_t kMmLoMetric = 2;
-constexpr std::int32_t kMmTwips = 6;
-constexpr std::int32_t kMmAnisotropic = 8;
+using namespace emf;
 
 std::int32_t clampToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -91,7 +77,7 @@ class RecordStream {
     bytes_ += size;
     if (stopped_) return;
     EmfRecord record;
-    record.type = readU32(record_.data());
+    record.type = loadU32(record_.data());
     record.size = size;
     record.data = record_.data();
     if (handler_(record) == 0) stopped_ = true;
@@ -177,7 +163,7 @@ class WmfRecordTranslator {
     paramBytes_ = size;
     switch (function) {
       case kMetaSetMapMode:
-        if (has(1)) setMapMode(static_cast<std::int32_t>(readU16(params)));
+        if (has(1)) setMapMode(static_cast<std::int32_t>(loadU16(params)));
         break;
       case kMetaSetWindowOrg:
         if (has(2)) setWindowOrg(word(1), word(0));
@@ -235,12 +221,12 @@ class WmfRecordTranslator {
 
  private:
   bool has(std::size_t words) const { return paramBytes_ >= 2 * words; }
-  std::int32_t word(std::size_t index) const { return readI16(params_ + 2 * index); }
+  std::int32_t word(std::size_t index) const { return loadI16(params_ + 2 * index); }
 
   void setMapMode(std::int32_t mode) {
     if (mode >= kMmLoMetric && mode <= kMmTwips) {
       emitMapMode(mode);
-    } else if (mode == kMmText || mode == 7 || mode == kMmAnisotropic) {
+    } else if (mode == kMmText || mode == kMmIsotropic || mode == kMmAnisotropic) {
       emitMapMode(kMmAnisotropic);
     }
   }
@@ -291,9 +277,9 @@ class WmfRecordTranslator {
   // kWmfPolygonChunkBytes (a single polygon may exceed it).
   void polyPolygon() {
     if (!has(1)) return;
-    const std::size_t polygons = readU16(params_);
+    const std::size_t polygons = loadU16(params_);
     if (!has(1 + polygons)) return;
-    const auto pointCount = [this](std::size_t i) { return std::size_t{readU16(params_ + 2 + 2 * i)}; };
+    const auto pointCount = [this](std::size_t i) { return std::size_t{loadU16(params_ + 2 + 2 * i)}; };
     std::size_t total = 0;
     for (std::size_t i = 0; i < polygons; ++i) total += pointCount(i);
     const std::size_t countBytes = 2 + 2 * polygons;
@@ -326,9 +312,9 @@ class WmfRecordTranslator {
     // bits of a WMF pen style belong to geometric pens; the enhanced pen
     // record's style is compared as a whole, so only the line style is kept.
     // A negative width is taken by its magnitude.
-    const std::uint32_t style = readU16(params_) & 0x000Fu;
+    const std::uint32_t style = loadU16(params_) & 0x000Fu;
     const std::int32_t width = std::abs(word(1));
-    const std::uint32_t colour = readU32(params_ + 6);
+    const std::uint32_t colour = loadU32(params_ + 6);
     emf_.begin(kEmrCreatePen);
     emf_.putU32(++penIndex_);
     emf_.putU32(style);
@@ -420,8 +406,8 @@ bool WindowsMetafile::convert(const EmfRecordHandler& handler) const {
     const std::size_t left = size_ - offset;
     if (left < 6) return false;
     const std::uint8_t* head = bytesAt(offset, 6);
-    const std::uint64_t recordBytes = std::uint64_t{readU32(head)} * 2;
-    const std::uint16_t function = readU16(head + 4);
+    const std::uint64_t recordBytes = std::uint64_t{loadU32(head)} * 2;
+    const std::uint16_t function = loadU16(head + 4);
     if (recordBytes < 6 || recordBytes > left) return false;
     if (function == kMetaEof) break;
     const std::size_t n = static_cast<std::size_t>(recordBytes);
