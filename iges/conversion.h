@@ -22,18 +22,23 @@
 
 namespace varno::iges {
 
+class FaceDiagnostics;
+
 // --- Shape traversal. ---
+//
+// The traversal has no status to report: a part that does not convert
+// contributes nothing and its siblings go on.
 
 // Appends the elements of any shape: compounds, compsolids and solids are
 // walked depth first (orientation and location composed), shells, faces,
-// wires, edges and vertices are converted. Always 0.
-int32_t convertShape(DrawingModel& model, const TopoDS_Shape& shape);
-// One PointElement at the vertex position. 0.
-int32_t convertVertex(DrawingModel& model, const TopoDS_Vertex& vertex);
-// One SplineSurfaceElement per face of the shell that converts. 0.
-int32_t convertShell(DrawingModel& model, const TopoDS_Shell& shell);
-// One SplineSurfaceElement when the face converts. 0.
-int32_t convertFace(DrawingModel& model, const TopoDS_Face& face);
+// wires, edges and vertices are converted.
+void convertShape(DrawingModel& model, const TopoDS_Shape& shape, FaceDiagnostics& diagnostics);
+// One PointElement at the vertex position.
+void convertVertex(DrawingModel& model, const TopoDS_Vertex& vertex);
+// One SplineSurfaceElement per face of the shell that converts.
+void convertShell(DrawingModel& model, const TopoDS_Shell& shell, FaceDiagnostics& diagnostics);
+// One SplineSurfaceElement when the face converts.
+void convertFace(DrawingModel& model, const TopoDS_Face& face, FaceDiagnostics& diagnostics);
 
 // --- Edges. ---
 
@@ -54,19 +59,19 @@ constexpr double kMergeTolerance = 0.001;
 
 // kCurveStraight for a line, kCurveCircular for a circle, kCurveOther for
 // any other curve, kCurveNone when the edge has no 3D curve.
-int32_t classifyEdgeCurve(const TopoDS_Edge& edge);
+[[nodiscard]] int32_t classifyEdgeCurve(const TopoDS_Edge& edge);
 // 0, or -1 (element unchanged) when the edge's curve is not a line.
-int32_t fillLine(const TopoDS_Edge& edge, LineElement& element);
+[[nodiscard]] int32_t fillLine(const TopoDS_Edge& edge, LineElement& element);
 // 0, or -1 (element unchanged) when the edge's curve is not a circle.
-int32_t fillArc(const TopoDS_Edge& edge, ArcElement& element);
+[[nodiscard]] int32_t fillArc(const TopoDS_Edge& edge, ArcElement& element);
 // The edge's curve over its range as a B-spline. 0, or -1 for an edge
 // without a 3D curve.
-int32_t fillSplineCurve(const TopoDS_Edge& edge, SplineCurveElement& element);
-// At most one element: line, arc or spline curve. 0.
-int32_t convertEdge(DrawingModel& model, const TopoDS_Edge& edge);
+[[nodiscard]] int32_t fillSplineCurve(const TopoDS_Edge& edge, SplineCurveElement& element);
+// At most one element: line, arc or spline curve.
+void convertEdge(DrawingModel& model, const TopoDS_Edge& edge);
 // The wire's edges as lines and spline curves (circles included), then
-// every run of connected lines replaced by one polyline. 0.
-int32_t convertWire(DrawingModel& model, const TopoDS_Wire& wire);
+// every run of connected lines replaced by one polyline.
+void convertWire(DrawingModel& model, const TopoDS_Wire& wire);
 // Replaces every run of two or more consecutive LineElements from position
 // first on, each starting within kMergeTolerance of the previous one's end,
 // by one PolylineElement appended at the end of the list.
@@ -77,18 +82,38 @@ void mergeWireSegments(DrawingModel& model, int32_t first);
 constexpr double kProjectionTolerance = 0.001;
 constexpr double kProjectionMargin = 0.1;
 
+// Numbered console diagnostics of the face conversion, one set per run
+// (the driver makes one and hands it down the traversal). Each message is
+// a whole line ending with its counter's value, after which the counter
+// grows by 1; the two loop messages share one counter.
+class FaceDiagnostics {
+ public:
+  explicit FaceDiagnostics(std::ostream& console) : console_(console) {}
+  FaceDiagnostics(const FaceDiagnostics&) = delete;
+  FaceDiagnostics& operator=(const FaceDiagnostics&) = delete;
+
+  // "Vecteur de noeuds incorrect ??? - ": a first or last knot span is
+  // shorter than the parametric tolerance.
+  void badKnotVector();
+  // "Restriction non fermee (1) ??? - ": no boundary curve continues the
+  // loop's chain.
+  void loopChainBroken();
+  // "Restriction non fermee (2) ??? - ": the loop does not close.
+  void loopNotClosed();
+
+ private:
+  void print(const char* text, int32_t& counter);
+
+  std::ostream& console_;
+  int32_t knotCounter_ = 0;
+  int32_t loopCounter_ = 0;
+};
+
 // Fills the element from the face: the face's surface as a B-spline surface
 // and every wire as a closed trim loop in its parameter space. 0, or -1 when
-// the face cannot be converted (the caller destroys the element).
-int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element);
-
-// Numbered console diagnostics of the face conversion. The counters live
-// for the whole run; each message shows the counter, which then grows by 1.
-struct FaceDiagnostics {
-  int32_t knotCounter = 0;   // "Vecteur de noeuds incorrect ??? - "
-  int32_t loopCounter = 0;   // both "Restriction non fermee" messages
-  std::ostream* console = nullptr;  // standard output when null
-};
-FaceDiagnostics& faceDiagnostics();
+// the face cannot be converted (the caller destroys the element); some
+// failures write their message to diagnostics first.
+[[nodiscard]] int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element,
+                                        FaceDiagnostics& diagnostics);
 
 }  // namespace varno::iges

@@ -35,7 +35,9 @@ Handle(Geom_Curve) readEdgeCurve(const TopoDS_Edge& edge, double& first, double&
 
 Point3 toPoint(const gp_Pnt& p) { return Point3(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z())); }
 
-Vector3 toVector(const gp_Dir& d) { return Vector3(toFloat(d.X()), toFloat(d.Y()), toFloat(d.Z())); }
+Vector3 toVector(const gp_Dir& direction) {
+  return Vector3(toFloat(direction.X()), toFloat(direction.Y()), toFloat(direction.Z()));
+}
 
 double distance(const Point3& a, const Point3& b) {
   const double dx = static_cast<double>(a.x) - static_cast<double>(b.x);
@@ -127,7 +129,7 @@ int32_t fillSplineCurve(const TopoDS_Edge& edge, SplineCurveElement& element) {
   return 0;
 }
 
-int32_t convertEdge(DrawingModel& model, const TopoDS_Edge& edge) {
+void convertEdge(DrawingModel& model, const TopoDS_Edge& edge) {
   switch (withSignalsCaught([&] { return classifyEdgeCurve(edge); })) {
     case kCurveStraight:
       addFilled<LineElement>(model, edge, fillLine);
@@ -141,10 +143,9 @@ int32_t convertEdge(DrawingModel& model, const TopoDS_Edge& edge) {
     default:  // no 3D curve: nothing to draw
       break;
   }
-  return 0;
 }
 
-int32_t convertWire(DrawingModel& model, const TopoDS_Wire& wire) {
+void convertWire(DrawingModel& model, const TopoDS_Wire& wire) {
   const int32_t first = model.elements.count();
   for (TopExp_Explorer explorer(wire, TopAbs_EDGE); explorer.More(); explorer.Next()) {
     const TopoDS_Edge edge = TopoDS::Edge(explorer.Current());
@@ -156,7 +157,6 @@ int32_t convertWire(DrawingModel& model, const TopoDS_Wire& wire) {
     }
   }
   mergeWireSegments(model, first);
-  return 0;
 }
 
 void mergeWireSegments(DrawingModel& model, int32_t first) {

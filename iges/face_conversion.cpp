@@ -2,7 +2,7 @@
 // wire as a closed loop of polylines in the surface's parameter space.
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <ostream>
 #include <vector>
 
 #include <BRepTools.hxx>
@@ -30,22 +30,18 @@
 
 namespace varno::iges {
 
-FaceDiagnostics& faceDiagnostics() {
-  static FaceDiagnostics diagnostics;
-  return diagnostics;
+void FaceDiagnostics::badKnotVector() { print("Vecteur de noeuds incorrect ??? - ", knotCounter_); }
+
+void FaceDiagnostics::loopChainBroken() { print("Restriction non fermee (1) ??? - ", loopCounter_); }
+
+void FaceDiagnostics::loopNotClosed() { print("Restriction non fermee (2) ??? - ", loopCounter_); }
+
+void FaceDiagnostics::print(const char* text, int32_t& counter) {
+  console_ << text << counter << '\n' << std::flush;
+  ++counter;
 }
 
 namespace {
-
-std::ostream& console() {
-  FaceDiagnostics& d = faceDiagnostics();
-  return d.console != nullptr ? *d.console : std::cout;
-}
-
-void printNumbered(const char* text, int32_t& counter) {
-  console() << text << counter << '\n' << std::flush;
-  ++counter;
-}
 
 double distance(const Point2& a, const Point2& b) {
   const double du = static_cast<double>(a.u) - static_cast<double>(b.u);
@@ -138,42 +134,41 @@ Handle(Geom_BSplineSurface) toBSpline(const Handle(Geom_Surface)& surface, const
 // Orders the loop's polylines so that each starts where the one before
 // ends, reversing those that run the other way, and closes the loop.
 // False (after its numbered message) when the chain breaks or stays open.
-bool chainLoop(TrimLoop& loop, double t) {
-  FaceDiagnostics& d = faceDiagnostics();
-  const int32_t k = loop.count();
-  for (int32_t i = 0; i + 1 < k; ++i) {
+bool chainLoop(TrimLoop& loop, double tolerance, FaceDiagnostics& diagnostics) {
+  const int32_t count = loop.count();
+  for (int32_t i = 0; i + 1 < count; ++i) {
     const UvPolyline& current = loop.polyline(i);
     const Point2 p = current.point(current.count() - 1);
     int32_t match = -1;
     bool reversed = false;
-    for (int32_t j = i + 1; j < k; ++j) {
+    for (int32_t j = i + 1; j < count; ++j) {
       const UvPolyline& candidate = loop.polyline(j);
-      if (distance(candidate.point(0), p) < t) {
+      if (distance(candidate.point(0), p) < tolerance) {
         match = j;
         break;
       }
-      if (distance(candidate.point(candidate.count() - 1), p) < t) {
+      if (distance(candidate.point(candidate.count() - 1), p) < tolerance) {
         match = j;
         reversed = true;
         break;
       }
     }
     if (match < 0) {
-      printNumbered("Restriction non fermee (1) ??? - ", d.loopCounter);
+      diagnostics.loopChainBroken();
       return false;
     }
     if (match != i + 1) loop.swapPolylines(i + 1, match);
     if (reversed) loop.polyline(i + 1).reverse();
   }
   const UvPolyline& firstCurve = loop.polyline(0);
-  const UvPolyline& lastCurve = loop.polyline(k - 1);
-  if (distance(firstCurve.point(0), lastCurve.point(lastCurve.count() - 1)) > t) {
-    printNumbered("Restriction non fermee (2) ??? - ", d.loopCounter);
+  const UvPolyline& lastCurve = loop.polyline(count - 1);
+  if (distance(firstCurve.point(0), lastCurve.point(lastCurve.count() - 1)) > tolerance) {
+    diagnostics.loopNotClosed();
     return false;
   }
-  for (int32_t b = 0; b < k; ++b) {
+  for (int32_t b = 0; b < count; ++b) {
     const UvPolyline& curve = loop.polyline(b);
-    UvPolyline& next = loop.polyline((b + 1) % k);
+    UvPolyline& next = loop.polyline((b + 1) % count);
     next.point(0) = curve.point(curve.count() - 1);
     next.boxValid = 0;
   }
@@ -184,13 +179,14 @@ bool chainLoop(TrimLoop& loop, double t) {
 // Samples the edge's curve on the face into the polyline, in the edge's
 // direction. False when the edge has no curve on the face or the sampling
 // fails.
-bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face, double t, UvPolyline& out) {
+bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face, double deflection,
+                UvPolyline& out) {
   double first = 0.0;
   double last = 0.0;
   Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
   if (curve.IsNull()) return false;
   Geom2dAdaptor_Curve adaptor(curve, first, last);
-  GCPnts_UniformDeflection sampling(adaptor, t, first, last, Standard_True);
+  GCPnts_UniformDeflection sampling(adaptor, deflection, first, last, Standard_True);
   if (!sampling.IsDone() || sampling.NbPoints() < 1) return false;
   const int32_t n = sampling.NbPoints();
   out.setPointCount(n);
@@ -205,9 +201,8 @@ bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face, double t, UvPo
 
 }  // namespace
 
-int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element) {
-  FaceDiagnostics& diagnostics = faceDiagnostics();
-
+int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element,
+                          FaceDiagnostics& diagnostics) {
   // Surface, bounds and its B-spline form.
   Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
   if (surface.IsNull()) return -1;
@@ -269,7 +264,7 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
       !(std::fabs(vKnots(vDegree + 2) - vKnots(1)) >= t) ||
       !(std::fabs(uKnots(nU) - uKnots(nU - uDegree - 1)) >= t) ||
       !(std::fabs(vKnots(nV) - vKnots(nV - vDegree - 1)) >= t)) {
-    printNumbered("Vecteur de noeuds incorrect ??? - ", diagnostics.knotCounter);
+    diagnostics.badKnotVector();
     return -1;
   }
 
@@ -320,7 +315,7 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
       // is dropped rather than drawn with a wrong or missing boundary.
       if (!sampleEdge(TopoDS::Edge(explorer.Current()), face, t, loop.polyline(e))) return -1;
     }
-    if (!chainLoop(loop, t)) return -1;
+    if (!chainLoop(loop, t, diagnostics)) return -1;
   }
   boundary.boxValid = 0;
   return 0;

@@ -3,7 +3,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -155,20 +154,20 @@ void writeHeader(Log& log, const std::string& program, const std::string& input,
   log.line("");
 }
 
-void writeGlobalSection(Log& log, const IGESData_GlobalSection& g) {
-  log.line("AuthorName       : " + stringValue(g.AuthorName()));
-  log.line("CompanyName      : " + stringValue(g.CompanyName()));
-  log.line("Date             : " + stringValue(g.Date()));
-  log.line("FileName         : " + stringValue(g.FileName()));
-  log.line("IGESVersion      : " + std::to_string(g.IGESVersion()));
-  log.line("InterfaceVersion : " + stringValue(g.InterfaceVersion()));
-  log.line("LastChangeDate   : " + stringValue(g.LastChangeDate()));
-  log.line("ReceiveName      : " + stringValue(g.ReceiveName()));
-  log.line("Resolution       : " + realValue(g.Resolution()));
-  log.line("Scale            : " + realValue(g.Scale()));
-  log.line("SendName         : " + stringValue(g.SendName()));
-  log.line("SystemId         : " + stringValue(g.SystemId()));
-  log.line("UnitName         : " + stringValue(g.UnitName()));
+void writeGlobalSection(Log& log, const IGESData_GlobalSection& global) {
+  log.line("AuthorName       : " + stringValue(global.AuthorName()));
+  log.line("CompanyName      : " + stringValue(global.CompanyName()));
+  log.line("Date             : " + stringValue(global.Date()));
+  log.line("FileName         : " + stringValue(global.FileName()));
+  log.line("IGESVersion      : " + std::to_string(global.IGESVersion()));
+  log.line("InterfaceVersion : " + stringValue(global.InterfaceVersion()));
+  log.line("LastChangeDate   : " + stringValue(global.LastChangeDate()));
+  log.line("ReceiveName      : " + stringValue(global.ReceiveName()));
+  log.line("Resolution       : " + realValue(global.Resolution()));
+  log.line("Scale            : " + realValue(global.Scale()));
+  log.line("SendName         : " + stringValue(global.SendName()));
+  log.line("SystemId         : " + stringValue(global.SystemId()));
+  log.line("UnitName         : " + stringValue(global.UnitName()));
   log.line("");
 }
 
@@ -201,18 +200,151 @@ void prepareOpenCascade() {
   Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
 }
 
-bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape) {
+bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape,
+                        FaceDiagnostics& diagnostics) {
   ElementList& list = model.elements;
   const int32_t before = list.count();
-  try {
-    withSignalsCaught([&] { return convertShape(model, shape); });
-    return true;
-  } catch (const Standard_Failure&) {
-  } catch (const std::exception&) {
-  }
-  rollBack(list, before);
-  return false;
+  const bool converted = guardedCall(
+      [&] {
+        convertShape(model, shape, diagnostics);
+        return true;
+      },
+      false);
+  if (!converted) rollBack(list, before);
+  return converted;
 }
+
+namespace {
+
+// Reads the input file into the reader. False when the file is missing,
+// empty or not a regular file, or when the reader rejects it.
+bool readInput(IGESControl_Reader& reader, const std::string& input) {
+  if (!isReadableFile(input)) return false;
+  const IFSelect_ReturnStatus status = guardedCall(
+      [&] { return reader.ReadFile(input.c_str()); }, IFSelect_RetFail);
+  return status == IFSelect_RetDone && !reader.IGESModel().IsNull();
+}
+
+// Opens the log beside the output; null, after the console message, when
+// its path does not fit the buffer or the file cannot be opened.
+std::unique_ptr<Log> openLog(const std::string& output, std::ostream& console) {
+  const std::string logPath = logPathFor(output);
+  char logBuffer[kLogPathBufferSize];
+  std::unique_ptr<Log> log;
+  if (fillLogPathBuffer(logPath, logBuffer)) log = std::make_unique<Log>(logBuffer);
+  if (log != nullptr && log->opened()) return log;
+  consoleLine(console, "ERREUR sur le fichier <" + logPath + ">");
+  consoleLine(console, "=> Probleme d'ouverture de ce fichier.");
+  return nullptr;
+}
+
+// The values of an entity that its log line and its elements' attributes
+// show, in the order they are read.
+struct EntityValues {
+  int32_t form = 0;
+  int32_t type = 0;
+  int32_t colour = 0;
+  int32_t blank = 0;
+  int32_t use = 0;
+  int32_t hierarchy = 0;
+  int32_t subordinate = 0;
+  int32_t level = 0;
+};
+
+EntityValues readEntityValues(const IGESData_IGESEntity& entity) {
+  EntityValues values;
+  values.form = entity.FormNumber();
+  values.type = entity.TypeNumber();
+  values.colour = entity.RankColor();
+  values.blank = entity.BlankStatus();
+  values.use = entity.UseFlag();
+  values.hierarchy = entity.HierarchyStatus();
+  values.subordinate = entity.SubordinateStatus();
+  values.level = entity.Level();
+  return values;
+}
+
+// Gives every element from position begin on its graphic attribute: the
+// entity's colour and, when it is copied, its level.
+void attachAttributes(ElementList& list, int32_t begin, const EntityValues& values) {
+  for (int32_t k = begin; k < list.count(); ++k) {
+    auto attribute = std::make_unique<GraphicAttribute>();
+    attribute->colour = colourValueFor(values.colour);
+    if (levelCopied(values.level)) attribute->level = values.level;
+    list.elementAt(k)->attributes.add(std::move(attribute));
+  }
+}
+
+// What one run works with, from the entity loop to the save.
+struct ImportSession {
+  IGESControl_Reader& reader;
+  Log& log;
+  std::ostream& console;
+  DrawingModel& model;
+  FaceDiagnostics& diagnostics;
+};
+
+// Logs, transfers and converts independent entity number i of n.
+void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int32_t i, int32_t n) {
+  const EntityValues values = readEntityValues(entity);
+  if (values.subordinate != 0) return;
+  Log& log = session.log;
+  log.text() << "Entity " << i << " (" << values.form << "," << values.type << ":" << values.colour
+             << "," << values.blank << "," << values.use << "," << values.hierarchy << "," << 0
+             << "," << values.level << ")";
+  const EntityTreatment treatment = treatmentOf(values.type, values.form);
+  if (treatment == EntityTreatment::NotTransferred) {
+    log.line(" - Type non transferee");
+    return;
+  }
+  const bool unfiltered = treatment == EntityTreatment::Unfiltered;
+
+  consoleLine(session.console,
+              "Transfert de l'entite " + std::to_string(i) + " / " + std::to_string(n));
+  IGESControl_Reader& reader = session.reader;
+  const bool transferred =
+      guardedCall([&] { return reader.TransferOne(i) == Standard_True; }, false);
+  if (!transferred) {
+    reader.ClearShapes();
+    log.line(unfiltered ? " - ERREUR de transfert (non filtree)" : " - ERREUR de transfert");
+    return;
+  }
+  log.line(unfiltered ? " - Entite transferee (non filtree)" : " - Entite transferee");
+
+  ElementList& list = session.model.elements;
+  const int32_t before = list.count();
+  const TopoDS_Shape shape = guardedCall([&] { return reader.OneShape(); }, TopoDS_Shape());
+  const bool converted = convertEntityShape(session.model, shape, session.diagnostics);
+  reader.ClearShapes();
+  if (!converted) {
+    // Not an "Entity " line: the entity's own line is already in the log.
+    const std::string message = "ERREUR de conversion de l'entite " + std::to_string(i);
+    log.line(message);
+    consoleLine(session.console, message);
+    return;
+  }
+  attachAttributes(list, before, values);
+  const std::string range = geometryRange(before, list.count());
+  if (!range.empty()) consoleLine(session.console, "-> Geometry " + range);
+}
+
+// Saves the model as the drawing file and ends the log: the exit code.
+int saveDrawing(ElementList& list, const std::string& output, Log& log, std::ostream& console) {
+  DrawingFileWriter writer;
+  writer.setElements(list);
+  writer.setExtentsFrom(list);
+  writer.setDefaultLayers();
+  if (writer.save(output) < 0) {
+    consoleLine(console, "Error: unable to save file <" + output + ">");
+    log.close();
+    return kExitSaveFailed;
+  }
+  log.line("   Nombre d'entites importees : " + std::to_string(list.count()));
+  log.close();
+  return kExitSuccess;
+}
+
+}  // namespace
 
 int runImport(int argc, const char* const* argv, std::ostream& console) {
   if (argc != 3) {
@@ -224,131 +356,33 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
   const std::string input = argv[1];
   const std::string output = argv[2];
   prepareOpenCascade();
-  // The face diagnostics go to the same console for this run only.
-  struct ConsoleBinding {
-    explicit ConsoleBinding(std::ostream& c) { faceDiagnostics().console = &c; }
-    ~ConsoleBinding() { faceDiagnostics().console = nullptr; }
-    ConsoleBinding(const ConsoleBinding&) = delete;
-    ConsoleBinding& operator=(const ConsoleBinding&) = delete;
-  } binding(console);
 
   // A missing, empty or unreadable input (a folder, say) is reported before
   // anything is written, as is a file that the IGES reader rejects.
   IGESControl_Reader reader;
-  IFSelect_ReturnStatus status = IFSelect_RetFail;
-  if (isReadableFile(input)) {
-    try {
-      status = withSignalsCaught([&] { return reader.ReadFile(input.c_str()); });
-    } catch (const Standard_Failure&) {
-      status = IFSelect_RetFail;
-    } catch (const std::exception&) {
-      status = IFSelect_RetFail;
-    }
-  }
-  Handle(IGESData_IGESModel) igesModel = reader.IGESModel();
-  if (status != IFSelect_RetDone || igesModel.IsNull()) {
+  if (!readInput(reader, input)) {
     consoleLine(console, "ERREUR sur le fichier <" + input + ">");
     consoleLine(console, "=> Probleme de lecture de ce fichier.");
     return kExitInputUnreadable;
   }
+  const Handle(IGESData_IGESModel) igesModel = reader.IGESModel();
 
-  const std::string logPath = logPathFor(output);
-  char logBuffer[kLogPathBufferSize];
-  std::unique_ptr<Log> log;
-  if (fillLogPathBuffer(logPath, logBuffer)) log = std::make_unique<Log>(logBuffer);
-  if (log == nullptr || !log->opened()) {
-    consoleLine(console, "ERREUR sur le fichier <" + logPath + ">");
-    consoleLine(console, "=> Probleme d'ouverture de ce fichier.");
-    return kExitLogNotOpened;
-  }
-
+  const std::unique_ptr<Log> log = openLog(output, console);
+  if (log == nullptr) return kExitLogNotOpened;
   writeHeader(*log, program, input, output);
   writeGlobalSection(*log, igesModel->GlobalSection());
 
   DrawingModel model;
-  ElementList& list = model.elements;
+  FaceDiagnostics diagnostics(console);
+  ImportSession session{reader, *log, console, model, diagnostics};
   const int32_t n = igesModel->NbEntities();
   log->line("Nombre d'entrees Iges = " + std::to_string(n));
   log->line("");
-
   for (int32_t i = 1; i <= n; ++i) {
-    Handle(IGESData_IGESEntity) entity = igesModel->Entity(i);
-    if (entity.IsNull()) continue;
-    const int32_t form = entity->FormNumber();
-    const int32_t type = entity->TypeNumber();
-    const int32_t colour = entity->RankColor();
-    const int32_t blank = entity->BlankStatus();
-    const int32_t use = entity->UseFlag();
-    const int32_t hierarchy = entity->HierarchyStatus();
-    const int32_t subordinate = entity->SubordinateStatus();
-    const int32_t level = entity->Level();
-    if (subordinate != 0) continue;
-
-    log->text() << "Entity " << i << " (" << form << "," << type << ":" << colour << "," << blank
-                << "," << use << "," << hierarchy << "," << 0 << "," << level << ")";
-    const EntityTreatment treatment = treatmentOf(type, form);
-    if (treatment == EntityTreatment::NotTransferred) {
-      log->line(" - Type non transferee");
-      continue;
-    }
-    const bool unfiltered = treatment == EntityTreatment::Unfiltered;
-
-    consoleLine(console, "Transfert de l'entite " + std::to_string(i) + " / " + std::to_string(n));
-    bool transferred = false;
-    try {
-      transferred = withSignalsCaught([&] { return reader.TransferOne(i) == Standard_True; });
-    } catch (const Standard_Failure&) {
-      transferred = false;
-    } catch (const std::exception&) {
-      transferred = false;
-    }
-    if (!transferred) {
-      reader.ClearShapes();
-      log->line(unfiltered ? " - ERREUR de transfert (non filtree)" : " - ERREUR de transfert");
-      continue;
-    }
-    log->line(unfiltered ? " - Entite transferee (non filtree)" : " - Entite transferee");
-
-    const int32_t before = list.count();
-    TopoDS_Shape shape;
-    try {
-      shape = reader.OneShape();
-    } catch (const Standard_Failure&) {
-      shape.Nullify();
-    }
-    const bool converted = convertEntityShape(model, shape);
-    reader.ClearShapes();
-    if (!converted) {
-      // Not an "Entity " line: the entity's own line is already in the log.
-      const std::string message = "ERREUR de conversion de l'entite " + std::to_string(i);
-      log->line(message);
-      consoleLine(console, message);
-      continue;
-    }
-
-    const int32_t after = list.count();
-    for (int32_t k = before; k < after; ++k) {
-      auto attribute = std::make_unique<GraphicAttribute>();
-      attribute->colour = colourValueFor(colour);
-      if (levelCopied(level)) attribute->level = level;
-      list.elementAt(k)->attributes.add(std::move(attribute));
-    }
-    const std::string range = geometryRange(before, after);
-    if (!range.empty()) consoleLine(console, "-> Geometry " + range);
+    const Handle(IGESData_IGESEntity) entity = igesModel->Entity(i);
+    if (!entity.IsNull()) importEntity(session, *entity, i, n);
   }
-
-  DrawingFileWriter writer;
-  writer.setElements(list);
-  writer.setExtentsFrom(list);
-  writer.setDefaultLayers();
-  if (writer.save(output) < 0) {
-    consoleLine(console, "Error: unable to save file <" + output + ">");
-    log->close();
-    return kExitSaveFailed;
-  }
-  log->line("   Nombre d'entites importees : " + std::to_string(list.count()));
-  log->close();
-  return kExitSuccess;
+  return saveDrawing(model.elements, output, *log, console);
 }
 
 }  // namespace varno::iges

@@ -16,6 +16,8 @@ class DrawingModel;
 
 namespace varno::iges {
 
+class FaceDiagnostics;
+
 // Exit codes of cadimport.
 constexpr int kExitSuccess = 0;
 constexpr int kExitUsage = 1;
@@ -28,23 +30,23 @@ constexpr std::size_t kLogPathBufferSize = 256;
 
 // The output path with its file name (what follows the last "/") cut at its
 // first ".", followed by ".log"; folder names are never cut.
-std::string logPathFor(const std::string& outputPath);
+[[nodiscard]] std::string logPathFor(const std::string& outputPath);
 // Copies the log path into the buffer. False (buffer untouched) when it
 // does not fit with its terminating NUL.
-bool fillLogPathBuffer(const std::string& logPath, char (&buffer)[kLogPathBufferSize]);
+[[nodiscard]] bool fillLogPathBuffer(const std::string& logPath, char (&buffer)[kLogPathBufferSize]);
 
 // Treatment of an entity by its IGES type and form.
 enum class EntityTreatment { Transferred, NotTransferred, Unfiltered };
-EntityTreatment treatmentOf(int32_t type, int32_t form);
+[[nodiscard]] EntityTreatment treatmentOf(int32_t type, int32_t form);
 
 // Colour value stored in the graphic attribute for an IGES colour number.
-int32_t colourValueFor(int32_t rankColor);
+[[nodiscard]] int32_t colourValueFor(int32_t rankColor);
 // True when the IGES level is copied into the attribute (0 to 999).
-bool levelCopied(int32_t level);
+[[nodiscard]] bool levelCopied(int32_t level);
 
 // The text after "-> Geometry " for the new elements at zero-based list
 // positions begin to end - 1; empty when there are none.
-std::string geometryRange(int32_t begin, int32_t end);
+[[nodiscard]] std::string geometryRange(int32_t begin, int32_t end);
 
 // Makes signals raised inside Open CASCADE (an access violation, a
 // division by zero) come back as exceptions at the nearest guard, keeps
@@ -55,10 +57,11 @@ void prepareOpenCascade();
 // Converts the shape of one entity into the model. When the conversion
 // breaks off with an exception (or a signal inside Open CASCADE), the
 // elements it had added are dropped and false is returned.
-bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape);
+[[nodiscard]] bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape,
+                                      FaceDiagnostics& diagnostics);
 
 // Runs the whole sequence with argv[0] as the program name and returns the
 // exit code. Console lines go to console, each ended by "\n" and flushed.
-int runImport(int argc, const char* const* argv, std::ostream& console);
+[[nodiscard]] int runImport(int argc, const char* const* argv, std::ostream& console);
 
 }  // namespace varno::iges

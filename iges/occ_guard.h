@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include <Standard_ErrorHandler.hxx>
@@ -18,6 +19,18 @@ template <typename F>
 auto withSignalsCaught(F&& f) -> decltype(f()) {
   OCC_CATCH_SIGNALS
   return std::forward<F>(f)();
+}
+
+// Runs f under withSignalsCaught and gives its result, or fallback when it
+// breaks off with an exception or a signal.
+template <typename F, typename T>
+T guardedCall(F&& f, T fallback) {
+  try {
+    return withSignalsCaught(std::forward<F>(f));
+  } catch (const Standard_Failure&) {
+  } catch (const std::exception&) {
+  }
+  return fallback;
 }
 
 // A double coordinate as the model's float. Values beyond the float range

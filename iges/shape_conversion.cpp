@@ -12,21 +12,21 @@
 
 namespace varno::iges {
 
-int32_t convertShape(DrawingModel& model, const TopoDS_Shape& shape) {
-  if (shape.IsNull()) return 0;
+void convertShape(DrawingModel& model, const TopoDS_Shape& shape, FaceDiagnostics& diagnostics) {
+  if (shape.IsNull()) return;
   switch (shape.ShapeType()) {
     case TopAbs_COMPOUND:
     case TopAbs_COMPSOLID:
     case TopAbs_SOLID:
       for (TopoDS_Iterator it(shape, Standard_True, Standard_True); it.More(); it.Next()) {
-        convertShape(model, it.Value());
+        convertShape(model, it.Value(), diagnostics);
       }
       break;
     case TopAbs_SHELL:
-      convertShell(model, TopoDS::Shell(shape));
+      convertShell(model, TopoDS::Shell(shape), diagnostics);
       break;
     case TopAbs_FACE:
-      convertFace(model, TopoDS::Face(shape));
+      convertFace(model, TopoDS::Face(shape), diagnostics);
       break;
     case TopAbs_WIRE:
       convertWire(model, TopoDS::Wire(shape));
@@ -40,30 +40,27 @@ int32_t convertShape(DrawingModel& model, const TopoDS_Shape& shape) {
     case TopAbs_SHAPE:
       break;
   }
-  return 0;
 }
 
-int32_t convertVertex(DrawingModel& model, const TopoDS_Vertex& vertex) {
+void convertVertex(DrawingModel& model, const TopoDS_Vertex& vertex) {
   auto element = std::make_unique<PointElement>();
   const gp_Pnt p = withSignalsCaught([&] { return BRep_Tool::Pnt(vertex); });
   element->position = Point3(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z()));
   element->boundsValid = 0;
   model.elements.addElement(std::move(element));
-  return 0;
 }
 
-int32_t convertShell(DrawingModel& model, const TopoDS_Shell& shell) {
+void convertShell(DrawingModel& model, const TopoDS_Shell& shell, FaceDiagnostics& diagnostics) {
   for (TopExp_Explorer explorer(shell, TopAbs_FACE); explorer.More(); explorer.Next()) {
-    convertFace(model, TopoDS::Face(explorer.Current()));
+    convertFace(model, TopoDS::Face(explorer.Current()), diagnostics);
   }
-  return 0;
 }
 
-int32_t convertFace(DrawingModel& model, const TopoDS_Face& face) {
+void convertFace(DrawingModel& model, const TopoDS_Face& face, FaceDiagnostics& diagnostics) {
   auto element = std::make_unique<SplineSurfaceElement>();
-  const int32_t rc = withSignalsCaught([&] { return fillSplineSurface(face, *element); });
+  const int32_t rc =
+      withSignalsCaught([&] { return fillSplineSurface(face, *element, diagnostics); });
   if (rc >= 0) model.elements.addElement(std::move(element));
-  return 0;
 }
 
 }  // namespace varno::iges

@@ -61,6 +61,18 @@ std::vector<int32_t> typesOf(const DrawingModel& model) {
   return types;
 }
 
+// The traversal and the face conversion with face diagnostics on standard
+// output; the tests that read the diagnostics make their own.
+void convert(DrawingModel& model, const TopoDS_Shape& shape) {
+  FaceDiagnostics diagnostics(std::cout);
+  convertShape(model, shape, diagnostics);
+}
+
+int32_t fill(const TopoDS_Face& face, SplineSurfaceElement& element) {
+  FaceDiagnostics diagnostics(std::cout);
+  return fillSplineSurface(face, element, diagnostics);
+}
+
 template <typename T>
 T& elementAs(DrawingModel& model, int32_t index) {
   Element* element = model.elements.elementAt(index);
@@ -86,7 +98,7 @@ void expectPoint(const Point3& p, double x, double y, double z) {
 
 TEST(IgesWire, ClosedSquareBecomesOnePolylineOfFivePoints) {
   DrawingModel model;
-  convertShape(model, squareWire());
+  convert(model, squareWire());
   ASSERT_EQ(typesOf(model), (std::vector<int32_t>{kTypePolyline}));
   auto& polyline = elementAs<PolylineElement>(model, 0);
   ASSERT_EQ(polyline.count(), 5);
@@ -97,7 +109,7 @@ TEST(IgesWire, ClosedSquareBecomesOnePolylineOfFivePoints) {
 
 TEST(IgesWire, CircleSplitsTheSegmentsIntoTwoPolylines) {
   DrawingModel model;
-  convertShape(model, wireWithCircle());
+  convert(model, wireWithCircle());
   ASSERT_EQ(typesOf(model), (std::vector<int32_t>{kTypeSplineCurve, kTypePolyline, kTypePolyline}));
   auto& first = elementAs<PolylineElement>(model, 1);
   auto& second = elementAs<PolylineElement>(model, 2);
@@ -126,7 +138,7 @@ TEST(IgesWire, SegmentsJoinOnlyWhenCloserThanTheMergeTolerance) {
     DrawingModel model;
     const TopoDS_Edge second = c.reversed ? segment(gp_Pnt(0, 0, 0), gp_Pnt(0, 7, 0))
                                           : segment(gp_Pnt(5 + c.gap, 0, 0), gp_Pnt(5 + c.gap, 7, 0));
-    convertShape(model, wireOf({segment(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)), second}));
+    convert(model, wireOf({segment(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)), second}));
     EXPECT_EQ(typesOf(model), c.types) << "gap " << c.gap << (c.reversed ? " reversed" : "");
   }
 }
@@ -134,7 +146,7 @@ TEST(IgesWire, SegmentsJoinOnlyWhenCloserThanTheMergeTolerance) {
 TEST(IgesWire, OnlyNeighboursInListOrderChain) {
   // line, spline, line, line: the lone first line stays, the last two merge.
   DrawingModel model;
-  convertShape(model, wireOf({segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), bsplineEdge(),
+  convert(model, wireOf({segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), bsplineEdge(),
                               segment(gp_Pnt(1, 0, 0), gp_Pnt(2, 0, 0)),
                               segment(gp_Pnt(2, 0, 0), gp_Pnt(3, 0, 0))}));
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeLine, kTypeSplineCurve, kTypePolyline}));
@@ -142,10 +154,10 @@ TEST(IgesWire, OnlyNeighboursInListOrderChain) {
 
 TEST(IgesEdge, LoneEdgesByCurveClass) {
   DrawingModel model;
-  convertShape(model, segment(gp_Pnt(1, 2, 3), gp_Pnt(4, 5, 6)));
-  convertShape(model, loneCircle());
-  convertShape(model, bsplineEdge());
-  convertShape(model, ellipseEdge());
+  convert(model, segment(gp_Pnt(1, 2, 3), gp_Pnt(4, 5, 6)));
+  convert(model, loneCircle());
+  convert(model, bsplineEdge());
+  convert(model, ellipseEdge());
   ASSERT_EQ(typesOf(model),
             (std::vector<int32_t>{kTypeLine, kTypeArc, kTypeSplineCurve, kTypeSplineCurve}));
   auto& line = elementAs<LineElement>(model, 0);
@@ -175,7 +187,7 @@ TEST(IgesEdge, ParameterSpaceOnlyEdgeGetsA3DCurve) {
   double first = 0.0, last = 0.0;
   ASSERT_TRUE(BRep_Tool::Curve(edge, first, last).IsNull());
   DrawingModel model;
-  convertShape(model, edge);
+  convert(model, edge);
   ASSERT_EQ(model.elements.count(), 1);
   float box[6];
   ASSERT_EQ(model.elements.elementAt(0)->getBounds(box), 0);
@@ -191,8 +203,8 @@ TEST(IgesEdge, EdgeWithoutAnyCurveIsSkipped) {
   builder.Add(edge, BRepBuilderAPI_MakeVertex(gp_Pnt(1, 1, 1)).Vertex());
   builder.Degenerated(edge, Standard_True);
   DrawingModel model;
-  convertShape(model, edge);
-  convertShape(model, wireOf({edge, segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0))}));
+  convert(model, edge);
+  convert(model, wireOf({edge, segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0))}));
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeLine}));
 }
 
@@ -206,20 +218,20 @@ TEST(IgesTraversal, CompoundKeepsOrderAndVerticesOnlyAtTopLevel) {
   builder.Add(compound, segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)));
   builder.Add(compound, planarFaceWithHole());
   DrawingModel model;
-  EXPECT_EQ(convertShape(model, compound), 0);
+  convert(model, compound);
   ASSERT_EQ(typesOf(model), (std::vector<int32_t>{kTypePoint, kTypeLine, kTypeSplineSurface}));
   expectPoint(elementAs<PointElement>(model, 0).position, 7, 8, 9);
-  EXPECT_EQ(convertShape(model, TopoDS_Shape()), 0);
+  convert(model, TopoDS_Shape());
   EXPECT_EQ(model.elements.count(), 3);
 }
 
 TEST(IgesTraversal, SolidGivesOneSurfacePerFaceAndLocationsApply) {
   DrawingModel model;
-  convertShape(model, boxSolid());
+  convert(model, boxSolid());
   EXPECT_EQ(typesOf(model), std::vector<int32_t>(6, kTypeSplineSurface));
 
   DrawingModel placed;
-  convertShape(placed, locatedNestedCompound());
+  convert(placed, locatedNestedCompound());
   ASSERT_EQ(typesOf(placed), (std::vector<int32_t>{kTypeLine, kTypeArc}));
   // The segment (0,0,0)-(10,0,0) moved by +100 in x, then turned a quarter
   // about z.
@@ -238,7 +250,7 @@ TEST(IgesFace, BoundedSplineSurfaceIsCopiedWholeAndUntrimmed) {
   const TopoDS_Face face = bareSplineFace();
   Handle(Geom_BSplineSurface) source = Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face));
   SplineSurfaceElement element;
-  ASSERT_EQ(fillSplineSurface(face, element), 0);
+  ASSERT_EQ(fill(face, element), 0);
   EXPECT_EQ(element.uDegree, 3);
   EXPECT_EQ(element.vDegree, 3);
   ASSERT_EQ(element.uKnotCount(), 9);
@@ -273,7 +285,7 @@ void expectChained(const TrimLoop& loop) {
 
 TEST(IgesFace, HoleGivesTwoClosedLoopsInWireOrder) {
   SplineSurfaceElement element;
-  ASSERT_EQ(fillSplineSurface(planarFaceWithHole(), element), 0);
+  ASSERT_EQ(fill(planarFaceWithHole(), element), 0);
   ASSERT_EQ(element.trimBoundary.count(), 2);
   float outer[4], inner[4];
   ASSERT_EQ(element.trimBoundary.loop(0).getBox(outer), 0);
@@ -285,7 +297,7 @@ TEST(IgesFace, HoleGivesTwoClosedLoopsInWireOrder) {
 
 TEST(IgesFace, EdgesOutOfOrderAndReversedAreChained) {
   SplineSurfaceElement element;
-  ASSERT_EQ(fillSplineSurface(shuffledFace(), element), 0);
+  ASSERT_EQ(fill(shuffledFace(), element), 0);
   ASSERT_EQ(element.trimBoundary.count(), 1);
   const TrimLoop& loop = element.trimBoundary.loop(0);
   ASSERT_EQ(loop.count(), 4);
@@ -302,7 +314,7 @@ TEST(IgesFace, ReversedEdgeIsStoredFromTheEndOfItsRange) {
   builder.MakeFace(face, new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1))), 1e-7);
   builder.Add(face, wireOf({TopoDS::Edge(circle.Reversed())}));
   SplineSurfaceElement element;
-  ASSERT_EQ(fillSplineSurface(face, element), 0);
+  ASSERT_EQ(fill(face, element), 0);
   ASSERT_EQ(element.trimBoundary.count(), 1);
   ASSERT_EQ(element.trimBoundary.loop(0).count(), 1);
   const UvPolyline& polyline = element.trimBoundary.loop(0).polyline(0);
@@ -338,10 +350,10 @@ TopoDS_Face openFace() {
 
 TEST(IgesFace, ProjectedBoundaryOfSegmentsCloses) {
   SplineSurfaceElement element;
-  ASSERT_EQ(fillSplineSurface(faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
-                                                segment(gp_Pnt(10, 0, 0), gp_Pnt(0, 10, 0)),
-                                                segment(gp_Pnt(0, 10, 0), gp_Pnt(0, 0, 0))}),
-                              element),
+  ASSERT_EQ(fill(faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
+                                   segment(gp_Pnt(10, 0, 0), gp_Pnt(0, 10, 0)),
+                                   segment(gp_Pnt(0, 10, 0), gp_Pnt(0, 0, 0))}),
+                 element),
             0);
   ASSERT_EQ(element.trimBoundary.count(), 1);
   expectChained(element.trimBoundary.loop(0));
@@ -349,18 +361,16 @@ TEST(IgesFace, ProjectedBoundaryOfSegmentsCloses) {
 
 TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
   std::ostringstream console;
-  faceDiagnostics() = FaceDiagnostics{};
-  faceDiagnostics().console = &console;
+  FaceDiagnostics diagnostics(console);
   DrawingModel model;
   // A first knot span of 0.001 against a tolerance of 0.1 · 1 / 10.
-  convertShape(model, bareSplineFace(0.001));
-  convertShape(model, gapFace());
-  convertShape(model, bareSplineFace(0.001));
-  convertShape(model, openFace());
-  convertShape(model, gapFace());
-  convertShape(model, bareSplineFace(0.999));  // the last knot span is too short
-  convertShape(model, bareSplineFace());  // sound: kept
-  faceDiagnostics() = FaceDiagnostics{};
+  convertShape(model, bareSplineFace(0.001), diagnostics);
+  convertShape(model, gapFace(), diagnostics);
+  convertShape(model, bareSplineFace(0.001), diagnostics);
+  convertShape(model, openFace(), diagnostics);
+  convertShape(model, gapFace(), diagnostics);
+  convertShape(model, bareSplineFace(0.999), diagnostics);  // the last knot span is too short
+  convertShape(model, bareSplineFace(), diagnostics);  // sound: kept
   EXPECT_EQ(console.str(),
             "Vecteur de noeuds incorrect ??? - 0\n"
             "Restriction non fermee (1) ??? - 0\n"
@@ -369,6 +379,12 @@ TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
             "Restriction non fermee (1) ??? - 2\n"
             "Vecteur de noeuds incorrect ??? - 2\n");
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeSplineSurface}));
+
+  // Another run counts on its own from 0.
+  std::ostringstream otherConsole;
+  FaceDiagnostics other(otherConsole);
+  convertShape(model, gapFace(), other);
+  EXPECT_EQ(otherConsole.str(), "Restriction non fermee (1) ??? - 0\n");
 }
 
 // Distinct knots and their multiplicities of a flat knot sequence.
@@ -475,7 +491,7 @@ TEST(IgesFace, TrimLoopsFollowTheFaceOnConvertedSurfaces) {
   };
   for (const TopoDS_Face& face : faces) {
     SplineSurfaceElement element;
-    ASSERT_EQ(fillSplineSurface(face, element), 0);
+    ASSERT_EQ(fill(face, element), 0);
     EXPECT_EQ(element.uKnotCount(), element.poleRows() + element.uDegree + 1);
     EXPECT_EQ(element.vKnotCount(), element.poleColumns() + element.vDegree + 1);
     ASSERT_GE(element.trimBoundary.count(), 1);
@@ -565,7 +581,7 @@ TEST(IgesFace, PeriodicFaceAcrossThePeriodStartIsWrittenWhole) {
     ASSERT_TRUE(box[0] < s[0] || box[1] > s[1] || box[2] < s[2] || box[3] > s[3])
         << "the face lies within the surface's bounds";
     SplineSurfaceElement element;
-    ASSERT_EQ(fillSplineSurface(face, element), 0);
+    ASSERT_EQ(fill(face, element), 0);
     float range[4];
     ASSERT_EQ(element.parameterRange(range), 0);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(range[k], box[k], 1e-5) << k;
@@ -590,19 +606,17 @@ TEST(IgesFace, SmallFacesKeepTheirSurfacesAndLoops) {
   ASSERT_LT(shapeSize(model), 0.005);
 
   std::ostringstream console;
-  faceDiagnostics() = FaceDiagnostics{};
-  faceDiagnostics().console = &console;
+  FaceDiagnostics diagnostics(console);
   std::vector<TopoDS_Face> faces;
   for (TopExp_Explorer e(model, TopAbs_FACE); e.More(); e.Next()) faces.push_back(TopoDS::Face(e.Current()));
   ASSERT_EQ(faces.size(), 7u);
   for (const TopoDS_Face& face : faces) {
     SplineSurfaceElement element;
-    ASSERT_EQ(fillSplineSurface(face, element), 0);
+    ASSERT_EQ(fillSplineSurface(face, element, diagnostics), 0);
     ASSERT_EQ(element.trimBoundary.count(), 1);
     expectChained(element.trimBoundary.loop(0));
     EXPECT_GT(expectFaceCoveredByElement(face, element), 100);
   }
-  faceDiagnostics() = FaceDiagnostics{};
   EXPECT_EQ(console.str(), "");
 }
 
@@ -611,7 +625,7 @@ TEST(IgesFace, UnboundedFaceWithoutWiresIsDropped) {
   TopoDS_Face bare;
   BRep_Builder().MakeFace(bare, new Geom_CylindricalSurface(gp_Ax3(), 4.0), 1e-7);
   SplineSurfaceElement none;
-  EXPECT_EQ(fillSplineSurface(bare, none), -1);
+  EXPECT_EQ(fill(bare, none), -1);
 }
 
 // --- One entity's conversion as a whole. ---
@@ -629,12 +643,13 @@ TEST(IgesEntity, ExceptionDropsEveryElementOfTheEntity) {
   builder.Add(compound, broken);
 
   DrawingModel model;
-  ASSERT_TRUE(convertEntityShape(model, loneCircle()));
-  EXPECT_THROW(convertShape(model, compound), Standard_Failure);
+  FaceDiagnostics diagnostics(std::cout);
+  ASSERT_TRUE(convertEntityShape(model, loneCircle(), diagnostics));
+  EXPECT_THROW(convert(model, compound), Standard_Failure);
   while (model.elements.count() > 1) model.elements.removeElementAt(model.elements.count() - 1);
-  EXPECT_FALSE(convertEntityShape(model, compound));
+  EXPECT_FALSE(convertEntityShape(model, compound, diagnostics));
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeArc}));
-  EXPECT_TRUE(convertEntityShape(model, squareWire()));
+  EXPECT_TRUE(convertEntityShape(model, squareWire(), diagnostics));
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeArc, kTypePolyline}));
 }
 

@@ -95,12 +95,10 @@ std::vector<std::int32_t> ImportRun::kinds() const {
 }
 
 ImportRun runImporter(const std::string& input, const std::string& output) {
-  faceDiagnostics() = FaceDiagnostics{};
   std::ostringstream console;
   const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
   ImportRun run;
   run.exitCode = runImport(3, argv, console);
-  faceDiagnostics().console = nullptr;
   run.console = console.str();
   run.log = readText(logPathFor(output));
   run.drawing = readBytes(output);

@@ -39,8 +39,7 @@ struct ImportRun {
   std::vector<std::int32_t> kinds() const;
 };
 
-// Runs the importer in this process with the program name "cadimport"; the
-// face diagnostic counters start from 0.
+// Runs the importer in this process with the program name "cadimport".
 ImportRun runImporter(const std::string& input, const std::string& output);
 
 // For programs started by the tests under the sanitizers: adds the leak
