@@ -24,6 +24,10 @@ constexpr std::uint16_t kMetaSetWindowOrg = 0x020B;
 constexpr std::uint16_t kMetaSetWindowExt = 0x020C;
 constexpr std::uint16_t kMetaOffsetWindowOrg = 0x020F;
 constexpr std::uint16_t kMetaScaleWindowExt = 0x0410;
+constexpr std::uint16_t kMetaSetViewportOrg = 0x020D;
+constexpr std::uint16_t kMetaSetViewportExt = 0x020E;
+constexpr std::uint16_t kMetaOffsetViewportOrg = 0x0211;
+constexpr std::uint16_t kMetaScaleViewportExt = 0x0412;
 constexpr std::uint16_t kMetaLineTo = 0x0213;
 constexpr std::uint16_t kMetaMoveTo = 0x0214;
 constexpr std::uint16_t kMetaPolygon = 0x0324;
@@ -153,8 +157,8 @@ class WmfRecordTranslator {
     emf_.putI32(kMmAnisotropic);
     emf_.end();
     // Until the metafile sets a window: one logical unit is a twip.
-    emf_.pair(kEmrSetWindowExtEx, 1440, 1440);
-    emf_.pair(kEmrSetViewportExtEx, 2540, 2540);  // 1 inch in 0.01 mm pixels
+    emf_.pair(kEmrSetWindowExtEx, state_.windowExtX, state_.windowExtY);
+    emf_.pair(kEmrSetViewportExtEx, placedExtX_, placedExtY_);
   }
 
   // One record: its function and its parameter words.
@@ -180,15 +184,39 @@ class WmfRecordTranslator {
       case kMetaScaleWindowExt:
         // yDenom, yNum, xDenom, xNum
         if (has(4) && word(0) != 0 && word(2) != 0) {
-          setWindowExt(clampToInt32(std::int64_t{state_.windowExtX} * word(3) / word(2)),
-                       clampToInt32(std::int64_t{state_.windowExtY} * word(1) / word(0)));
+          setWindowExt(scaled(state_.windowExtX, word(3), word(2)),
+                       scaled(state_.windowExtY, word(1), word(0)));
+        }
+        break;
+      case kMetaSetViewportOrg:
+        if (has(2)) setViewportOrg(word(1), word(0));
+        break;
+      case kMetaOffsetViewportOrg:
+        if (has(2)) {
+          setViewportOrg(clampToInt32(std::int64_t{state_.viewportOrgX} + word(1)),
+                         clampToInt32(std::int64_t{state_.viewportOrgY} + word(0)));
+        }
+        break;
+      case kMetaSetViewportExt:
+        if (has(2)) setViewportExt(word(1), word(0));
+        break;
+      case kMetaScaleViewportExt:
+        // yDenom, yNum, xDenom, xNum
+        if (has(4) && word(0) != 0 && word(2) != 0) {
+          setViewportExt(scaled(deviceExtX(), word(3), word(2)), scaled(deviceExtY(), word(1), word(0)));
         }
         break;
       case kMetaMoveTo:
-        if (has(2)) emf_.pair(kEmrMoveToEx, word(1), word(0));
+        if (has(2)) {
+          drawing();
+          emf_.pair(kEmrMoveToEx, word(1), word(0));
+        }
         break;
       case kMetaLineTo:
-        if (has(2)) emf_.pair(kEmrLineTo, word(1), word(0));
+        if (has(2)) {
+          drawing();
+          emf_.pair(kEmrLineTo, word(1), word(0));
+        }
         break;
       case kMetaPolyline:
         poly(kEmrPolyline16);
@@ -200,10 +228,16 @@ class WmfRecordTranslator {
         polyPolygon();
         break;
       case kMetaRectangle:
-        if (has(4)) emf_.box(kEmrRectangle, word(3), word(2), word(1), word(0));
+        if (has(4)) {
+          drawing();
+          emf_.box(kEmrRectangle, word(3), word(2), word(1), word(0));
+        }
         break;
       case kMetaEllipse:
-        if (has(4)) emf_.box(kEmrEllipse, word(3), word(2), word(1), word(0));
+        if (has(4)) {
+          drawing();
+          emf_.box(kEmrEllipse, word(3), word(2), word(1), word(0));
+        }
         break;
       case kMetaCreatePenIndirect:
         if (has(5)) createPen();
@@ -248,15 +282,85 @@ class WmfRecordTranslator {
     state_.windowExtX = x;
     state_.windowExtY = y;
     emf_.pair(kEmrSetWindowExtEx, x, y);
-    if (!viewportFixed_ && x != 0 && y != 0) {
-      viewportFixed_ = true;
-      const double ax = std::fabs(static_cast<double>(x));
-      const double ay = std::fabs(static_cast<double>(y));
-      const double perUnit = kWmfFitPixels / std::max(ax, ay);
-      const auto side = [perUnit](double extent) {
-        return static_cast<std::int32_t>(std::max(1.0, std::round(extent * perUnit)));
-      };
-      emf_.pair(kEmrSetViewportExtEx, side(ax), side(ay));
+    windowExtentChanged();
+  }
+
+  void setViewportOrg(std::int32_t x, std::int32_t y) {
+    state_.viewportOrgX = x;
+    state_.viewportOrgY = y;
+    placeViewport();
+  }
+
+  void setViewportExt(std::int32_t x, std::int32_t y) {
+    state_.viewportExtSet = true;
+    state_.viewportExtX = x;
+    state_.viewportExtY = y;
+    placeViewport();
+  }
+
+  static std::int32_t scaled(std::int32_t value, std::int32_t numerator, std::int32_t denominator) {
+    return clampToInt32(std::int64_t{value} * numerator / denominator);
+  }
+
+  // --- Placement. ---
+  //
+  // The metafile's viewport is in the device units of whatever device its
+  // author drew on; the placement maps that device onto our pixels with
+  // one factor, pixels per device unit, and writes the metafile's viewport
+  // in pixels. A metafile that sets no viewport extent of its own has, as
+  // on a player that maps the picture onto its frame, the viewport of its
+  // window: one device unit per logical unit of the window that the factor
+  // was fitted on. The factor is fitted so that the picture (its viewport
+  // extent in device units) spans kWmfFitPixels on its longer side, once a
+  // window extent with both sides nonzero has been set, and again whenever
+  // the window or viewport extent changes, until the first shape is drawn;
+  // from then on it stays, and later extents scale the picture as on a
+  // real device. Before any window extent one device unit is a twip.
+
+  // The metafile's viewport extent, in its device units.
+  std::int32_t deviceExtX() const { return state_.viewportExtSet ? state_.viewportExtX : fitWindowX_; }
+  std::int32_t deviceExtY() const { return state_.viewportExtSet ? state_.viewportExtY : fitWindowY_; }
+
+  void windowExtentChanged() {
+    if (!fitFixed_ && state_.windowExtX != 0 && state_.windowExtY != 0) {
+      fitting_ = true;
+      fitWindowX_ = std::abs(state_.windowExtX);
+      fitWindowY_ = std::abs(state_.windowExtY);
+    }
+    placeViewport();
+  }
+
+  // A shape is drawn: the fit stays from now on.
+  void drawing() {
+    if (fitting_) fitFixed_ = true;
+  }
+
+  // Device units to pixels; a nonzero length stays at least one pixel.
+  std::int32_t toPixels(std::int32_t deviceUnits) const {
+    const double pixels = std::round(deviceUnits * pixelsPerUnit_);
+    if (deviceUnits != 0 && pixels == 0.0) return deviceUnits > 0 ? 1 : -1;
+    return static_cast<std::int32_t>(std::clamp<double>(pixels, std::numeric_limits<std::int32_t>::min(),
+                                                        std::numeric_limits<std::int32_t>::max()));
+  }
+
+  // Writes the viewport records whose values have changed.
+  void placeViewport() {
+    if (fitting_ && !fitFixed_) {
+      const double longer = std::max(std::fabs(static_cast<double>(deviceExtX())),
+                                     std::fabs(static_cast<double>(deviceExtY())));
+      if (longer > 0.0) pixelsPerUnit_ = kWmfFitPixels / longer;
+    }
+    const std::int32_t extX = toPixels(deviceExtX()), extY = toPixels(deviceExtY());
+    if (extX != placedExtX_ || extY != placedExtY_) {
+      placedExtX_ = extX;
+      placedExtY_ = extY;
+      emf_.pair(kEmrSetViewportExtEx, extX, extY);
+    }
+    const std::int32_t orgX = toPixels(state_.viewportOrgX), orgY = toPixels(state_.viewportOrgY);
+    if (orgX != placedOrgX_ || orgY != placedOrgY_) {
+      placedOrgX_ = orgX;
+      placedOrgY_ = orgY;
+      emf_.pair(kEmrSetViewportOrgEx, orgX, orgY);
     }
   }
 
@@ -266,6 +370,7 @@ class WmfRecordTranslator {
     if (count < 0) return;
     const std::size_t pointBytes = 4 * static_cast<std::size_t>(count);
     if (paramBytes_ - 2 < pointBytes) return;
+    drawing();
     emf_.begin(type);
     emf_.putZeros(16);  // bounds
     emf_.putI32(count);
@@ -284,6 +389,7 @@ class WmfRecordTranslator {
     for (std::size_t i = 0; i < polygons; ++i) total += pointCount(i);
     const std::size_t countBytes = 2 + 2 * polygons;
     if (paramBytes_ - countBytes < 4 * total) return;
+    drawing();
     const std::uint8_t* points = params_ + countBytes;
     std::size_t first = 0;
     do {
@@ -330,6 +436,9 @@ class WmfRecordTranslator {
     std::int32_t mapMode = kMmAnisotropic;
     std::int32_t windowOrgX = 0, windowOrgY = 0;
     std::int32_t windowExtX = 1440, windowExtY = 1440;
+    std::int32_t viewportOrgX = 0, viewportOrgY = 0;  // device units
+    bool viewportExtSet = false;                      // else the window's (see deviceExtX)
+    std::int32_t viewportExtX = 0, viewportExtY = 0;  // device units, when set
   };
 
   // META_RESTOREDC: a negative count goes back that many saves, a positive
@@ -349,10 +458,15 @@ class WmfRecordTranslator {
     if (restored.windowOrgX != state_.windowOrgX || restored.windowOrgY != state_.windowOrgY) {
       emf_.pair(kEmrSetWindowOrgEx, restored.windowOrgX, restored.windowOrgY);
     }
-    if (restored.windowExtX != state_.windowExtX || restored.windowExtY != state_.windowExtY) {
-      emf_.pair(kEmrSetWindowExtEx, restored.windowExtX, restored.windowExtY);
-    }
+    const bool windowExtChanged =
+        restored.windowExtX != state_.windowExtX || restored.windowExtY != state_.windowExtY;
+    if (windowExtChanged) emf_.pair(kEmrSetWindowExtEx, restored.windowExtX, restored.windowExtY);
     state_ = restored;
+    if (windowExtChanged) {
+      windowExtentChanged();
+    } else {
+      placeViewport();
+    }
   }
 
   RecordStream& emf_;
@@ -360,8 +474,14 @@ class WmfRecordTranslator {
   std::size_t paramBytes_ = 0;
   State state_;
   std::vector<State> saved_;
-  bool viewportFixed_ = false;
   std::uint32_t penIndex_ = 0;
+
+  bool fitting_ = false;   // a window extent with both sides nonzero was set
+  bool fitFixed_ = false;  // and a shape was drawn since
+  std::int32_t fitWindowX_ = 1440, fitWindowY_ = 1440;  // the window the fit follows
+  double pixelsPerUnit_ = 2540.0 / 1440.0;               // a twip, in 0.01 mm pixels
+  std::int32_t placedExtX_ = 2540, placedExtY_ = 2540;   // the viewport last written
+  std::int32_t placedOrgX_ = 0, placedOrgY_ = 0;
 };
 
 }  // namespace

@@ -31,9 +31,13 @@
 //                         the reference device); other values dropped
 //   META_SETWINDOWORG     EMR_SETWINDOWORGEX
 //   META_OFFSETWINDOWORG  EMR_SETWINDOWORGEX with the moved origin
-//   META_SETWINDOWEXT     EMR_SETWINDOWEXTEX; the first one with both sides
-//                         nonzero also fixes the viewport (below)
+//   META_SETWINDOWEXT     EMR_SETWINDOWEXTEX, and the viewport it places
+//                         (below) when that changes
 //   META_SCALEWINDOWEXT   EMR_SETWINDOWEXTEX with the scaled extent
+//   META_SETVIEWPORTORG, META_OFFSETVIEWPORTORG, META_SETVIEWPORTEXT,
+//   META_SCALEVIEWPORTEXT EMR_SETVIEWPORTORGEX and EMR_SETVIEWPORTEXTEX in
+//                         pixels: the metafile's viewport, in its device
+//                         units, placed on the reference device (below)
 //   META_MOVETO, META_LINETO            EMR_MOVETOEX, EMR_LINETO
 //   META_POLYLINE, META_POLYGON         EMR_POLYLINE16, EMR_POLYGON16
 //   META_POLYPOLYGON                    EMR_POLYPOLYGON16
@@ -41,12 +45,10 @@
 //   META_CREATEPENINDIRECT              EMR_CREATEPEN (style bits 0-3, the
 //                                       line style; width x as a magnitude)
 //   META_SAVEDC, META_RESTOREDC         followed here: a restore writes the
-//                                       map mode, window origin and extent
-//                                       that come back, as their records
+//                                       map mode, window and viewport that
+//                                       come back, as their records
 // Everything else is dropped: text, bitmaps, brushes, regions, object
-// selection and deletion, arcs, chords, pies, round rectangles, palettes,
-// and the viewport records (the viewport belongs to the device that plays
-// the picture; here the conversion places it).
+// selection and deletion, arcs, chords, pies, round rectangles, palettes.
 // None of the dropped records has a counterpart that the translation would
 // draw or that would move what it draws.
 //
@@ -56,16 +58,26 @@
 // Placement. A WMF carries no physical size in its bits: a placeable file's
 // bounding box is in its own header, and the window extent only says how
 // many logical units the picture spans. The reference device of the header
-// is 32000 x 32000 pixels over 320 x 320 mm, 0.01 mm per pixel. The first
-// window extent fixes the viewport so that the window's longer side spans
-// 100 mm (10000 pixels) and the shorter one keeps the aspect ratio: the
-// picture fills the 0..100 mm square that the drawing declares as its
-// extents, whatever units its writer chose. Later window extents change the
-// scale against that fixed viewport, as on a real device. Both viewport
-// extents are positive, like a device whose y axis runs downward; a window
-// with a negative height is then a picture whose y axis runs upward, as on
-// screen. Before any window extent (a plain WMF that never sets one),
-// a logical unit is a twip, 1/1440 inch, the usual unit of placeable files.
+// is 32000 x 32000 pixels over 320 x 320 mm, 0.01 mm per pixel. The
+// metafile's own viewport (origin and extent) is in the device units of
+// the device its author drew on; the placement maps those onto pixels by
+// one factor, pixels per device unit. A metafile that sets no viewport
+// extent has the viewport of its window, one device unit per logical unit,
+// as on a player that maps the window onto its frame. The factor is fitted
+// so that the viewport's longer side spans 100 mm (10000 pixels) and the
+// shorter one keeps the aspect ratio: the picture fills the 0..100 mm
+// square that the drawing declares as its extents, whatever units its
+// writer chose. The fit follows the window and viewport extents, from the
+// first window extent with both sides nonzero on, until the first shape is
+// drawn, so a placeholder window of 1 x 1 set before the real one does not
+// fix the aspect; from then on the factor stays, and later extents and
+// origins move and scale the picture as on a real device (a shape drawn
+// after META_OFFSETVIEWPORTORG (x, y) lies x, y device units further right
+// and down). A viewport with positive extents is like a device whose y
+// axis runs downward; a window with a negative height is then a picture
+// whose y axis runs upward, as on screen. Before any window extent (a plain
+// WMF that never sets one), a logical unit and a device unit are a twip,
+// 1/1440 inch, the usual unit of placeable files.
 #pragma once
 
 #include <cstddef>
@@ -79,7 +91,7 @@ namespace varno::platform {
 
 inline constexpr std::int32_t kWmfDevicePixels = 32000;     // szlDevice, both sides
 inline constexpr std::int32_t kWmfDeviceMillimetres = 320;  // szlMillimeters, both sides
-inline constexpr std::int32_t kWmfFitPixels = 10000;        // 100 mm: the window's longer side
+inline constexpr std::int32_t kWmfFitPixels = 10000;        // 100 mm: the viewport's longer side
 
 inline constexpr std::size_t kWmfHeaderSize = 18;
 inline constexpr std::size_t kWmfPolygonChunkBytes = 256 * 1024;

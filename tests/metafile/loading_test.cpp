@@ -212,11 +212,51 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
        {{2, {{10, 20}}}}},
       {"offset and scale of the window",
        [](WmfWriter& w) {
-         w.windowExt(1000, 1000).record(0x020F, {0, 500});  // META_OFFSETWINDOWORG y 0, x 500
-         w.record(0x0410, {1, 1, 2, 1});                      // META_SCALEWINDOWEXT x 1/2
+         w.windowExt(1000, 1000).polyline({{0, 0}, {1000, 0}});
+         w.record(0x020F, {0, 500});      // META_OFFSETWINDOWORG y 0, x 500
+         w.record(0x0410, {1, 1, 2, 1});  // META_SCALEWINDOWEXT x 1/2
          w.polyline({{500, 0}, {1000, 0}});
        },
+       {{2, {{0, 0}, {100, 0}}}, {2, {{0, 0}, {100, 0}}}}},
+      // The viewport records, in device units: after a window of 1000 x 1000
+      // one device unit is 0.1 mm.
+      {"META_OFFSETVIEWPORTORG between META_SAVEDC and META_RESTOREDC shifts by device units",
+       [](WmfWriter& w) {
+         w.windowExt(1000, 1000).record(0x001E, {});
+         w.record(0x0211, {50, 100}).polyline({{0, 0}, {1000, 0}});  // y 50, x 100
+         w.record(0x0127, {-1}).polyline({{0, 0}, {1000, 0}});
+       },
+       {{2, {{10, 0}, {110, 0}}}, {2, {{0, 5}, {100, 5}}}}},
+      {"META_SETVIEWPORTORG moves the picture",
+       [](WmfWriter& w) {
+         w.windowExt(1000, 1000).record(0x020D, {0, 200}).polyline({{0, 0}, {1000, 0}});
+         w.record(0x020D, {0, 0}).polyline({{0, 0}, {1000, 0}});
+       },
+       {{2, {{20, 0}, {120, 0}}}, {2, {{0, 0}, {100, 0}}}}},
+      {"META_SETVIEWPORTEXT stretches the window onto it; the fit takes its size",
+       [](WmfWriter& w) {
+         w.record(0x020E, {2000, 1000});  // y 2000, x 1000
+         w.windowExt(1000, 1000).polygon({{0, 0}, {1000, 0}, {1000, 1000}});
+       },
+       {{2, {{0, 100}, {50, 100}, {50, 0}, {0, 100}}}}},
+      {"a viewport extent like the window's changes nothing",
+       [](WmfWriter& w) {
+         w.windowExt(2000, 1000).record(0x020E, {1000, 2000}).polyline({{0, 0}, {2000, 0}});
+       },
        {{2, {{0, 0}, {100, 0}}}}},
+      {"META_SCALEVIEWPORTEXT after the first shape scales the picture",
+       [](WmfWriter& w) {
+         w.windowExt(1000, 1000).polyline({{0, 0}, {1000, 0}});
+         w.record(0x0412, {1, 1, 2, 1});  // x 1/2
+         w.polyline({{0, 0}, {1000, 0}});
+       },
+       {{2, {{0, 0}, {100, 0}}}, {2, {{0, 0}, {50, 0}}}}},
+      {"a placeholder window of 1 x 1 does not fix the aspect: the fit is the first shape's",
+       [](WmfWriter& w) {
+         w.windowExt(1, 1).createPen(0, 0, 0).windowExt(2000, 1000);
+         w.polygon({{0, 0}, {2000, 0}, {2000, 1000}});
+       },
+       {{2, {{0, 50}, {100, 50}, {100, 0}, {0, 50}}}}},
       {"move, line, rectangle, ellipse, 16-bit values sign-extended",
        [](WmfWriter& w) {
          w.mapMode(3).moveTo(-100, -100).lineTo(100, -100);
@@ -229,8 +269,6 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
        [](WmfWriter& w) {
          w.mapMode(3);
          w.record(0x0521, {5, 'a', 'b', 'c', 0, 10, 10});  // META_TEXTOUT
-         w.record(0x020D, {500, 500});                     // META_SETVIEWPORTORG
-         w.record(0x020E, {7, 7});                         // META_SETVIEWPORTEXT
          w.record(0x0817, {0, 0, 10, 10, 0, 0, 10, 10});    // META_ARC
          w.record(0x012D, {0}).record(0x01F0, {0});         // META_SELECTOBJECT, META_DELETEOBJECT
          w.polyline({{100, 100}});
@@ -291,6 +329,51 @@ TEST(WindowsMetafileConversion, PensAndHeaderDevice) {
   }));
   EXPECT_EQ(types.front(), 1u);
   EXPECT_EQ(types.back(), 14u);
+}
+
+// A poly-polygon larger than one converted record may be goes out as several
+// records of whole polygons: the drawing is the same, one element per polygon.
+TEST(WindowsMetafileConversion, LargePolyPolygonIsCutIntoWholePolygons) {
+  std::vector<std::vector<Xy>> figures(3);
+  for (std::size_t f = 0; f < figures.size(); ++f) {
+    for (std::int32_t i = 0; i < 30000; ++i) figures[f].emplace_back(i % 1000, static_cast<std::int32_t>(f));
+  }
+  WmfWriter wmf;
+  wmf.mapMode(3).polyPolygon(figures);
+  const Converted out = convertWmf(wmf.bytes());
+  ASSERT_EQ(out.exitCode, 0);
+  ASSERT_EQ(out.elements.size(), 3u);
+  for (std::size_t f = 0; f < 3; ++f) {
+    ASSERT_EQ(out.elements[f].points.size(), 30001u);
+    EXPECT_EQ(out.elements[f].points[999].x, 9.99);
+    EXPECT_EQ(out.elements[f].points[30000].y, out.elements[f].points[0].y);
+    EXPECT_EQ(out.elements[f].points[0].y, 0.01 * static_cast<double>(f));
+  }
+  const std::vector<std::uint8_t> bits = wmf.bytes(WmfWriter::Layout{false});
+  std::vector<std::uint8_t> emf;
+  ASSERT_TRUE(platform::convertWindowsMetafileRecords(bits.data(), bits.size(), emf));
+  const auto stream = platform::EnhancedMetafile::view(emf.data(), emf.size());
+  ASSERT_NE(stream, nullptr);
+  std::vector<std::uint32_t> polygonsPerRecord;
+  EXPECT_TRUE(stream->enumerate([&](const platform::EmfRecord& r) {
+    if (r.type == kEmrPolyPolygon16) {
+      EXPECT_LE(r.size, 32 + platform::kWmfPolygonChunkBytes);
+      polygonsPerRecord.push_back(format::loadU32(r.data + 24));
+    }
+    return 1;
+  }));
+  EXPECT_EQ(polygonsPerRecord, (std::vector<std::uint32_t>{2, 1}));
+}
+
+// A placeable file 22 bytes short of its size field, whose last record runs
+// into the missing bytes: they read as zeros.
+TEST(WindowsMetafileConversion, RecordRunningIntoTheMissingEndOfAShortFile) {
+  WmfWriter wmf = sampleWmf();
+  wmf.sizedRecord(6 + 11, 0x0325, {1, 100, 100});  // META_POLYLINE of one point, 22 bytes past the end
+  const Converted out = convertWmf(wmf.bytes(WmfWriter::Layout{true, 1, 0x0300, 11, false}));
+  ASSERT_EQ(out.exitCode, 0);
+  ASSERT_EQ(out.elements.size(), 2u);
+  expectPoints(out.elements[1], {{1, 1}});
 }
 
 TEST(WindowsMetafileConversion, BrokenRecordStructureIsRefused) {
