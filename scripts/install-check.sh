@@ -80,6 +80,17 @@ if varno help render > /dev/null 2>&1; then
   [ -s "$stage/letters.png" ] || fail "varno render wrote nothing"
 fi
 out=$(cd "$stage" && dxfrun a b 2>&1) && [ -z "$out" ] || fail "dxfrun without dxf.exe beside it: not a silent exit 0"
+# The converters have no options: --help and --version are one argument too
+# few, exit 1 in silence (cadimport prints its usage line).
+for program in stlimport glyphsheet emfimport wmfimport cadimport; do
+  [ -x "$prefix/bin/$program" ] || continue
+  for word in --help --version; do
+    rc=0; out=$("$program" "$word" 2>&1) || rc=$?
+    [ "$rc" -eq 1 ] || fail "$program $word: exit $rc, not 1"
+    case "$program:$out" in stlimport:|glyphsheet:|emfimport:|wmfimport:|"cadimport:usage: "*) ;;
+      *) fail "$program $word printed: $out" ;; esac
+  done
+done
 
 step "plug-ins find their stand-in library beside them"
 for plugin in "$prefix"/lib/lib*plug.so; do
@@ -144,6 +155,15 @@ echo "$(basename "$tgz"):"
 tar tzvf "$tgz"
 tar tzf "$tgz" > "$stage/tgz.list"
 grep -q '^varno-[^/]*/bin/varno$' "$stage/tgz.list" || fail "the .tar.gz holds no bin/varno"
+# The package's own tree works where it is unpacked, and apt can satisfy
+# its dependencies (a simulation: nothing is installed).
+dpkg-deb -x "$deb" "$stage/deb-root"
+(cd "$stage" && "$stage/deb-root/usr/bin/stlimport" "$root/examples/box_ascii.stl" deb-box.vno) || fail "the packaged stlimport failed"
+"$stage/deb-root/usr/bin/varno" check "$stage/deb-box.vno" > /dev/null || fail "the packaged varno failed"
+if command -v apt-get > /dev/null; then
+  apt-get install --simulate "$deb" > "$stage/apt.log" 2>&1 || { cat "$stage/apt.log"; fail "apt cannot install the .deb"; }
+  grep '^Inst' "$stage/apt.log"
+fi
 if command -v lintian > /dev/null; then
   step "lintian (findings are reported, not fatal)"
   lintian --allow-root "$deb" || true
