@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   admesh time faketime
   dpkg-dev file groff-base lintian
+  libssl-dev parallel
 )
 
 missing=()

@@ -2,6 +2,8 @@
 // narrow interface. Nothing here prints anything.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,5 +29,28 @@ bool setCurrentDirectory(const std::string& directory);
 // started (missing, not executable). The program's exit status is not
 // reported.
 bool runAndWait(const std::string& programPath, const std::vector<std::string>& arguments);
+
+// How startChild sets up the program it starts.
+struct ChildSetup {
+  std::string directory;       // its current directory; empty: ours
+  bool quiet = false;          // standard input from, output and error to /dev/null
+};
+
+// Starts the program at `programPath` directly (no shell, no search of
+// PATH) like runAndWait, but returns at once: the process id, or -1 with
+// errorNumber set (errno value) when it could not be started. The child
+// has the inherited environment, our signal dispositions and an empty
+// signal mask.
+pid_t startChild(const std::string& programPath, const std::vector<std::string>& arguments,
+                 const ChildSetup& setup, int& errorNumber);
+
+// How a child ended.
+struct ChildEnd {
+  bool signalled = false;  // killed by a signal
+  int code = 0;            // its exit code, or the signal's number
+};
+
+// Waits until the child has ended (retrying when interrupted) and reaps it.
+ChildEnd waitChild(pid_t child);
 
 }  // namespace varno::platform

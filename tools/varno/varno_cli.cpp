@@ -10,6 +10,7 @@
 
 #include "model/reader/drawing_reader.h"
 #include "model/reader/mapped_file.h"
+#include "tools/convert/convert_command.h"
 #include "varno/version.h"
 #ifdef VARNO_HAVE_RENDER
 #include "tools/render/render_command.h"
@@ -459,6 +460,9 @@ const std::vector<Command>& varnoCommands() {
        "  --json  one JSON document instead of text\n"},
       {"check", "check FILE", commandCheck,
        "exit 0 when the drawing is sound, else exit 1 and one line naming the fault", ""},
+      {"convert", varno::convert::kConvertUsage, varno::convert::convertCommand,
+       "convert files and folders of foreign files, each by its converter, N at a time",
+       varno::convert::kConvertDetails},
 #ifdef VARNO_HAVE_RENDER
       {"render", varno::render::kRenderUsage, varno::render::renderCommand, "draw to SVG, PNG or PDF"},
 #endif

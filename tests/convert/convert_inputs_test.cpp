@@ -1,0 +1,96 @@
+// Inputs of a run: names of the outputs and the shards they fall in.
+#include "tools/convert/convert_inputs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "tests/convert/convert_test_support.h"
+
+namespace varno::convert {
+namespace {
+
+using testing::ScratchFolder;
+using testing::writeFile;
+
+TEST(ConvertInputs, NamesKeepTheWholeInputNameAndTheFolderPath) {
+  ScratchFolder scratch;
+  writeFile(scratch / "in/part.igs", "a");
+  writeFile(scratch / "in/part.iges", "b");
+  writeFile(scratch / "in/sub.d/deeper/box.stl", "c");
+  writeFile(scratch / "loose/single.emf", "d");
+  const std::vector<Input> inputs =
+      collectInputs({scratch / "in", scratch / "loose/single.emf"}, scratch / "out", scratch / "summary");
+  std::vector<std::string> relative, shown;
+  for (const Input& input : inputs) {
+    EXPECT_FALSE(input.settled) << input.shown << ": " << input.reason;
+    relative.push_back(input.relative);
+    shown.push_back(input.shown);
+  }
+  EXPECT_EQ(relative, (std::vector<std::string>{"part.iges", "part.igs", "sub.d/deeper/box.stl", "single.emf"}));
+  EXPECT_EQ(shown.back(), scratch / "loose/single.emf");
+  EXPECT_EQ(outputPath("out.d", "sub.d/deeper/box.stl", ".vno"), "out.d/sub.d/deeper/box.stl.vno");
+  EXPECT_EQ(outputPath("out/", "part.igs", ".log"), "out/part.igs.log");
+}
+
+TEST(ConvertInputs, OutputFolderSummaryAndRepeatsAreLeftOut) {
+  ScratchFolder scratch;
+  writeFile(scratch / "in/a.stl", "a");
+  writeFile(scratch / "in/out/a.stl.vno", "old output");
+  writeFile(scratch / "in/summary.jsonl", "{}");
+  writeFile(scratch / "other/a.stl", "another a");
+  const std::vector<Input> inputs = collectInputs(
+      {scratch / "in", scratch / "in/a.stl", scratch / "other/a.stl"}, scratch / "in/out", scratch / "in/summary.jsonl");
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_EQ(inputs[0].relative, "a.stl");
+  EXPECT_FALSE(inputs[0].settled);
+  // The same name from another file cannot have its own output.
+  EXPECT_TRUE(inputs[1].settled);
+  EXPECT_EQ(inputs[1].status, Status::Failed);
+  EXPECT_NE(inputs[1].reason.find("a.stl.vno is that of the earlier input"), std::string::npos) << inputs[1].reason;
+}
+
+TEST(ConvertInputs, WhatCannotBeReadIsSettled) {
+  ScratchFolder scratch;
+  ASSERT_EQ(::mkfifo((scratch / "pipe").c_str(), 0600), 0);
+  const std::vector<Input> inputs = collectInputs({scratch / "missing.stl", scratch / "pipe"}, "", "");
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_EQ(inputs[0].status, Status::Failed);
+  EXPECT_NE(inputs[0].reason.find("cannot be read"), std::string::npos);
+  EXPECT_EQ(inputs[1].status, Status::Unknown);
+  EXPECT_EQ(inputs[1].reason, "not a regular file");
+}
+
+TEST(ConvertInputs, ShardsCoverEveryNameOnceAndStayPut) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 2000; ++i) names.push_back("folder" + std::to_string(i % 17) + "/part" + std::to_string(i) + ".igs");
+  for (unsigned count : {1u, 2u, 3u, 7u, 64u}) {
+    std::map<unsigned, int> sizes;
+    for (const std::string& name : names) {
+      int owners = 0;
+      for (unsigned index = 1; index <= count; ++index) {
+        if (inShard(name, index, count)) {
+          ++owners;
+          ++sizes[index];
+        }
+      }
+      EXPECT_EQ(owners, 1) << name << " in " << count << " shards";
+    }
+    // Even enough that no machine idles: every shard within five standard
+    // deviations of its share, as for names drawn at random.
+    const double share = 2000.0 / count;
+    for (const auto& [index, size] : sizes) {
+      EXPECT_NEAR(size, share, 5 * std::sqrt(share * (1 - 1.0 / count)) + 1) << index << "/" << count;
+    }
+  }
+  // The same on every machine and build: fixed values.
+  EXPECT_EQ(stableHash(""), 0xf52a15e9a9b5e89bULL);
+  EXPECT_EQ(stableHash("part.igs"), 0x1bcfd25ed5e179ddULL);
+  EXPECT_TRUE(inShard("part.igs", 2, 3));
+}
+
+}  // namespace
+}  // namespace varno::convert

@@ -1,0 +1,426 @@
+// `varno convert` end to end: the real program with the suite's converters
+// (or stand-ins beside a copy of it), checked through its outputs, summary
+// lines and exit codes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/convert/convert_test_support.h"
+#ifdef VARNO_HAVE_IGES_SUPPORT
+#include "tests/iges/iges_test_support.h"
+#endif
+
+namespace varno::convert {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::ScratchFolder;
+using testing::writeFile;
+
+const std::string kExamples = std::string(VARNO_SOURCE_DIR) + "/examples/";
+constexpr const char* kFixedClock = "2026-01-01 12:00:00";
+
+struct Ran {
+  int exit = -1;  // exit code, or 128 + signal
+  std::string errText;
+};
+
+struct RunSetup {
+  std::vector<std::string> environment;  // NAME=VALUE added
+  bool fixedClock = false;               // under faketime
+};
+
+bool haveFakeTime() { return ::access("/usr/bin/faketime", X_OK) == 0; }
+
+std::vector<std::string> withClock(std::vector<std::string> argv, const RunSetup& setup) {
+  if (!setup.fixedClock) return argv;
+  argv.insert(argv.begin(), {"/usr/bin/faketime", "-f", kFixedClock});
+  return argv;
+}
+
+// Starts argv[0] with standard error into errPath; returns the process id.
+pid_t start(const std::vector<std::string>& argv, const std::string& errPath, const RunSetup& setup = {}) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
+    std::FILE* out = std::freopen("/dev/null", "w", stdout);
+    if (err == nullptr || out == nullptr) ::_exit(126);
+    for (const std::string& variable : setup.environment) ::putenv(const_cast<char*>(variable.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+int finish(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+Ran run(const std::vector<std::string>& argv, const RunSetup& setup = {}) {
+  const std::string errPath = fs::temp_directory_path() / ("varno-convert-err-" + std::to_string(::getpid()));
+  Ran ran;
+  ran.exit = finish(start(withClock(argv, setup), errPath, setup));
+  ran.errText = readFile(errPath);
+  ::unlink(errPath.c_str());
+  return ran;
+}
+
+Ran convert(std::vector<std::string> args, const RunSetup& setup = {}, const std::string& tool = VARNO_TOOL) {
+  args.insert(args.begin(), {tool, "convert"});
+  return run(args, setup);
+}
+
+// The fields of one summary line: a flat JSON object of strings, numbers
+// and nulls (null comes back as "null", strings without their quotes).
+std::map<std::string, std::string> fields(const std::string& line) {
+  std::map<std::string, std::string> out;
+  std::size_t i = 1;
+  auto readString = [&](std::string& into) {
+    ++i;  // opening quote
+    while (i < line.size() && line[i] != '"') {
+      if (line[i] == '\\') ++i;
+      into += line[i++];
+    }
+    ++i;
+  };
+  while (i < line.size() && line[i] == '"') {
+    std::string key, value;
+    readString(key);
+    ++i;  // colon
+    if (line[i] == '"') {
+      readString(value);
+    } else {
+      while (i < line.size() && line[i] != ',' && line[i] != '}') value += line[i++];
+    }
+    out[key] = value;
+    if (line[i] == ',') ++i;
+  }
+  return out;
+}
+
+// The summary lines by input.
+std::map<std::string, std::map<std::string, std::string>> summary(const std::string& path) {
+  std::map<std::string, std::map<std::string, std::string>> byInput;
+  std::istringstream lines(readFile(path));
+  for (std::string line; std::getline(lines, line);) {
+    auto f = fields(line);
+    EXPECT_EQ(f.size(), 8u) << line;
+    EXPECT_TRUE(byInput.emplace(f["input"], f).second) << "twice: " << f["input"];
+  }
+  return byInput;
+}
+
+std::vector<std::string> filesUnder(const fs::path& folder, const std::string& suffix) {
+  std::vector<std::string> found;
+  if (!fs::exists(folder)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      found.push_back(fs::relative(entry.path(), folder).generic_string());
+  }
+  return found;
+}
+
+// The inputs of examples/ under names that hide their kinds (and the same
+// IGES file under two names that differ in their extension only).
+void copyExamples(const ScratchFolder& scratch) {
+  const std::vector<std::pair<std::string, std::string>> copies = {
+      {"box_ascii.stl", "in/box.txt"},      {"tetra_binary.stl", "in/solids/tetra.emf"},
+      {"sample.emf", "in/pictures/one.wmf"}, {"sample.wmf", "in/pictures/two"},
+      {"plate.igs", "in/part.igs"},          {"plate.igs", "in/part.iges"},
+      {"letters.glyph", "in/letters.stl"}};
+  for (const auto& [from, to] : copies) {
+    fs::create_directories(fs::path(scratch / to).parent_path());
+    fs::copy_file(kExamples + from, scratch / to);
+  }
+}
+
+bool haveCadimport() { return ::access((std::string(VARNO_BIN_DIR) + "/cadimport").c_str(), X_OK) == 0; }
+
+TEST(ConvertProgram, EachInputByContentExactlyAsItsConverterWritesIt) {
+  if (!haveCadimport()) GTEST_SKIP() << "built without cadimport";
+#ifdef VARNO_HAVE_IGES_SUPPORT
+  iges::test::prepareChildSanitizerOptions();
+#endif
+  // Outputs hold their date: compared byte for byte under one fixed clock
+  // (faketime, whose preloaded library the sanitizers' runtime does not
+  // work with; there the bytes are not compared).
+#ifdef __SANITIZE_ADDRESS__
+  const bool compareBytes = false && haveFakeTime();
+#else
+  const bool compareBytes = haveFakeTime();
+#endif
+  ScratchFolder scratch;
+  copyExamples(scratch);
+  const RunSetup clock{{"TZ=UTC"}, compareBytes};
+  const Ran ran = convert({"-o", scratch / "out", "-j", "3", scratch / "in"}, clock);
+  ASSERT_EQ(ran.exit, 0) << ran.errText;
+  // Not a terminal: the one-line tally and nothing else.
+  EXPECT_EQ(std::count(ran.errText.begin(), ran.errText.end(), '\n'), 1) << ran.errText;
+  EXPECT_EQ(ran.errText.rfind("varno convert: 7 of 7 inputs done: 7 converted", 0), 0u) << ran.errText;
+
+  const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+      {"box.txt", "stl", "stlimport"},          {"solids/tetra.emf", "stl", "stlimport"},
+      {"pictures/one.wmf", "emf", "emfimport"}, {"pictures/two", "wmf", "wmfimport"},
+      {"part.igs", "iges", "cadimport"},        {"part.iges", "iges", "cadimport"},
+      {"letters.stl", "glyph", "glyphsheet"}};
+  const auto lines = summary(scratch / "out/convert-summary.jsonl");
+  ASSERT_EQ(lines.size(), expected.size());
+  ScratchFolder direct;
+  for (const auto& [name, kind, program] : expected) {
+    SCOPED_TRACE(name);
+    auto line = lines.at(name);
+    EXPECT_EQ(line["kind"], kind);
+    EXPECT_EQ(line["status"], "converted");
+    EXPECT_EQ(line["exit"], "0");
+    EXPECT_EQ(line["output"], scratch / "out" + "/" + name + ".vno");
+    EXPECT_EQ(line["reason"], "null");
+    EXPECT_NE(line["elements"], "null");
+    EXPECT_NE(line["elements"], "0");
+    if (!compareBytes) continue;
+    // The converter run by hand under the same clock writes the same bytes.
+    const std::string mine = direct / "drawing";
+    ASSERT_EQ(run({std::string(VARNO_BIN_DIR) + "/" + program, scratch / "in/" + name, mine}, clock).exit, 0);
+    EXPECT_EQ(readFile(scratch / "out/" + name + ".vno"), readFile(mine));
+  }
+  // Each IGES input has its own log beside its drawing; nothing else is left.
+  for (const char* name : {"part.igs", "part.iges"}) {
+    const std::string log = readFile(scratch / "out/" + std::string(name) + ".log");
+    EXPECT_NE(log.find("IMPORTATION IGES"), std::string::npos);
+    EXPECT_NE(log.find(std::string("/in/") + name + " drawing"), std::string::npos) << log.substr(0, 400);
+  }
+  EXPECT_EQ(filesUnder(scratch / "out", ".log").size(), 2u);
+  for (const auto& entry : fs::directory_iterator(scratch.path() / "out"))
+    EXPECT_NE(entry.path().filename().string().rfind(".varno-convert", 0), 0u) << entry.path();
+}
+
+struct Refusal {
+  const char* name;
+  std::string content;
+  const char* status;
+  const char* reason;  // words the reason holds
+};
+
+std::string binaryStlHeader(std::int32_t count) {
+  std::string b(80, ' ');
+  for (int i = 0; i < 4; ++i) b += static_cast<char>((static_cast<std::uint32_t>(count) >> (8 * i)) & 0xFF);
+  return b;
+}
+
+std::string wmf(std::uint16_t version, std::uint32_t words) {
+  std::string b = {1, 0, 9, 0, static_cast<char>(version & 0xFF), static_cast<char>(version >> 8)};
+  for (int i = 0; i < 4; ++i) b += static_cast<char>((words >> (8 * i)) & 0xFF);
+  b.resize(18, '\0');
+  return b;
+}
+
+std::string emfWithRecordPastTheEnd() {
+  std::string b(108, '\0');
+  auto put = [&b](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(0, 1);
+  put(4, 100);
+  put(40, 0x464D4520);
+  put(100, 27);    // a second record
+  put(104, 4000);  // longer than the file
+  return b;
+}
+
+TEST(ConvertProgram, FailuresLeaveNoOutputAndSayWhy) {
+  ScratchFolder scratch;
+  const std::vector<Refusal> refusals = {
+      {"facetless.stl", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n", "failed",
+       "no STL reading accepts it"},
+      {"short-binary.stl", "solid x\n" + std::string(72, ' ') + binaryStlHeader(3).substr(80) + "tail", "failed",
+       "facet count 3 needs 234 bytes but the file has 88"},
+      {"old.wmf", wmf(0x0200, 9), "unknown", "version 0x0200 is neither 0x0100 nor 0x0300"},
+      {"long.wmf", wmf(0x0300, 1000), "failed", "declares 2000 bytes but the file holds 18"},
+      {"broken.emf", emfWithRecordPastTheEnd(), "failed", "record 1 at offset 100 has the size 4000, past the end"},
+      {"tiny.glyph", std::string("ONRV\x64\0\0\0", 8), "failed", "shorter (8 bytes) than the 128-byte glyph file header"},
+      {"notes.txt", "just words\n", "unknown", "none of the known kinds"},
+      {"indented.stl", " solid x\nendsolid x\n", "unknown", "blanks before \"solid\""},
+      {"output.vno", std::string("ONRV\x01\0\0\0", 8) + std::string(120, '\0'), "unknown", "a VARNO drawing already"},
+  };
+  for (const Refusal& r : refusals) writeFile(scratch / "in/" + r.name, r.content);
+  // A stale output of an input that no longer converts goes too.
+  writeFile(scratch / "in/was-good.stl", readFile(kExamples + "box_ascii.stl"));
+  ASSERT_EQ(convert({"-o", scratch / "out", scratch / "in/was-good.stl"}).exit, 0);
+  ASSERT_TRUE(fs::exists(scratch / "out/was-good.stl.vno"));
+  writeFile(scratch / "in/was-good.stl", "solid x\nnot a facet\n");
+
+  const Ran ran = convert({"-o", scratch / "out", scratch / "in"});
+  EXPECT_EQ(ran.exit, 1) << ran.errText;
+  const auto lines = summary(scratch / "out/convert-summary.jsonl");
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    auto line = lines.at(r.name);
+    EXPECT_EQ(line["status"], r.status);
+    EXPECT_NE(line["reason"].find(r.reason), std::string::npos) << line["reason"];
+    EXPECT_EQ(line["output"], "null");
+    EXPECT_EQ(line["elements"], "null");
+    EXPECT_EQ(line["exit"], std::string(r.status) == "failed" ? "3" : "null");
+  }
+  EXPECT_EQ(lines.at("was-good.stl").at("status"), "failed");
+  EXPECT_EQ(filesUnder(scratch / "out", ".vno"), std::vector<std::string>{});
+  EXPECT_EQ(filesUnder(scratch / "out", ".stamp"), std::vector<std::string>{});
+}
+
+TEST(ConvertProgram, UpToDateInputsAreSkippedUntilTheyChange) {
+  ScratchFolder scratch;
+  fs::create_directories(scratch / "in");
+  for (const char* name : {"box_ascii.stl", "tetra_binary.stl", "sample.emf"})
+    fs::copy_file(kExamples + name, scratch / "in/" + name);
+  const std::string out = scratch / "out";
+  auto statuses = [&] {
+    std::map<std::string, std::string> s;
+    for (auto& [input, line] : summary(out + "/convert-summary.jsonl")) s[input] = line["status"];
+    return s;
+  };
+  using Statuses = std::map<std::string, std::string>;
+
+  ASSERT_EQ(convert({"-o", out, scratch / "in"}).exit, 0);
+  EXPECT_EQ(statuses(), (Statuses{{"box_ascii.stl", "converted"}, {"sample.emf", "converted"}, {"tetra_binary.stl", "converted"}}));
+  const auto written = fs::last_write_time(out + "/sample.emf.vno");
+  const std::string elements = summary(out + "/convert-summary.jsonl").at("sample.emf").at("elements");
+
+  const Ran again = convert({"-o", out, scratch / "in"});
+  EXPECT_EQ(again.exit, 0);
+  EXPECT_EQ(statuses(), (Statuses{{"box_ascii.stl", "skipped"}, {"sample.emf", "skipped"}, {"tetra_binary.stl", "skipped"}}));
+  EXPECT_EQ(fs::last_write_time(out + "/sample.emf.vno"), written);
+  EXPECT_EQ(summary(out + "/convert-summary.jsonl").at("sample.emf").at("elements"), elements);
+  EXPECT_EQ(summary(out + "/convert-summary.jsonl").at("sample.emf").at("output"), out + "/sample.emf.vno");
+
+  // New content, a removed output: converted again; the rest stays.
+  writeFile(scratch / "in/box_ascii.stl", readFile(kExamples + "box_ascii.stl") + "\n");
+  fs::remove(out + "/tetra_binary.stl.vno");
+  ASSERT_EQ(convert({"-o", out, scratch / "in"}).exit, 0);
+  EXPECT_EQ(statuses(), (Statuses{{"box_ascii.stl", "converted"}, {"sample.emf", "skipped"}, {"tetra_binary.stl", "converted"}}));
+
+  ASSERT_EQ(convert({"-o", out, "--force", scratch / "in"}).exit, 0);
+  EXPECT_EQ(statuses(), (Statuses{{"box_ascii.stl", "converted"}, {"sample.emf", "converted"}, {"tetra_binary.stl", "converted"}}));
+}
+
+TEST(ConvertProgram, ShardsOfOneFolderConvertEveryInputOnce) {
+  ScratchFolder scratch;
+  std::set<std::string> all;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "group" + std::to_string(i % 4) + "/solid" + std::to_string(i) + ".stl";
+    writeFile(scratch / "in/" + name, "solid s" + std::to_string(i) + "\nendsolid\n");
+    all.insert(name);
+  }
+  std::multiset<std::string> seen;
+  for (const char* shard : {"1/3", "2/3", "3/3"}) {
+    const Ran ran = convert({"-o", scratch / "out", "--shard", shard, "-j", "2", scratch / "in"});
+    EXPECT_EQ(ran.exit, 0) << ran.errText;
+  }
+  // Shards sharing one output folder keep one summary each.
+  for (const char* name : {"1-of-3", "2-of-3", "3-of-3"}) {
+    const auto lines = summary(scratch / "out/convert-summary-" + std::string(name) + ".jsonl");
+    EXPECT_GT(lines.size(), 3u) << name;
+    for (const auto& [input, line] : lines) {
+      seen.insert(input);
+      EXPECT_EQ(line.at("status"), "converted");
+    }
+  }
+  EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), all);
+  EXPECT_EQ(seen.size(), all.size());
+  EXPECT_EQ(filesUnder(scratch / "out", ".vno").size(), all.size());
+}
+
+TEST(ConvertProgram, WrongCommandLinesEndWithExitTwo) {
+  ScratchFolder scratch;
+  writeFile(scratch / "a.stl", "solid\nendsolid\n");
+  const std::string out = scratch / "out";
+  const std::vector<std::vector<std::string>> lines = {
+      {scratch / "a.stl"},
+      {"-o", out},
+      {"-o"},
+      {"-o", out, "-j", "0", scratch / "a.stl"},
+      {"-o", out, "-j", "many", scratch / "a.stl"},
+      {"-o", out, "--shard", "4/3", scratch / "a.stl"},
+      {"-o", out, "--shard", "0/3", scratch / "a.stl"},
+      {"-o", out, "--shard", "3", scratch / "a.stl"},
+      {"-o", out, "--fast", scratch / "a.stl"},
+      {"-o", scratch.path().string(), scratch.path().string()},
+  };
+  for (const auto& args : lines) {
+    const Ran ran = convert(args);
+    EXPECT_EQ(ran.exit, 2) << ::testing::PrintToString(args) << ran.errText;
+    EXPECT_NE(ran.errText.find("varno convert"), std::string::npos) << ran.errText;
+  }
+  EXPECT_FALSE(fs::exists(out + "/a.stl.vno"));
+}
+
+// A copy of varno in a folder of its own, with stand-in converters beside it.
+std::string lonelyVarno(const ScratchFolder& scratch) {
+  fs::create_directories(scratch / "bin");
+  fs::copy_file(VARNO_TOOL, scratch / "bin/varno");
+  return scratch / "bin/varno";
+}
+
+TEST(ConvertProgram, AMissingConverterIsAFailureWithItsName) {
+  ScratchFolder scratch;
+  const std::string varno = lonelyVarno(scratch);
+  writeFile(scratch / "in/a.stl", "solid\nendsolid\n");
+  const Ran ran = convert({"-o", scratch / "out", scratch / "in"}, {{"PATH=" + scratch / "bin"}}, varno);
+  EXPECT_EQ(ran.exit, 1);
+  const auto line = summary(scratch / "out/convert-summary.jsonl").at("a.stl");
+  EXPECT_EQ(line.at("status"), "failed");
+  EXPECT_EQ(line.at("reason"), "stlimport was not found beside varno or on the PATH");
+}
+
+TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {
+  ScratchFolder scratch;
+  const std::string varno = lonelyVarno(scratch);
+  // Writes half an output, says so, then waits to be stopped.
+  writeFile(scratch / "bin/stlimport",
+            "#!/bin/sh\nprintf 'ONRV' > \"$2\"\necho $$ > \"$MARKS/$$\"\nexec sleep 120\n");
+  fs::permissions(scratch / "bin/stlimport", fs::perms::owner_all);
+  fs::create_directories(scratch / "marks");
+  for (int i = 0; i < 6; ++i) writeFile(scratch / "in/s" + std::to_string(i) + ".stl", "solid\nendsolid\n");
+
+  const std::string errPath = scratch / "err.txt";
+  const pid_t convert = start({varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"}, errPath,
+                              {{"MARKS=" + scratch / "marks"}});
+  // Until both converters run (a guard against hanging, not a timing).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<pid_t> converters;
+  while (converters.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    converters.clear();
+    for (const auto& mark : fs::directory_iterator(scratch / "marks"))
+      if (!readFile(mark.path()).empty()) converters.push_back(std::stoi(mark.path().filename().string()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(converters.size(), 2u);
+  ASSERT_EQ(::kill(convert, SIGINT), 0);
+  EXPECT_EQ(finish(convert), 128 + SIGINT);
+
+  for (pid_t converter : converters) EXPECT_NE(::kill(converter, 0), 0) << converter << " still runs";
+  EXPECT_EQ(filesUnder(scratch / "out", ".vno"), std::vector<std::string>{});
+  EXPECT_EQ(filesUnder(scratch / "out", "drawing"), std::vector<std::string>{});
+  for (const auto& entry : fs::directory_iterator(scratch.path() / "out"))
+    EXPECT_EQ(entry.path().filename(), "convert-summary.jsonl");
+  EXPECT_EQ(readFile(scratch / "out/convert-summary.jsonl"), "");
+  EXPECT_NE(readFile(errPath).find("interrupted"), std::string::npos) << readFile(errPath);
+}
+
+}  // namespace
+}  // namespace varno::convert

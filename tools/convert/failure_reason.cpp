@@ -1,0 +1,137 @@
+#include "tools/convert/failure_reason.h"
+
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "metafile/metafile_loading.h"
+#include "platform/metafile/enhanced_metafile.h"
+#include "platform/metafile/metafile_bytes.h"
+#include "platform/metafile/windows_metafile.h"
+#include "stl/stl_reader.h"
+
+namespace varno::convert {
+namespace {
+
+using platform::readI32;
+using platform::readU16;
+using platform::readU32;
+
+constexpr std::uint64_t kGlyphHeader = 128;
+constexpr const char* kOutputNotWritten = "the output could not be written (or the input changed while it was read)";
+
+template <typename... Args>
+std::string format(const char* pattern, Args... args) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, pattern, args...);
+  return buffer;
+}
+
+std::string stlReason(const InputFacts& in) {
+  const bool hasCount = in.headSize >= 84;
+  const std::int32_t count = hasCount ? readI32(in.head + 80) : 0;
+  const std::uint64_t needed = 84 + 50 * std::uint64_t(count > 0 ? count : 0);
+  if (hasCount && in.fileSize >= needed) {
+    if (count > stl::kMaxFacetCount)
+      return format("its %" PRId32 " facets are more than one facet-set record holds (%" PRId32 ")", count,
+                    stl::kMaxFacetCount);
+    // The binary reading accepts it, so the refusal was not the input's.
+    return kOutputNotWritten;
+  }
+  const std::string binary =
+      !hasCount ? format("read as binary it is shorter than the 84 bytes of header and facet count (%" PRIu64 " bytes)",
+                         in.fileSize)
+                : format("read as binary its facet count %" PRId32 " needs %" PRIu64 " bytes but the file has %" PRIu64,
+                         count, needed, in.fileSize);
+  return "no STL reading accepts it: a line breaks the ASCII facet rules (facet normal, outer loop, three vertex "
+         "lines, endloop, endfacet), and " + binary;
+}
+
+std::string wmfReason(const InputFacts& in) {
+  std::uint64_t start = 0;
+  const bool placeable = in.headSize >= 4 && readU32(in.head) == metafile::kPlaceableKey;
+  if (placeable) {
+    if (in.fileSize < metafile::kPlaceableHeaderSize)
+      return format("shorter (%" PRIu64 " bytes) than its 22-byte placeable header", in.fileSize);
+    start = metafile::kPlaceableHeaderSize;
+  }
+  const std::uint64_t available = in.fileSize - start;
+  if (available < platform::kWmfHeaderSize || in.headSize < start + platform::kWmfHeaderSize)
+    return format("its metafile header at offset %" PRIu64 " is cut short (%" PRIu64 " of 18 bytes)", start, available);
+  const std::uint8_t* header = in.head + start;
+  const unsigned type = readU16(header);
+  const unsigned version = readU16(header + 4);
+  if (type != 1 && type != 2) return format("its metafile header type %u is neither 1 nor 2", type);
+  if (version != 0x0100 && version != 0x0300)
+    return format("its metafile version 0x%04X is neither 0x0100 nor 0x0300", version);
+  const std::uint64_t declared = std::uint64_t{readU32(header + 6)} * 2;
+  if (declared > available && !(placeable && declared - available == metafile::kPlaceableHeaderSize))
+    return format("its header declares %" PRIu64 " bytes but the file holds %" PRIu64 " from the header on", declared,
+                  available);
+  return "its records could not be converted, or the output could not be written";
+}
+
+// The record chain as the enhanced metafile is opened: each record at
+// least 8 bytes, a multiple of 4, within the file, up to EMR_EOF.
+std::string emfReason(const InputFacts& in) {
+  std::uint64_t offset = 0;
+  for (std::uint64_t n = 0; offset < in.fileSize; ++n) {
+    std::uint8_t field[8];
+    if (in.fileSize - offset < 8 ||
+        ::pread(in.descriptor, field, 8, static_cast<off_t>(offset)) != 8)
+      return format("record %" PRIu64 " at offset %" PRIu64 " is cut short by the end of the file", n, offset);
+    const std::uint32_t type = readU32(field);
+    const std::uint32_t size = readU32(field + 4);
+    if (size < 8 || size % 4 != 0)
+      return format("record %" PRIu64 " at offset %" PRIu64 " has the size %" PRIu32 ", not a multiple of 4 of at least 8",
+                    n, offset, size);
+    if (size > in.fileSize - offset)
+      return format("record %" PRIu64 " at offset %" PRIu64 " has the size %" PRIu32 ", past the end of the file (%" PRIu64
+                    " bytes)", n, offset, size, in.fileSize);
+    offset += size;
+    if (type == 14) break;  // EMR_EOF
+  }
+  return kOutputNotWritten;
+}
+
+std::string exitThree(const InputFacts& in) {
+  switch (in.kind) {
+    case InputKind::Stl: return stlReason(in);
+    case InputKind::Wmf: return wmfReason(in);
+    case InputKind::Emf: return emfReason(in);
+    case InputKind::Glyph:
+      if (in.fileSize < kGlyphHeader)
+        return format("shorter (%" PRIu64 " bytes) than the 128-byte glyph file header", in.fileSize);
+      return "its glyph records could not be read, or the output could not be written";
+    case InputKind::Iges: return "the drawing could not be saved";
+    case InputKind::Unknown: break;
+  }
+  return "the conversion failed";
+}
+
+}  // namespace
+
+std::string failureReason(const InputFacts& in, const platform::ChildEnd& end) {
+  const char* program = converterProgram(in.kind);
+  if (program == nullptr) program = "the converter";
+  if (end.signalled) {
+    const char* name = ::strsignal(end.code);
+    return format("%s was killed by signal %d (%s)", program, end.code, name ? name : "unknown");
+  }
+  switch (end.code) {
+    case 1: return format("%s refused its command line", program);
+    case 2:
+      if (in.kind == InputKind::Iges) return "the IGES reader could not read it";
+      return format("%s could not create its output", program);
+    case 3: return exitThree(in);
+    case 4:
+      if (in.kind == InputKind::Iges) return "the log could not be opened";
+      break;
+    default: break;
+  }
+  return format("%s ended with exit code %d", program, end.code);
+}
+
+}  // namespace varno::convert

@@ -1,0 +1,185 @@
+#include "tools/convert/input_kind.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "metafile/metafile_loading.h"
+#include "platform/metafile/enhanced_metafile.h"
+#include "platform/metafile/metafile_bytes.h"
+
+namespace varno::convert {
+namespace {
+
+using platform::readI32;
+using platform::readU16;
+using platform::readU32;
+
+constexpr std::uint32_t kEmrHeader = 1;
+constexpr std::size_t kEmfSignatureOffset = 40;
+constexpr char kDrawingMagic[4] = {'O', 'N', 'R', 'V'};
+constexpr std::int32_t kGlyphFileWord = 100;
+constexpr std::int32_t kDrawingFileWord = 1;
+constexpr std::size_t kIgesRecord = 80;
+constexpr std::size_t kIgesRecordsChecked = 8;
+constexpr std::size_t kStlLineLimit = 255;
+constexpr std::uint64_t kStlBinaryHeader = 84;
+constexpr std::uint64_t kStlBinaryFacet = 50;
+
+bool isEmf(const std::uint8_t* head, std::size_t size) {
+  return size >= platform::kEmfHeaderMinimumSize && readU32(head) == kEmrHeader &&
+         readU32(head + 4) >= platform::kEmfHeaderMinimumSize &&
+         readU32(head + kEmfSignatureOffset) == platform::kEmfSignature;
+}
+
+bool hasDrawingMagic(const std::uint8_t* head, std::size_t size) {
+  return size >= 8 && std::memcmp(head, kDrawingMagic, 4) == 0;
+}
+
+bool isWmf(const std::uint8_t* head, std::size_t size) {
+  if (size >= 4 && readU32(head) == metafile::kPlaceableKey) return true;
+  if (size < 6) return false;
+  const std::uint16_t type = readU16(head);
+  const std::uint16_t version = readU16(head + 4);
+  return (type == 1 || type == 2) && (version == 0x0100 || version == 0x0300);
+}
+
+// Position of a section letter in the file order, or -1.
+int sectionOrder(std::uint8_t letter) {
+  static const char kOrder[] = "SGDPT";
+  for (int i = 0; i < 5; ++i)
+    if (letter == static_cast<std::uint8_t>(kOrder[i])) return i;
+  return -1;
+}
+
+// One fixed-format record: 72 columns of text, the section letter, a
+// sequence number right-aligned in columns 74-80. Returns the letter's
+// order, or -1.
+int igesRecord(const std::uint8_t* record) {
+  for (std::size_t i = 0; i < kIgesRecord; ++i)
+    if (record[i] == '\r' || record[i] == '\n' || record[i] == 0) return -1;
+  const int order = sectionOrder(record[72]);
+  if (order < 0) return -1;
+  bool digits = false;
+  for (std::size_t i = 73; i < kIgesRecord; ++i) {
+    if (record[i] >= '0' && record[i] <= '9') {
+      digits = true;
+    } else if (record[i] != ' ' || digits) {
+      return -1;
+    }
+  }
+  return digits ? order : -1;
+}
+
+bool isIges(const std::uint8_t* head, std::size_t size) {
+  std::size_t at = 0;
+  int previous = -1;
+  for (std::size_t n = 0; n < kIgesRecordsChecked && size - at >= kIgesRecord; ++n) {
+    const int order = igesRecord(head + at);
+    if (order < 0 || order < previous || (n == 0 && order > 1)) return false;
+    previous = order;
+    at += kIgesRecord;
+    // Records are lines ended by CR LF, LF or CR, or follow each other
+    // without line ends.
+    if (at < size && head[at] == '\r') ++at;
+    if (at < size && head[at] == '\n') ++at;
+  }
+  return previous >= 0;
+}
+
+bool startsWithSolid(const std::uint8_t* text, std::size_t length) {
+  static const char kSolid[] = "solid";
+  if (length < 5) return false;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const unsigned char c = text[i];
+    const unsigned char lower = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    if (lower != static_cast<unsigned char>(kSolid[i])) return false;
+  }
+  return true;
+}
+
+// The first line as stlimport's ASCII reading takes it: ended by CR or LF,
+// or cut at 255 characters when more input follows; a line that only the
+// end of the input ends is no header. Compared up to its first NUL.
+bool isAsciiStl(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize) {
+  std::size_t length = 0;
+  while (length < size && length < kStlLineLimit && head[length] != '\r' && head[length] != '\n') ++length;
+  bool header = false;
+  if (length < size && (head[length] == '\r' || head[length] == '\n')) {
+    header = true;
+  } else if (length == kStlLineLimit) {
+    header = fileSize > kStlLineLimit;
+  }
+  if (!header) return false;
+  std::size_t visible = 0;
+  while (visible < length && head[visible] != 0) ++visible;
+  return startsWithSolid(head, visible);
+}
+
+bool isBinaryStl(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize) {
+  if (size < kStlBinaryHeader) return false;
+  const std::int32_t count = readI32(head + 80);
+  const std::uint64_t facets = count > 0 ? static_cast<std::uint64_t>(count) : 0;
+  return fileSize == kStlBinaryHeader + kStlBinaryFacet * facets;
+}
+
+}  // namespace
+
+Sniffed sniffKind(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize) {
+  if (headSize > fileSize) headSize = static_cast<std::size_t>(fileSize);
+  if (fileSize == 0) return {InputKind::Unknown, "the file is empty"};
+  if (isEmf(head, headSize)) return {InputKind::Emf, {}};
+  if (hasDrawingMagic(head, headSize)) {
+    const std::int32_t word = readI32(head + 4);
+    if (word == kGlyphFileWord) return {InputKind::Glyph, {}};
+    if (word == kDrawingFileWord) return {InputKind::Unknown, "a VARNO drawing already, not a foreign file"};
+    return {InputKind::Unknown, "the drawing magic \"ONRV\" with word 1 neither 1 (drawing) nor 100 (glyph file)"};
+  }
+  if (headSize >= 4 && readU32(head) == metafile::kPlaceableKey) return {InputKind::Wmf, {}};
+  if (isIges(head, headSize)) return {InputKind::Iges, {}};
+  if (isAsciiStl(head, headSize, fileSize) || isBinaryStl(head, headSize, fileSize)) return {InputKind::Stl, {}};
+  if (isWmf(head, headSize)) return {InputKind::Wmf, {}};
+  if (headSize >= 6 && (readU16(head) == 1 || readU16(head) == 2) && readU16(head + 2) == 9) {
+    char words[160];
+    std::snprintf(words, sizeof words,
+                  "a Windows metafile header (type %u, header size 9) but its version 0x%04X is neither 0x0100 nor "
+                  "0x0300",
+                  static_cast<unsigned>(readU16(head)), static_cast<unsigned>(readU16(head + 4)));
+    return {InputKind::Unknown, words};
+  }
+  std::size_t blanks = 0;
+  while (blanks < headSize && (head[blanks] == ' ' || head[blanks] == '\t')) ++blanks;
+  if (blanks > 0 && startsWithSolid(head + blanks, headSize - blanks))
+    return {InputKind::Unknown,
+            "its first line has blanks before \"solid\" (ASCII STL begins with \"solid\" in the first column), and "
+            "its size does not match a binary STL facet count"};
+  if (startsWithSolid(head, headSize))
+    return {InputKind::Unknown,
+            "begins with \"solid\" but its first line has no line end, and its size does not match a binary STL facet count"};
+  return {InputKind::Unknown, "none of the known kinds (enhanced or Windows metafile, IGES, STL, glyph file)"};
+}
+
+const char* kindName(InputKind kind) {
+  switch (kind) {
+    case InputKind::Emf: return "emf";
+    case InputKind::Wmf: return "wmf";
+    case InputKind::Iges: return "iges";
+    case InputKind::Stl: return "stl";
+    case InputKind::Glyph: return "glyph";
+    case InputKind::Unknown: break;
+  }
+  return "unknown";
+}
+
+const char* converterProgram(InputKind kind) {
+  switch (kind) {
+    case InputKind::Emf: return "emfimport";
+    case InputKind::Wmf: return "wmfimport";
+    case InputKind::Iges: return "cadimport";
+    case InputKind::Stl: return "stlimport";
+    case InputKind::Glyph: return "glyphsheet";
+    case InputKind::Unknown: break;
+  }
+  return nullptr;
+}
+
+}  // namespace varno::convert
