@@ -7,19 +7,20 @@
 #include <cstring>
 
 #include "metafile/metafile_loading.h"
-#include "platform/metafile/enhanced_metafile.h"
-#include "platform/metafile/metafile_bytes.h"
+#include "model/format/drawing_format.h"
+#include "model/format/little_endian.h"
+#include "platform/metafile/emf_records.h"
 #include "platform/metafile/windows_metafile.h"
 #include "stl/stl_reader.h"
 
 namespace varno::convert {
 namespace {
 
-using platform::readI32;
-using platform::readU16;
-using platform::readU32;
+using format::loadI32;
+using format::loadU16;
+using format::loadU32;
 
-constexpr std::uint64_t kGlyphHeader = 128;
+constexpr std::uint64_t kGlyphHeader = format::kHeaderSize;
 constexpr const char* kOutputNotWritten = "the output could not be written (or the input changed while it was read)";
 
 template <typename... Args>
@@ -31,7 +32,7 @@ std::string format(const char* pattern, Args... args) {
 
 std::string stlReason(const InputFacts& in) {
   const bool hasCount = in.headSize >= 84;
-  const std::int32_t count = hasCount ? readI32(in.head + 80) : 0;
+  const std::int32_t count = hasCount ? loadI32(in.head + 80) : 0;
   const std::uint64_t needed = 84 + 50 * std::uint64_t(count > 0 ? count : 0);
   if (hasCount && in.fileSize >= needed) {
     if (count > stl::kMaxFacetCount)
@@ -51,7 +52,7 @@ std::string stlReason(const InputFacts& in) {
 
 std::string wmfReason(const InputFacts& in) {
   std::uint64_t start = 0;
-  const bool placeable = in.headSize >= 4 && readU32(in.head) == metafile::kPlaceableKey;
+  const bool placeable = in.headSize >= 4 && loadU32(in.head) == metafile::kPlaceableKey;
   if (placeable) {
     if (in.fileSize < metafile::kPlaceableHeaderSize)
       return format("shorter (%" PRIu64 " bytes) than its 22-byte placeable header", in.fileSize);
@@ -61,12 +62,12 @@ std::string wmfReason(const InputFacts& in) {
   if (available < platform::kWmfHeaderSize || in.headSize < start + platform::kWmfHeaderSize)
     return format("its metafile header at offset %" PRIu64 " is cut short (%" PRIu64 " of 18 bytes)", start, available);
   const std::uint8_t* header = in.head + start;
-  const unsigned type = readU16(header);
-  const unsigned version = readU16(header + 4);
+  const unsigned type = loadU16(header);
+  const unsigned version = loadU16(header + 4);
   if (type != 1 && type != 2) return format("its metafile header type %u is neither 1 nor 2", type);
   if (version != 0x0100 && version != 0x0300)
     return format("its metafile version 0x%04X is neither 0x0100 nor 0x0300", version);
-  const std::uint64_t declared = std::uint64_t{readU32(header + 6)} * 2;
+  const std::uint64_t declared = std::uint64_t{loadU32(header + 6)} * 2;
   if (declared > available && !(placeable && declared - available == metafile::kPlaceableHeaderSize))
     return format("its header declares %" PRIu64 " bytes but the file holds %" PRIu64 " from the header on", declared,
                   available);
@@ -82,8 +83,8 @@ std::string emfReason(const InputFacts& in) {
     if (in.fileSize - offset < 8 ||
         ::pread(in.descriptor, field, 8, static_cast<off_t>(offset)) != 8)
       return format("record %" PRIu64 " at offset %" PRIu64 " is cut short by the end of the file", n, offset);
-    const std::uint32_t type = readU32(field);
-    const std::uint32_t size = readU32(field + 4);
+    const std::uint32_t type = loadU32(field);
+    const std::uint32_t size = loadU32(field + 4);
     if (size < 8 || size % 4 != 0)
       return format("record %" PRIu64 " at offset %" PRIu64 " has the size %" PRIu32 ", not a multiple of 4 of at least 8",
                     n, offset, size);
@@ -91,7 +92,7 @@ std::string emfReason(const InputFacts& in) {
       return format("record %" PRIu64 " at offset %" PRIu64 " has the size %" PRIu32 ", past the end of the file (%" PRIu64
                     " bytes)", n, offset, size, in.fileSize);
     offset += size;
-    if (type == 14) break;  // EMR_EOF
+    if (type == platform::emf::kEmrEof) break;
   }
   return kOutputNotWritten;
 }

@@ -4,21 +4,19 @@
 #include <cstring>
 
 #include "metafile/metafile_loading.h"
+#include "model/format/drawing_format.h"
+#include "model/format/little_endian.h"
+#include "platform/metafile/emf_records.h"
 #include "platform/metafile/enhanced_metafile.h"
-#include "platform/metafile/metafile_bytes.h"
 
 namespace varno::convert {
 namespace {
 
-using platform::readI32;
-using platform::readU16;
-using platform::readU32;
+using format::loadI32;
+using format::loadU16;
+using format::loadU32;
 
-constexpr std::uint32_t kEmrHeader = 1;
 constexpr std::size_t kEmfSignatureOffset = 40;
-constexpr char kDrawingMagic[4] = {'O', 'N', 'R', 'V'};
-constexpr std::int32_t kGlyphFileWord = 100;
-constexpr std::int32_t kDrawingFileWord = 1;
 constexpr std::size_t kIgesRecord = 80;
 constexpr std::size_t kIgesRecordsChecked = 8;
 constexpr std::size_t kStlLineLimit = 255;
@@ -26,20 +24,20 @@ constexpr std::uint64_t kStlBinaryHeader = 84;
 constexpr std::uint64_t kStlBinaryFacet = 50;
 
 bool isEmf(const std::uint8_t* head, std::size_t size) {
-  return size >= platform::kEmfHeaderMinimumSize && readU32(head) == kEmrHeader &&
-         readU32(head + 4) >= platform::kEmfHeaderMinimumSize &&
-         readU32(head + kEmfSignatureOffset) == platform::kEmfSignature;
+  return size >= platform::kEmfHeaderMinimumSize && loadU32(head) == platform::emf::kEmrHeader &&
+         loadU32(head + 4) >= platform::kEmfHeaderMinimumSize &&
+         loadU32(head + kEmfSignatureOffset) == platform::kEmfSignature;
 }
 
 bool hasDrawingMagic(const std::uint8_t* head, std::size_t size) {
-  return size >= 8 && std::memcmp(head, kDrawingMagic, 4) == 0;
+  return size >= 8 && std::memcmp(head, format::kMagicBytes, 4) == 0;
 }
 
 bool isWmf(const std::uint8_t* head, std::size_t size) {
-  if (size >= 4 && readU32(head) == metafile::kPlaceableKey) return true;
+  if (size >= 4 && loadU32(head) == metafile::kPlaceableKey) return true;
   if (size < 6) return false;
-  const std::uint16_t type = readU16(head);
-  const std::uint16_t version = readU16(head + 4);
+  const std::uint16_t type = loadU16(head);
+  const std::uint16_t version = loadU16(head + 4);
   return (type == 1 || type == 2) && (version == 0x0100 || version == 0x0300);
 }
 
@@ -117,7 +115,7 @@ bool isAsciiStl(const std::uint8_t* head, std::size_t size, std::uint64_t fileSi
 
 bool isBinaryStl(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize) {
   if (size < kStlBinaryHeader) return false;
-  const std::int32_t count = readI32(head + 80);
+  const std::int32_t count = loadI32(head + 80);
   const std::uint64_t facets = count > 0 ? static_cast<std::uint64_t>(count) : 0;
   return fileSize == kStlBinaryHeader + kStlBinaryFacet * facets;
 }
@@ -129,21 +127,21 @@ Sniffed sniffKind(const std::uint8_t* head, std::size_t headSize, std::uint64_t 
   if (fileSize == 0) return {InputKind::Unknown, "the file is empty"};
   if (isEmf(head, headSize)) return {InputKind::Emf, {}};
   if (hasDrawingMagic(head, headSize)) {
-    const std::int32_t word = readI32(head + 4);
-    if (word == kGlyphFileWord) return {InputKind::Glyph, {}};
-    if (word == kDrawingFileWord) return {InputKind::Unknown, "a VARNO drawing already, not a foreign file"};
+    const std::int32_t word = loadI32(head + format::header::kWord1Offset);
+    if (word == format::kGlyphFileWord1) return {InputKind::Glyph, {}};
+    if (word == format::kDrawingWord1) return {InputKind::Unknown, "a VARNO drawing already, not a foreign file"};
     return {InputKind::Unknown, "the drawing magic \"ONRV\" with word 1 neither 1 (drawing) nor 100 (glyph file)"};
   }
-  if (headSize >= 4 && readU32(head) == metafile::kPlaceableKey) return {InputKind::Wmf, {}};
+  if (headSize >= 4 && loadU32(head) == metafile::kPlaceableKey) return {InputKind::Wmf, {}};
   if (isIges(head, headSize)) return {InputKind::Iges, {}};
   if (isAsciiStl(head, headSize, fileSize) || isBinaryStl(head, headSize, fileSize)) return {InputKind::Stl, {}};
   if (isWmf(head, headSize)) return {InputKind::Wmf, {}};
-  if (headSize >= 6 && (readU16(head) == 1 || readU16(head) == 2) && readU16(head + 2) == 9) {
+  if (headSize >= 6 && (loadU16(head) == 1 || loadU16(head) == 2) && loadU16(head + 2) == 9) {
     char words[160];
     std::snprintf(words, sizeof words,
                   "a Windows metafile header (type %u, header size 9) but its version 0x%04X is neither 0x0100 nor "
                   "0x0300",
-                  static_cast<unsigned>(readU16(head)), static_cast<unsigned>(readU16(head + 4)));
+                  static_cast<unsigned>(loadU16(head)), static_cast<unsigned>(loadU16(head + 4)));
     return {InputKind::Unknown, words};
   }
   std::size_t blanks = 0;
