@@ -12,21 +12,22 @@ using platform::EnhancedMetafile;
 using format::loadU16;
 using format::loadU32;
 
-void runTwoPasses(const platform::EmfRecordSource& metafile, MetafileTranslator& translator,
-                  FlatWriter& writer) {
+std::int32_t runTwoPasses(const platform::EmfRecordSource& metafile, MetafileTranslator& translator,
+                          FlatWriter& writer) {
   const auto handler = [&translator](const platform::EmfRecord& record) {
     return translator.translateRecord(record);
   };
-  translator.pass = 1;
-  translator.firstPoint = true;
-  if (!metafile.enumerate(handler)) return;
-  translator.pass = 2;
+  translator.beginPass(Pass::Measure);
+  if (!metafile.enumerate(handler)) return 0;
+  translator.beginPass(Pass::Emit);
   writer.rollBack(writer.filePosition(), 0);
-  // Whether the second walk passed every record changes nothing: what it
-  // wrote stands.
+  // Whether the writing walk passed every record does not matter in itself
+  // (what it wrote stands); only a record the writer refused fails the run.
   static_cast<void>(metafile.enumerate(handler));
+  if (translator.failed()) return -1;
   // Records without EMR_EOF end the metafile all the same.
   translator.endOfRecords();
+  return 0;
 }
 
 namespace {
@@ -34,8 +35,7 @@ namespace {
 std::int32_t translate(const platform::EmfRecordSource* metafile, FlatWriter& writer) {
   if (metafile == nullptr) return -1;
   MetafileTranslator translator(writer);
-  runTwoPasses(*metafile, translator, writer);
-  return 0;
+  return runTwoPasses(*metafile, translator, writer);
 }
 
 }  // namespace

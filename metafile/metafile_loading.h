@@ -21,7 +21,8 @@
 //     shortfall (even a single byte) is refused.
 //
 // Both loaders return 0 once the metafile is open, -1 when it cannot be
-// opened, read or converted; nothing is written to the drawing on -1.
+// opened, read or converted, or when the writer refuses an element record
+// (the frame then leaves the empty drawing).
 #pragma once
 
 #include <cstddef>
@@ -36,9 +37,10 @@ namespace varno::metafile {
 inline constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 inline constexpr std::size_t kPlaceableHeaderSize = 22;
 
-// Pass 1 (measure) and, when every record of it was passed, pass 2 (write).
-void runTwoPasses(const platform::EmfRecordSource& metafile, MetafileTranslator& translator,
-                  converter::FlatWriter& writer);
+// The measuring walk and, when every record of it was passed, the writing
+// walk. 0, or -1 when the writer refused a record (the conversion failed).
+[[nodiscard]] std::int32_t runTwoPasses(const platform::EmfRecordSource& metafile, MetafileTranslator& translator,
+                                        converter::FlatWriter& writer);
 
 [[nodiscard]] std::int32_t loadEnhancedMetafile(const char* inputPath, converter::FlatWriter& writer);
 [[nodiscard]] std::int32_t loadWindowsMetafile(const char* inputPath, converter::FlatWriter& writer);

@@ -1,5 +1,6 @@
 #include "metafile/metafile_translator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -49,7 +50,7 @@ struct Box {
   std::int32_t left, top, right, bottom;
 };
 
-bool readBox(const platform::EmfRecord& record, Box& box) {
+[[nodiscard]] bool readBox(const platform::EmfRecord& record, Box& box) {
   if (record.size < 24) return false;
   box = {loadI32(record.data + 8), loadI32(record.data + 12), loadI32(record.data + 16), loadI32(record.data + 20)};
   return true;
@@ -61,7 +62,17 @@ constexpr std::int32_t kExtCreatePenStyles[8] = {0, 1, 1, 2, 2, 0, 0, 1};
 
 }  // namespace
 
+void MetafileTranslator::beginPass(Pass pass) {
+  pass_ = pass;
+  if (pass == Pass::Measure) firstPoint_ = true;
+}
+
+void MetafileTranslator::checkWritten(std::int32_t result) {
+  if (result < 0) failed_ = true;
+}
+
 int MetafileTranslator::translateRecord(const EmfRecord& record) {
+  if (failed_) return 0;
   switch (record.type) {
     case kEmrHeader:
       header(record);
@@ -92,24 +103,24 @@ int MetafileTranslator::translateRecord(const EmfRecord& record) {
       const double x = loadI32(record.data + 8);
       const double y = loadI32(record.data + 12);
       if (record.type == kEmrSetWindowExtEx) {
-        windowExtX = x;
-        windowExtY = y;
+        windowExtX_ = x;
+        windowExtY_ = y;
       } else if (record.type == kEmrSetWindowOrgEx) {
-        windowOrgX = x;
-        windowOrgY = y;
+        windowOrgX_ = x;
+        windowOrgY_ = y;
       } else if (record.type == kEmrSetViewportExtEx) {
-        viewportExtX = x;
-        viewportExtY = y;
+        viewportExtX_ = x;
+        viewportExtY_ = y;
       } else {
-        viewportOrgX = x;
-        viewportOrgY = y;
+        viewportOrgX_ = x;
+        viewportOrgY_ = y;
       }
       remap();
       break;
     }
     case kEmrSetMapMode:
       if (record.size < 12) break;
-      mapMode = loadI32(record.data + 8);
+      mapMode_ = loadI32(record.data + 8);
       remap();
       break;
     case kEmrMoveToEx:
@@ -125,78 +136,78 @@ int MetafileTranslator::translateRecord(const EmfRecord& record) {
       ellipse(record);
       break;
     case kEmrCloseFigure:
-      if (pass == 2) closeFigure();
+      if (pass_ == Pass::Emit) closeFigure();
       break;
     case kEmrCreatePen:
-      if (pass == 2) createPen(record, false);
+      if (pass_ == Pass::Emit) createPen(record, false);
       break;
     case kEmrExtCreatePen:
-      if (pass == 2) createPen(record, true);
+      if (pass_ == Pass::Emit) createPen(record, true);
       break;
     case kEmrBeginPath:
-      if (pass != 2) break;
-      if (pathStartCount >= 0 && pathEndCount >= 0) discardPath();
-      pathStartCount = writer_.elementCount();
-      pathEndCount = -1;
-      pathStartPosition = writer_.filePosition();
+      if (pass_ != Pass::Emit) break;
+      if (pathStartCount_ >= 0 && pathEndCount_ >= 0) discardPath();
+      pathStartCount_ = writer_.elementCount();
+      pathEndCount_ = -1;
+      pathStartPosition_ = writer_.filePosition();
       break;
     case kEmrEndPath:
-      if (pass == 2) pathEndCount = writer_.elementCount();
+      if (pass_ == Pass::Emit) pathEndCount_ = writer_.elementCount();
       break;
     case kEmrFillPath:
-      if (pass != 2) break;
-      if (pathStartCount >= 0) discardPath();
-      pathStartCount = -1;
-      pathEndCount = -1;
+      if (pass_ != Pass::Emit) break;
+      if (pathStartCount_ >= 0) discardPath();
+      pathStartCount_ = -1;
+      pathEndCount_ = -1;
       break;
     case kEmrStrokeAndFillPath:
     case kEmrStrokePath:
-      if (pass != 2) break;
-      pathStartCount = -1;
-      pathEndCount = -1;
+      if (pass_ != Pass::Emit) break;
+      pathStartCount_ = -1;
+      pathEndCount_ = -1;
       break;
     case kEmrEof:
-      if (pass == 2) endOfRecords();
+      if (pass_ == Pass::Emit) endOfRecords();
       break;
     default:
       break;  // everything else leaves the drawing as it is
   }
-  return 1;
+  return failed_ ? 0 : 1;
 }
 
 void MetafileTranslator::header(const EmfRecord& record) {
   if (record.size < platform::kEmfHeaderMinimumSize) return;
-  deviceWidth = loadI32(record.data + 72);
-  deviceHeight = loadI32(record.data + 76);
-  deviceWidthMm = loadI32(record.data + 80);
-  deviceHeightMm = loadI32(record.data + 84);
-  mapMode = kMmText;
-  windowExtX = windowExtY = 1.0;
-  viewportExtX = viewportExtY = 1.0;
-  windowOrgX = windowOrgY = 0.0;
-  viewportOrgX = viewportOrgY = 0.0;
+  deviceWidth_ = loadI32(record.data + 72);
+  deviceHeight_ = loadI32(record.data + 76);
+  deviceWidthMm_ = loadI32(record.data + 80);
+  deviceHeightMm_ = loadI32(record.data + 84);
+  mapMode_ = kMmText;
+  windowExtX_ = windowExtY_ = 1.0;
+  viewportExtX_ = viewportExtY_ = 1.0;
+  windowOrgX_ = windowOrgY_ = 0.0;
+  viewportOrgX_ = viewportOrgY_ = 0.0;
   // The mapping starts afresh too: when the device size cannot give one,
   // both passes map with the identity rather than with whatever the
   // records before left in force (for pass 2, the end of pass 1).
-  scaleX = scaleY = 1.0;
-  offsetX = offsetY = 0.0;
+  scaleX_ = scaleY_ = 1.0;
+  offsetX_ = offsetY_ = 0.0;
   remap();
 }
 
 void MetafileTranslator::remap() {
   const auto fixed = [this](double scale) {
-    scaleX = scaleY = scale;
-    offsetX = offsetY = 0.0;
+    scaleX_ = scaleY_ = scale;
+    offsetX_ = offsetY_ = 0.0;
   };
-  switch (mapMode) {
+  switch (mapMode_) {
     case kMmText: {
-      if (deviceWidth == 0.0 || deviceHeight == 0.0) return;
-      const double kx = deviceWidthMm / deviceWidth;
-      const double ky = deviceHeightMm / deviceHeight;
-      scaleX = kx;
-      offsetX = 0.0;
-      scaleY = pass == 2 ? -ky : ky;
-      offsetY = pass == 2 ? greatestY : 0.0;
+      if (deviceWidth_ == 0.0 || deviceHeight_ == 0.0) return;
+      const double kx = deviceWidthMm_ / deviceWidth_;
+      const double ky = deviceHeightMm_ / deviceHeight_;
+      scaleX_ = kx;
+      offsetX_ = 0.0;
+      scaleY_ = pass_ == Pass::Emit ? -ky : ky;
+      offsetY_ = pass_ == Pass::Emit ? greatestY_ : 0.0;
       return;
     }
     case kMmLoMetric:
@@ -216,24 +227,24 @@ void MetafileTranslator::remap() {
       return;
     case kMmIsotropic:
     case kMmAnisotropic: {
-      if (deviceWidth == 0.0 || deviceHeight == 0.0) return;
-      if (windowExtX == 0.0 || windowExtY == 0.0) return;
-      const double kx = deviceWidthMm / deviceWidth;
-      const double ky = deviceHeightMm / deviceHeight;
-      const double rx = viewportExtX / windowExtX;
-      const double ry = viewportExtY / windowExtY;
-      scaleX = rx * kx;
-      scaleY = ry * ky;
-      offsetX = (viewportOrgX - rx * windowOrgX) * kx;
-      offsetY = (viewportOrgY - ry * windowOrgY) * ky;
+      if (deviceWidth_ == 0.0 || deviceHeight_ == 0.0) return;
+      if (windowExtX_ == 0.0 || windowExtY_ == 0.0) return;
+      const double kx = deviceWidthMm_ / deviceWidth_;
+      const double ky = deviceHeightMm_ / deviceHeight_;
+      const double rx = viewportExtX_ / windowExtX_;
+      const double ry = viewportExtY_ / windowExtY_;
+      scaleX_ = rx * kx;
+      scaleY_ = ry * ky;
+      offsetX_ = (viewportOrgX_ - rx * windowOrgX_) * kx;
+      offsetY_ = (viewportOrgY_ - ry * windowOrgY_) * ky;
       // Window and viewport map onto device pixels, whose y axis runs
       // downward whatever the signs of the extents: a picture whose window
       // runs upward (negative y extent against a positive viewport) is as
       // upside down in device space as any other, so pass 2 flips every
       // mapping of these modes, as it does MM_TEXT.
-      if (pass == 2) {
-        scaleY = -scaleY;
-        offsetY = greatestY - offsetY;
+      if (pass_ == Pass::Emit) {
+        scaleY_ = -scaleY_;
+        offsetY_ = greatestY_ - offsetY_;
       }
       return;
     }
@@ -243,12 +254,12 @@ void MetafileTranslator::remap() {
 }
 
 void MetafileTranslator::measure(std::int32_t y) {
-  const double mappedY = y * scaleY + offsetY;
-  if (firstPoint) {
-    greatestY = mappedY;
-    firstPoint = false;
-  } else if (mappedY > greatestY) {
-    greatestY = mappedY;
+  const double mappedY = y * scaleY_ + offsetY_;
+  if (firstPoint_) {
+    greatestY_ = mappedY;
+    firstPoint_ = false;
+  } else if (mappedY > greatestY_) {
+    greatestY_ = mappedY;
   }
 }
 
@@ -256,16 +267,16 @@ template <std::size_t PointBytes>
 void MetafileTranslator::measureRun(const std::uint8_t* points, std::size_t count) {
   if (count == 0) return;
   std::size_t i = 0;
-  if (firstPoint) {
+  if (firstPoint_) {
     measure(pointAt<PointBytes>(points, 0).y);
     i = 1;
   }
-  double greatest = greatestY;
+  double greatest = greatestY_;
   for (; i < count; ++i) {
-    const double mappedY = pointAt<PointBytes>(points, i).y * scaleY + offsetY;
+    const double mappedY = pointAt<PointBytes>(points, i).y * scaleY_ + offsetY_;
     if (mappedY > greatest) greatest = mappedY;
   }
-  greatestY = greatest;
+  greatestY_ = greatest;
 }
 
 void MetafileTranslator::polyRecord(const EmfRecord& record) {
@@ -279,7 +290,7 @@ void MetafileTranslator::polyRecord(const EmfRecord& record) {
   }
   const std::uint8_t* points = record.data + kPolyPointsOffset;
 
-  if (pass == 1) {
+  if (pass_ == Pass::Measure) {
     if (pointBytes == 8) {
       measureRun<8>(points, static_cast<std::size_t>(count));
     } else {
@@ -307,7 +318,7 @@ void MetafileTranslator::polyRecord(const EmfRecord& record) {
       const bool bezier = record.type == kEmrPolyBezierTo || record.type == kEmrPolyBezierTo16;
       writeRun(bezier ? converter::kRecordBezier : converter::kRecordPolyline, true, points, count,
                pointBytes, false);
-      if (count > 0) currentPosition = logicalPoint(points, count - 1, pointBytes);
+      if (count > 0) currentPosition_ = logicalPoint(points, count - 1, pointBytes);
       break;
     }
     default:
@@ -333,7 +344,7 @@ void MetafileTranslator::polyPolyRecord(const EmfRecord& record) {
   if (room - 4 * static_cast<std::uint64_t>(polygons) < total * pointBytes) return;
   const std::uint8_t* points = counts + 4 * static_cast<std::size_t>(polygons);
 
-  if (pass == 1) {
+  if (pass_ == Pass::Measure) {
     if (pointBytes == 8) {
       measureRun<8>(points, static_cast<std::size_t>(total));
     } else {
@@ -354,33 +365,33 @@ void MetafileTranslator::polyPolyRecord(const EmfRecord& record) {
 void MetafileTranslator::moveTo(const EmfRecord& record) {
   if (record.size < 16) return;
   const LogicalPoint point{loadI32(record.data + 8), loadI32(record.data + 12)};
-  if (pass == 1) {
+  if (pass_ == Pass::Measure) {
     measure(point.y);
     return;
   }
-  currentPosition = point;
-  figureStart = point;
+  currentPosition_ = point;
+  figureStart_ = point;
 }
 
 void MetafileTranslator::lineTo(const EmfRecord& record) {
   if (record.size < 16) return;
   const LogicalPoint point{loadI32(record.data + 8), loadI32(record.data + 12)};
-  if (pass == 1) {
+  if (pass_ == Pass::Measure) {
     measure(point.y);
     return;
   }
-  const Point from = mapPoint(currentPosition.x, currentPosition.y);
+  const Point from = mapPoint(currentPosition_.x, currentPosition_.y);
   const Point to = mapPoint(point.x, point.y);
-  if (FlatWriter::pointDistance(from, to) >= kShortestLine) writeSegment(currentPosition, point);
-  currentPosition = point;
+  if (FlatWriter::pointDistance(from, to) >= kShortestLine) writeSegment(currentPosition_, point);
+  currentPosition_ = point;
 }
 
-void MetafileTranslator::closeFigure() { writeSegment(currentPosition, figureStart); }
+void MetafileTranslator::closeFigure() { writeSegment(currentPosition_, figureStart_); }
 
 void MetafileTranslator::rectangle(const EmfRecord& record) {
   Box r;
   if (!readBox(record, r)) return;
-  if (pass == 1) {
+  if (pass_ == Pass::Measure) {
     measure(r.top);
     measure(r.bottom);
     return;
@@ -393,14 +404,13 @@ void MetafileTranslator::rectangle(const EmfRecord& record) {
     data[3 * i + 1] = corners[i].y;
     data[3 * i + 2] = 0.0;
   }
-  // A refused record fails the run in the frame (the writer remembers it).
-  static_cast<void>(writer_.writeElement(converter::kRecordPolyline, 5, data));
+  checkWritten(writer_.writeElement(converter::kRecordPolyline, 5, data));
 }
 
 void MetafileTranslator::ellipse(const EmfRecord& record) {
   Box r;
   if (!readBox(record, r)) return;
-  if (pass == 1) {
+  if (pass_ == Pass::Measure) {
     measure(r.top);
     measure(r.bottom);
     return;
@@ -418,8 +428,7 @@ void MetafileTranslator::ellipse(const EmfRecord& record) {
                            0.0, 1.0, 0.0, 0.0,                   //
                            0.0, 0.0, 1.0, 0.0,                   //
                            0.0, 0.0, 0.0, 1.0};
-  // A refused record fails the run in the frame (the writer remembers it).
-  static_cast<void>(writer_.writeElement(converter::kRecordArc, 0, data));
+  checkWritten(writer_.writeElement(converter::kRecordArc, 0, data));
 }
 
 void MetafileTranslator::createPen(const EmfRecord& record, bool extended) {
@@ -440,18 +449,18 @@ void MetafileTranslator::createPen(const EmfRecord& record, bool extended) {
   pen.lineStyle = style < 8 ? styles[style] : converter::kLineSolid;
   // A mirrored mapping (negative scale x) must not make every pen the
   // thinnest: the width is a length, taken through the scale's magnitude.
-  pen.widthIndex = FlatWriter::penWidthIndex(static_cast<double>(width) * std::fabs(scaleX));
+  pen.widthIndex = FlatWriter::penWidthIndex(static_cast<double>(width) * std::fabs(scaleX_));
   pen.colourIndex = FlatWriter::nearestColour(colour);
   writer_.setPen(pen);
 }
 
 void MetafileTranslator::endOfRecords() {
-  if (pathStartCount >= 0 && pathEndCount >= 0) discardPath();
-  pathStartCount = -1;
-  pathEndCount = -1;
+  if (pathStartCount_ >= 0 && pathEndCount_ >= 0) discardPath();
+  pathStartCount_ = -1;
+  pathEndCount_ = -1;
 }
 
-void MetafileTranslator::discardPath() { writer_.rollBack(pathStartPosition, pathStartCount); }
+void MetafileTranslator::discardPath() { writer_.rollBack(pathStartPosition_, pathStartCount_); }
 
 void MetafileTranslator::writeRun(std::int32_t kind, bool leadingCurrent,
                                   const std::uint8_t* points, std::int32_t count,
@@ -459,24 +468,35 @@ void MetafileTranslator::writeRun(std::int32_t kind, bool leadingCurrent,
   const std::int64_t total =
       std::int64_t{count} + (leadingCurrent ? 1 : 0) + (closing && count > 0 ? 1 : 0);
   const std::int64_t length = format::pointListRecordLength(total);
-  if (length > std::numeric_limits<std::int32_t>::max()) return;  // no drawing record holds it
-  if (writer_.beginRecord(kind, static_cast<std::int32_t>(length), writer_.currentPenStyle()) < 0) {
+  if (length > std::numeric_limits<std::int32_t>::max() ||  // no drawing record holds it
+      writer_.beginRecord(kind, static_cast<std::int32_t>(length), writer_.currentPenStyle()) < 0) {
+    failed_ = true;
     return;
   }
   writer_.putInt32(static_cast<std::int32_t>(total));
 
+  // The points go straight into the writer's buffer, at most kRunBytes of
+  // them at a time (a room of the size that is left, so a short record
+  // flushes the buffer only when it is nearly full).
+  constexpr std::size_t kRunBytes = 24 * 2730;  // 64 KiB of whole points
+  std::uint64_t left = 24 * static_cast<std::uint64_t>(total);
+  std::size_t room = 0;
   std::size_t used = 0;
+  std::uint8_t* out = nullptr;
   const auto put = [&](const Point& p) {
-    storeDouble(chunk_ + used, p.x);
-    storeDouble(chunk_ + used + 8, p.y);
-    storeDouble(chunk_ + used + 16, 0.0);
-    used += 24;
-    if (used == sizeof chunk_) {
-      writer_.putBytes(chunk_, used);
+    if (used == room) {
+      writer_.append(used);
+      room = static_cast<std::size_t>(std::min<std::uint64_t>(left, kRunBytes));
+      out = writer_.reserve(room);
+      left -= room;
       used = 0;
     }
+    storeDouble(out + used, p.x);
+    storeDouble(out + used + 8, p.y);
+    storeDouble(out + used + 16, 0.0);
+    used += 24;
   };
-  if (leadingCurrent) put(mapPoint(currentPosition.x, currentPosition.y));
+  if (leadingCurrent) put(mapPoint(currentPosition_.x, currentPosition_.y));
   Point first;
   const auto runPoints = [&](auto width) {
     constexpr std::size_t kWidth = decltype(width)::value;
@@ -493,7 +513,7 @@ void MetafileTranslator::writeRun(std::int32_t kind, bool leadingCurrent,
     runPoints(std::integral_constant<std::size_t, 4>{});
   }
   if (closing && count > 0) put(Point{first.x, first.y, 0.0});
-  if (used > 0) writer_.putBytes(chunk_, used);
+  writer_.append(used);
   writer_.endRecord();
 }
 
@@ -501,8 +521,7 @@ void MetafileTranslator::writeSegment(const LogicalPoint& from, const LogicalPoi
   const Point a = mapPoint(from.x, from.y);
   const Point b = mapPoint(to.x, to.y);
   const double data[6] = {a.x, a.y, 0.0, b.x, b.y, 0.0};
-  // A refused record fails the run in the frame (the writer remembers it).
-  static_cast<void>(writer_.writeElement(converter::kRecordPolyline, 2, data));
+  checkWritten(writer_.writeElement(converter::kRecordPolyline, 2, data));
 }
 
 }  // namespace varno::metafile

@@ -1,9 +1,11 @@
 // Translation of enhanced-metafile records (MS-EMF) into drawing element
 // records, in two passes over the same record stream:
-//   pass 1 measures the greatest mapped Y of every point the shapes use;
-//   pass 2 writes one element record per shape through the FlatWriter,
-//          flipping y so that a picture drawn downward comes out upright
-//          with its lowest point on the x axis.
+//   Pass::Measure (pass 1) measures the greatest mapped Y of every point the
+//          shapes use;
+//   Pass::Emit (pass 2) writes one element record per shape through the
+//          FlatWriter, flipping y so that a picture drawn downward comes out
+//          upright with its lowest point on the x axis. The first record
+//          that the writer refuses ends the translation as failed.
 //
 // Mapping from logical units to millimetres, computed afresh after
 // EMR_HEADER, EMR_SETMAPMODE and the window and viewport records:
@@ -52,46 +54,37 @@ struct LogicalPoint {
   std::int32_t y = 0;
 };
 
+// The two walks over the records: the first measures, the second writes.
+enum class Pass { Measure, Emit };
+
 class MetafileTranslator {
  public:
   explicit MetafileTranslator(converter::FlatWriter& writer) : writer_(writer) {}
   MetafileTranslator(const MetafileTranslator&) = delete;
   MetafileTranslator& operator=(const MetafileTranslator&) = delete;
 
-  // The handler of both enumerations. Always returns nonzero.
-  int translateRecord(const platform::EmfRecord& record);
+  // Called by the loading before each walk. Measure also starts the
+  // measuring afresh (the first point measured sets the greatest Y); the
+  // rest of the state carries over from one walk to the next.
+  void beginPass(Pass pass);
 
-  // The end of the metafile in pass 2 (EMR_EOF, or the end of records that
-  // lack it): a path that was ended but neither stroked nor filled is
-  // discarded. A second call changes nothing.
+  // The handler of both enumerations: nonzero to go on. Zero once a record
+  // could not be written (failed()), which ends the enumeration.
+  [[nodiscard]] int translateRecord(const platform::EmfRecord& record);
+
+  // The end of the metafile in the writing walk (EMR_EOF, or the end of
+  // records that lack it): a path that was ended but neither stroked nor
+  // filled is discarded. A second call changes nothing.
   void endOfRecords();
+
+  // True once the writer refused an element record: the conversion has
+  // failed and must end with -1.
+  bool failed() const { return failed_; }
 
   // Maps a logical point with the mapping in force.
   converter::Point mapPoint(std::int32_t x, std::int32_t y) const {
-    return {x * scaleX + offsetX, y * scaleY + offsetY, 0.0};
+    return {x * scaleX_ + offsetX_, y * scaleY_ + offsetY_, 0.0};
   }
-
-  // --- State kept between records and passes (set by the loading). ---
-  std::int32_t pass = 1;   // 1 measure, 2 emit
-  bool firstPoint = true;  // set until the first point is measured
-  double greatestY = 0.0;
-
-  double deviceWidth = 1280.0, deviceHeight = 1024.0;  // pixels
-  double deviceWidthMm = 320.0, deviceHeightMm = 240.0;
-  std::int32_t mapMode = 1;
-  double windowExtX = 1.0, windowExtY = 1.0;
-  double windowOrgX = 0.0, windowOrgY = 0.0;
-  double viewportExtX = 1.0, viewportExtY = 1.0;
-  double viewportOrgX = 0.0, viewportOrgY = 0.0;
-  double scaleX = 1.0, scaleY = 1.0;
-  double offsetX = 0.0, offsetY = 0.0;
-
-  LogicalPoint currentPosition;
-  LogicalPoint figureStart;
-
-  std::int32_t pathStartCount = -1;
-  std::int32_t pathEndCount = -1;
-  std::int32_t pathStartPosition = 0;
 
  private:
   void header(const platform::EmfRecord& record);
@@ -108,21 +101,43 @@ class MetafileTranslator {
   void createPen(const platform::EmfRecord& record, bool extended);
   void discardPath();
 
-  // Pass 2: one kind-2 or kind-3 record of the points, streamed to the
-  // writer: the current position first when leadingCurrent, then count
-  // points of width pointBytes (8: int32 x, y; 4: int16 x, y) from points,
-  // then the first of them again when closing.
+  // Writing walk: one kind-2 or kind-3 record of the points, stored
+  // straight into the writer's buffer: the current position first when
+  // leadingCurrent, then count points of width pointBytes (8: int32 x, y;
+  // 4: int16 x, y) from points, then the first of them again when closing.
   void writeRun(std::int32_t kind, bool leadingCurrent, const std::uint8_t* points,
                 std::int32_t count, std::size_t pointBytes, bool closing);
   void writeSegment(const LogicalPoint& from, const LogicalPoint& to);
+  // Records a refused element record (a negative writer result).
+  void checkWritten(std::int32_t result);
 
   template <std::size_t PointBytes>
   void measureRun(const std::uint8_t* points, std::size_t count);
 
   converter::FlatWriter& writer_;
-  // Points on their way to the writer, already in the file's byte order.
-  static constexpr std::size_t kChunkPoints = 1024;
-  std::uint8_t chunk_[24 * kChunkPoints] = {};
+  bool failed_ = false;
+
+  // --- State kept between records and walks. ---
+  Pass pass_ = Pass::Measure;
+  bool firstPoint_ = true;  // set until the first point is measured
+  double greatestY_ = 0.0;  // greatest mapped Y of the measuring walk
+
+  double deviceWidth_ = 1280.0, deviceHeight_ = 1024.0;  // pixels
+  double deviceWidthMm_ = 320.0, deviceHeightMm_ = 240.0;
+  std::int32_t mapMode_ = kMmText;
+  double windowExtX_ = 1.0, windowExtY_ = 1.0;
+  double windowOrgX_ = 0.0, windowOrgY_ = 0.0;
+  double viewportExtX_ = 1.0, viewportExtY_ = 1.0;
+  double viewportOrgX_ = 0.0, viewportOrgY_ = 0.0;
+  double scaleX_ = 1.0, scaleY_ = 1.0;
+  double offsetX_ = 0.0, offsetY_ = 0.0;
+
+  LogicalPoint currentPosition_;
+  LogicalPoint figureStart_;
+
+  std::int32_t pathStartCount_ = -1;  // element count when the open path began; -1: none
+  std::int32_t pathEndCount_ = -1;    // element count when it was ended; -1: not ended
+  std::int32_t pathStartPosition_ = 0;
 };
 
 }  // namespace varno::metafile

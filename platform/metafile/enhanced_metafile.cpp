@@ -41,7 +41,7 @@ namespace {
 
 // The rest of an open file, whatever it is (a pipe is read once, so its
 // bytes are never asked for a second time).
-bool readOpenFile(int descriptor, const struct stat& info, std::unique_ptr<std::uint8_t[]>& out,
+[[nodiscard]] bool readOpenFile(int descriptor, const struct stat& info, std::unique_ptr<std::uint8_t[]>& out,
                   std::size_t& size) {
   // A regular file fits the buffer with one byte to spare, so the read that
   // finds its end needs no second buffer; anything else (a pipe) grows it.

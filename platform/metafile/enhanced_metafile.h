@@ -54,14 +54,14 @@ class EnhancedMetafile final : public EmfRecordSource {
   // Maps the file at path read-only (a file that cannot be mapped, a pipe,
   // is read with one read); nullptr when it cannot be read or is not an
   // enhanced metafile.
-  static std::unique_ptr<EnhancedMetafile> openFile(const char* path);
+  [[nodiscard]] static std::unique_ptr<EnhancedMetafile> openFile(const char* path);
 
   // Takes over bytes already in memory (a conversion result, a test input).
-  static std::unique_ptr<EnhancedMetafile> fromBuffer(std::vector<std::uint8_t> bytes);
+  [[nodiscard]] static std::unique_ptr<EnhancedMetafile> fromBuffer(std::vector<std::uint8_t> bytes);
 
   // Uses bytes that the caller keeps alive and unchanged for the lifetime of
   // the returned object; no copy is made (fuzz targets).
-  static std::unique_ptr<EnhancedMetafile> view(const std::uint8_t* data, std::size_t size);
+  [[nodiscard]] static std::unique_ptr<EnhancedMetafile> view(const std::uint8_t* data, std::size_t size);
 
   EnhancedMetafile(const EnhancedMetafile&) = delete;
   EnhancedMetafile& operator=(const EnhancedMetafile&) = delete;

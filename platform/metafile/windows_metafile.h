@@ -104,8 +104,8 @@ class WindowsMetafile final : public EmfRecordSource {
   // declared size) reads as zeros. The bits are borrowed: they must stay
   // alive and unchanged while the returned object is used. nullptr when
   // the bits are refused (shorter than the header, a broken record).
-  static std::unique_ptr<WindowsMetafile> open(const std::uint8_t* bits, std::size_t size,
-                                               std::size_t present);
+  [[nodiscard]] static std::unique_ptr<WindowsMetafile> open(const std::uint8_t* bits,
+                                                             std::size_t size, std::size_t present);
 
   WindowsMetafile(const WindowsMetafile&) = delete;
   WindowsMetafile& operator=(const WindowsMetafile&) = delete;
@@ -122,7 +122,7 @@ class WindowsMetafile final : public EmfRecordSource {
       : bits_(bits), size_(size), present_(present) {}
   // One walk over the records; false at a broken record or when the handler
   // stops.
-  bool convert(const EmfRecordHandler& handler) const;
+  [[nodiscard]] bool convert(const EmfRecordHandler& handler) const;
 
   const std::uint8_t* bits_;
   std::size_t size_;

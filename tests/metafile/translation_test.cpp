@@ -458,6 +458,31 @@ TEST(MetafileBytes, ElementSectionIsExact) {
   EXPECT_EQ(format::loadI32(out.bytes.data() + 148 + 60), 3);
 }
 
+// A record that the writer refuses (here: it would pass the format's offset
+// range) ends the translation there, and the loading fails; a later record
+// small enough to fit is not written.
+TEST(MetafileBytes, RefusedRecordEndsTheTranslation) {
+  std::vector<Xy> fifty;
+  for (std::int32_t i = 0; i < 50; ++i) fifty.emplace_back(i, i);
+  EmfWriter emf;
+  emf.mapMode(3).rectangle(0, 0, 10, 10).poly(kEmrPolyline16, fifty).poly(kEmrPolyline16, {{0, 0}, {1, 1}});
+  WmfWriter wmf;
+  wmf.mapMode(3).rectangle(0, 0, 10, 10).polyline(fifty).polyline({{0, 0}, {1, 1}});
+  const std::vector<std::uint8_t> inputs[2] = {emf.eof().bytes(), wmf.bytes()};
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind == 0 ? "enhanced metafile" : "Windows metafile");
+    converter::NullSink sink;
+    converter::FlatWriter writer(sink);
+    writer.rollBack(INT32_MAX - 1000, 0);  // room for the rectangle (236 bytes), not the polyline (1316)
+    const std::vector<std::uint8_t>& in = inputs[kind];
+    const std::int32_t result = kind == 0 ? loadEnhancedMetafileBytes(in.data(), in.size(), writer)
+                                          : loadWindowsMetafileBytes(in.data(), in.size(), writer);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(writer.elementCount(), 1);
+    EXPECT_TRUE(writer.sizeLimitPassed());
+  }
+}
+
 TEST(MetafileBytes, NothingDrawableGivesAnEmptyDrawing) {
   EmfWriter emf;
   emf.mapMode(8).windowExt(10, 10).createPen(1, 1, 0xFF).record(37, {1}).eof();
