@@ -4,18 +4,29 @@
 
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <IGESBasic_SingularSubfigure.hxx>
+#include <IGESBasic_SubfigureDef.hxx>
+#include <IGESData_HArray1OfIGESEntity.hxx>
 #include <IGESData_IGESEntity.hxx>
 #include <IGESData_IGESModel.hxx>
 #include <IGESData_ColorEntity.hxx>
 #include <IGESData_LevelListEntity.hxx>
 #include <IGESGraph_Color.hxx>
 #include <TCollection_HAsciiString.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopoDS_Face.hxx>
 
 #include "iges/import_driver.h"
 #include "iges_shapes.h"
@@ -293,6 +304,58 @@ TEST(IgesProgram, ConvertsAFileAndPrintsOnlyItsOwnLines) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/p1.vno"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/p1.log"));
   EXPECT_FALSE(std::filesystem::exists(folder.substr(0, folder.size() - 6) + "/my.log"));
+}
+
+// A drawing that would pass 2^31 bytes cannot be saved, as its offsets are
+// int32: exit 3 with the save message, and a log without the count line.
+// One bicubic surface of 400 × 400 poles (about 9 MB of records with its
+// boundary) placed by 240 subfigure instances; the run writes about 2 GiB
+// and holds about as much in memory, so it runs only on request.
+TEST(IgesProgram, DrawingBeyondTheOffsetRangeIsASaveFailure) {
+  if (std::getenv("VARNO_LARGE_TESTS") == nullptr) {
+    GTEST_SKIP() << "writes about 2 GiB; set VARNO_LARGE_TESTS=1 to run it";
+  }
+  constexpr int kPoles = 400;
+  constexpr int kInstances = 240;
+  TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
+  for (int i = 1; i <= kPoles; ++i) {
+    for (int j = 1; j <= kPoles; ++j) poles(i, j) = gp_Pnt(i, j, (i * j) % 7);
+  }
+  TColStd_Array1OfReal knots(1, kPoles - 2);
+  TColStd_Array1OfInteger multiplicities(1, kPoles - 2);
+  for (int i = 1; i <= kPoles - 2; ++i) {
+    knots(i) = i;
+    multiplicities(i) = 1;
+  }
+  multiplicities(1) = multiplicities(kPoles - 2) = 4;
+  const TopoDS_Face face = BRepBuilderAPI_MakeFace(
+      new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3), 1e-7).Face();
+
+  const std::string folder = freshFolder("program_beyond_offsets");
+  writeIges(folder + "/in.igs", {face}, false, [](const Handle(IGESData_IGESModel)& model) {
+    Handle(IGESData_HArray1OfIGESEntity) members =
+        new IGESData_HArray1OfIGESEntity(1, model->NbEntities());
+    for (int i = 1; i <= model->NbEntities(); ++i) members->SetValue(i, model->Entity(i));
+    Handle(IGESBasic_SubfigureDef) definition = new IGESBasic_SubfigureDef;
+    definition->Init(0, new TCollection_HAsciiString("surface"), members);
+    model->AddEntity(definition);
+    for (int k = 0; k < kInstances; ++k) {
+      Handle(IGESBasic_SingularSubfigure) instance = new IGESBasic_SingularSubfigure;
+      instance->Init(definition, gp_XYZ(0, 0, 10.0 * k), Standard_False, 1.0);
+      model->AddEntity(instance);
+    }
+  });
+  const std::string output = folder + "/out.vno";
+  const ProgramRun run = runProgram(folder + "/in.igs " + output);
+  std::error_code error;
+  const std::uintmax_t written = std::filesystem::file_size(output, error);
+  std::filesystem::remove(output, error);
+  EXPECT_EQ(run.exitCode, kExitSaveFailed);
+  EXPECT_GT(written, std::uintmax_t{1} << 31) << "the drawing did not reach the limit";
+  EXPECT_NE(run.output.find("\nError: unable to save file <" + output + ">\n"), std::string::npos);
+  const std::vector<std::string> log = splitLines(readText(folder + "/out.log"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().rfind("Entity ", 0), 0u) << log.back();
 }
 
 TEST(IgesRun, FailuresExitWithTheirCodeAndMessages) {
