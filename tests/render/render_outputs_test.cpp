@@ -9,6 +9,7 @@
 #endif
 
 #include "model/reader/drawing_reader.h"
+#include "tools/render/svg_canvas.h"
 #include "tests/render/test_drawing.h"
 
 namespace varno::render::testing {
@@ -128,11 +129,13 @@ TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
   d.style.parentGroup = -1;
   d.group({11});  // 12
   d.polyline({{0, 0, 0}, {1, 1, 0}});  // 13, outside every group
-  Svg svg(readFile(renderTo(dir, d, "d.svg")));
+  Svg svg(readFile(renderTo(dir, d, "d.svg", {"--fit", "extents"})));
   ASSERT_TRUE(svg.ok());
   EXPECT_EQ(Svg::name(svg.root()), "svg");
-  EXPECT_EQ(Svg::attr(svg.root(), "width"), "1600");
+  // The page in pixels, shown at 96 pixels per inch.
   EXPECT_EQ(Svg::attr(svg.root(), "viewBox"), "0 0 1600 1600");
+  EXPECT_EQ(Svg::attr(svg.root(), "width"), "423.33mm");
+  EXPECT_EQ(Svg::attr(svg.root(), "height"), "423.33mm");
 
   const std::map<std::string, std::pair<std::string, std::string>> expected = {
       {"r0", {"path", "point"}},         {"r1", {"path", "polyline"}},     {"r2", {"path", "bezier"}},
@@ -145,6 +148,10 @@ TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
     ASSERT_NE(n, nullptr) << id;
     EXPECT_EQ(Svg::name(n), want.first) << id;
     EXPECT_EQ(Svg::attr(n, "class"), want.second) << id;
+    EXPECT_EQ("r" + Svg::attr(n, "data-seq"), id);
+    xmlNode* title = xmlFirstElementChild(n);
+    ASSERT_NE(title, nullptr) << id;
+    EXPECT_EQ(Svg::name(title), "title") << id;
     if (want.first == "path") {
       EXPECT_EQ(Svg::attr(n, "stroke"), "#ff0000") << id;
     }
@@ -159,9 +166,12 @@ TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
   EXPECT_EQ(std::count(facetPath.begin(), facetPath.end(), 'Z'), 1) << facetPath;
   const std::string pointPath = Svg::attr(svg.byId("r0"), "d");
   EXPECT_EQ(std::count(pointPath.begin(), pointPath.end(), 'M'), 2) << pointPath;
-  // Text: escaped content, position and height on the page.
+  // Titles name the record's kind and number.
+  EXPECT_EQ(Svg::content(xmlFirstElementChild(svg.byId("r2"))), "record 2: B\xC3\xA9zier curve");
+  EXPECT_EQ(Svg::content(xmlFirstElementChild(svg.byId("r12"))), "record 12: group");
+  // Text: escaped content (after its title), position and height on the page.
   xmlNode* text = svg.byId("r4");
-  EXPECT_EQ(Svg::content(text), "A & <b> \xC3\xA9");
+  EXPECT_EQ(Svg::content(xmlGetLastChild(text)), "A & <b> \xC3\xA9");
   EXPECT_EQ(Svg::attr(text, "x"), "184.62");  // (10 + 2) * 1600 / 104
   EXPECT_EQ(Svg::attr(text, "y"), "1415.38");
   EXPECT_EQ(Svg::attr(text, "font-size"), "76.92");
@@ -172,7 +182,7 @@ TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
   EXPECT_EQ(Svg::ancestors(svg.byId("r10")), (Ids{"r11", "r12", "layer-0", ""}));
   EXPECT_EQ(Svg::ancestors(svg.byId("r13")), (Ids{"layer-0", ""}));
   EXPECT_EQ(Svg::ancestors(svg.byId("r1")), (Ids{"layer-0", ""}));
-  EXPECT_EQ(xmlFirstElementChild(svg.byId("r8")), nullptr);  // members did not name it
+  EXPECT_EQ(xmlChildElementCount(svg.byId("r8")), 1u);  // its title: members did not name it
 
   // The eight layers of the flat layout, named; the records in the first.
   const char* layerNames[] = {"Dessin", "Texte", "Cote", "Hachure", "plan 1", "plan 2", "plan 3", "plan 4"};
@@ -200,45 +210,114 @@ TEST(RenderSvg, StrokeWidthForEveryPenAndDashesForLineStyles) {
     d.style.lineStyle = style;
     d.polyline({{0, 0, 0}, {100, 0, 0}});
   }
-  Svg svg(readFile(renderTo(dir, d, "d.svg")));
-  ASSERT_TRUE(svg.ok());
-  const double scale = 1600.0 / 104.0;
-  for (int i = 0; i < 10; ++i) {
-    SCOPED_TRACE(pens[i]);
-    xmlNode* n = svg.byId("r" + std::to_string(i));
-    ASSERT_NE(n, nullptr);
-    const double want = i < 8 ? pens[i] * scale : 1.0;  // no usable pen: one pixel
-    EXPECT_NEAR(std::stod(Svg::attr(n, "stroke-width")), want, 0.01);
-    EXPECT_EQ(Svg::attr(n, "stroke-dasharray"), "");
+  for (const char* lines : {"pen", "hairline", ""}) {  // a 2-D drawing keeps its pens by default
+    SCOPED_TRACE(lines);
+    std::vector<std::string> options;
+    if (*lines) options = {"--lines", lines};
+    Svg svg(readFile(renderTo(dir, d, "d.svg", options)));
+    ASSERT_TRUE(svg.ok());
+    const double scale = 1600.0 / 104.0;
+    const bool hairline = std::string(lines) == "hairline";
+    for (int i = 0; i < 10; ++i) {
+      SCOPED_TRACE(pens[i]);
+      xmlNode* n = svg.byId("r" + std::to_string(i));
+      ASSERT_NE(n, nullptr);
+      const double want = i < 8 && !hairline ? pens[i] * scale : 1.0;  // no usable pen: one pixel
+      EXPECT_NEAR(std::stod(Svg::attr(n, "stroke-width")), want, 0.01);
+      EXPECT_EQ(Svg::attr(n, "stroke-dasharray"), "");
+    }
+    const std::string dashed = Svg::attr(svg.byId("r11"), "stroke-dasharray");
+    const std::string dashDot = Svg::attr(svg.byId("r12"), "stroke-dasharray");
+    EXPECT_EQ(std::count(dashed.begin(), dashed.end(), ' '), 1) << dashed;
+    EXPECT_EQ(std::count(dashDot.begin(), dashDot.end(), ' '), 3) << dashDot;
+    EXPECT_EQ(Svg::attr(svg.byId("r10"), "stroke-dasharray"), "");
   }
-  const std::string dashed = Svg::attr(svg.byId("r11"), "stroke-dasharray");
-  const std::string dashDot = Svg::attr(svg.byId("r12"), "stroke-dasharray");
-  EXPECT_EQ(std::count(dashed.begin(), dashed.end(), ' '), 1) << dashed;
-  EXPECT_EQ(std::count(dashDot.begin(), dashDot.end(), ' '), 3) << dashDot;
-  EXPECT_EQ(Svg::attr(svg.byId("r10"), "stroke-dasharray"), "");
 }
 
-// Shaded facets: the facet set is a group of one filled, outlined path per
-// facet.
-TEST(RenderSvg, ShadedFacetsAreFilledPathsInTheRecordsGroup) {
+// Shaded facets: the facet set is a group of filled, outlined paths, far
+// facets first whatever their order in the file; facets of one shade that
+// follow each other share a path.
+TEST(RenderSvg, ShadedFacetsAreFilledPathsFarOnesFirst) {
   TempDir dir;
   TestDrawing d;
   d.style.colourIndex = converter::kColourBlue;
-  d.facets({{Point{10, 10, 0}, Point{90, 10, 0}, Point{10, 90, 0}}, {Point{90, 10, 0}, Point{90, 90, 0}, Point{10, 90, 0}}});
-  Svg svg(readFile(renderTo(dir, d, "d.svg", {"--shade"})));
+  d.facets({{Point{10, 10, 50}, Point{90, 10, 50}, Point{10, 90, 90}},    // near, tilted: its own shade
+            {Point{10, 10, 0}, Point{90, 10, 0}, Point{10, 90, 0}},       // far and flat
+            {Point{90, 10, 10}, Point{90, 90, 10}, Point{10, 90, 10}}});  // nearer and flat
+  Svg svg(readFile(renderTo(dir, d, "d.svg", {"--view", "top", "--fit", "extents"})));
   ASSERT_TRUE(svg.ok());
   xmlNode* set = svg.byId("r0");
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(Svg::name(set), "g");
   EXPECT_EQ(Svg::attr(set, "class"), "facet-set");
-  int paths = 0;
-  for (xmlNode* n = xmlFirstElementChild(set); n; n = xmlNextElementSibling(n)) {
-    ++paths;
-    EXPECT_EQ(Svg::name(n), "path");
-    EXPECT_EQ(Svg::attr(n, "fill"), "#d9d9ff");  // 15 % blue: facing the top view
-    EXPECT_EQ(Svg::attr(n, "stroke"), "#0000ff");
+  EXPECT_EQ(Svg::attr(set, "data-seq"), "0");
+  std::vector<xmlNode*> paths;
+  for (xmlNode* n = xmlFirstElementChild(set); n; n = xmlNextElementSibling(n))
+    if (Svg::name(n) == "path") paths.push_back(n);
+  ASSERT_EQ(paths.size(), 2u);
+  // The two flat ones, far first (x 10 and 90 are device x 184.62 and
+  // 1415.38), both turned the same way on the page; then the near tilted one.
+  EXPECT_EQ(Svg::attr(paths[0], "d"),
+            "M184.62 1415.38L184.62 184.62L1415.38 1415.38ZM1415.38 1415.38L184.62 184.62L1415.38 184.62Z");
+  EXPECT_EQ(Svg::attr(paths[0], "fill"), "#bcbcff");  // facing the top view: light 0.76
+  EXPECT_EQ(Svg::attr(paths[0], "stroke"), "#7d7dff");
+  EXPECT_EQ(Svg::attr(paths[0], "stroke-width"), "0.5");
+  const std::string near = Svg::attr(paths[1], "d");
+  EXPECT_EQ(std::count(near.begin(), near.end(), 'Z'), 1) << near;
+  EXPECT_NE(Svg::attr(paths[1], "fill"), Svg::attr(paths[0], "fill"));
+}
+
+// No attribute grows beyond 1 MB, however long a record: a 150,000-point
+// polyline and a 60,000-facet shaded mesh come as several elements, each
+// with the record's class and data-seq, the id on the first only, and
+// together holding every segment.
+TEST(RenderSvg, LongRecordsComeAsSeveralPathsOfBoundedSize) {
+  TempDir dir;
+  TestDrawing d;
+  std::vector<Point> points;
+  for (int i = 0; i < 150000; ++i) points.push_back({-1000.0 + i % 2000, std::sin(i * 0.01) * 1000, 0});
+  d.polyline(points);
+  std::vector<std::array<Point, 3>> triangles;
+  for (int i = 0; i < 60000; ++i) {
+    const double x = (i % 250) * 8.0 - 1000, y = (i / 250) * 8.0 - 1000, z = std::sin(i * 0.1) * 50;
+    triangles.push_back({Point{x, y, z}, Point{x + 8, y, z}, Point{x, y + 8, z + 5}});
   }
-  EXPECT_EQ(paths, 2);
+  d.facets(triangles);
+  Svg svg(readFile(renderTo(dir, d, "d.svg", {"--view", "iso", "--shade"})));
+  ASSERT_TRUE(svg.ok());
+  std::size_t largest = 0, lines = 0, facets = 0;
+  std::map<std::string, int> pieces;
+  for (xmlNode* n : svg.elements()) {
+    for (xmlAttr* a = n->properties; a; a = a->next) largest = std::max(largest, Svg::attr(n, reinterpret_cast<const char*>(a->name)).size());
+    if (Svg::name(n) != "path") continue;
+    const std::string cls = Svg::attr(n, "class"), path = Svg::attr(n, "d");
+    ++pieces[cls];
+    if (cls == "polyline") {
+      EXPECT_EQ(Svg::attr(n, "data-seq"), "0");
+      lines += static_cast<std::size_t>(std::count(path.begin(), path.end(), 'L'));
+    } else {
+      facets += static_cast<std::size_t>(std::count(path.begin(), path.end(), 'Z'));
+    }
+  }
+  EXPECT_LT(largest, 1u << 20);
+  EXPECT_GT(pieces["polyline"], 1);
+  EXPECT_GT(pieces["facet-set"], 1);
+  EXPECT_EQ(lines, points.size() - 1);
+  EXPECT_EQ(facets, triangles.size());
+  EXPECT_EQ(Svg::attr(svg.byId("r0"), "class"), "polyline");
+  EXPECT_EQ(Svg::attr(svg.byId("r1"), "data-seq"), "1");
+}
+
+TEST(RenderSvg, NumbersWithTwoDecimals) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},          {-0.0, "0"},        {-0.004, "0"},     {0.005, "0.01"},   {1.5, "1.5"},
+      {1.25, "1.25"},      {-2.5, "-2.5"},     {184.615, "184.62"}, {999.999, "1000"}, {116384, "116384"},
+      {-100000.129, "-100000.13"}, {NAN, "0"}, {INFINITY, "0"},   {1e300, "1e+300"},
+  };
+  for (const auto& [value, text] : cases) {
+    char buf[32];
+    EXPECT_EQ(std::string(buf, formatFixed2(value, buf)), text) << value;
+  }
 }
 #endif
 
@@ -273,7 +352,7 @@ TEST(RenderOutputs, EachExtensionGivesItsKindOfFile) {
     TempDir dir;
     TestDrawing d;
     everyKind(d);
-    const std::string bytes = readFile(renderTo(dir, d, name, {"--width", "400"}));
+    const std::string bytes = readFile(renderTo(dir, d, name, {"--width", "400", "--fit", "extents"}));
     const std::string ext = [&] {
       std::string e = fs::path(name).extension().string();
       for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -295,7 +374,8 @@ TEST(RenderOutputs, EachExtensionGivesItsKindOfFile) {
 #ifdef VARNO_RENDER_TEST_XML
       Svg svg(bytes);
       ASSERT_TRUE(svg.ok());
-      EXPECT_EQ(Svg::attr(svg.root(), "width"), "400");
+      EXPECT_EQ(Svg::attr(svg.root(), "width"), "105.83mm");  // 400 pixels at 96 per inch
+      EXPECT_EQ(Svg::attr(svg.root(), "viewBox"), "0 0 400 400");
 #endif
     }
     EXPECT_EQ(folderEntries(dir.path()), sortedNames({"d.vno", name}));
@@ -325,7 +405,7 @@ TEST(RenderOutputs, HostileValuesDrawWhatIsSound) {
   d.facets({{Point{NAN, 0, 0}, Point{1e300, 0, 0}, Point{0, 1e300, 0}}});
   for (const char* name : {"d.png", "d.svg", "d.pdf"}) {
     SCOPED_TRACE(name);
-    renderTo(dir, d, name);
+    renderTo(dir, d, name, {"--fit", "extents", "--lines", "pen"});
   }
   Image img(dir.file("d.png"));
   ASSERT_TRUE(img.ok());
@@ -447,6 +527,11 @@ TEST(RenderOutputs, CommandLine) {
       {{in, "-o", png, "--background", "grey"}, 2, "unknown background"},
       {{in, "-o", png, "--colour"}, 2, "unknown option --colour"},
       {{in, "-o", png, "--shade"}, 0, ""},
+      {{in, "-o", png, "--no-shade", "--fit", "extents", "--lines=hairline"}, 0, ""},
+      {{in, "-o", png, "--fit=content", "--lines", "pen"}, 0, ""},
+      {{in, "-o", png, "--fit", "page"}, 2, "unknown fit \"page\" (content or extents)"},
+      {{in, "-o", png, "--lines", "thin"}, 2, "unknown lines \"thin\" (pen or hairline)"},
+      {{in, "-o", png, "--lines"}, 2, "missing value after --lines"},
       {{in, in, "-o", png}, 2, "more than one drawing"},
       {{in, "-o", in + ".png"}, 0, ""},
       {{dir.file("missing.vno"), "-o", png}, 1, "cannot open"},

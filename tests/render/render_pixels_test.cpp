@@ -103,7 +103,8 @@ TEST(RenderPixels, EveryKindLandsWhereItsFieldsPutIt) {
     TestDrawing d;
     d.style.colourIndex = converter::kColourRed;
     c.build(d);
-    Image img(renderPng(d, dir));
+    // Drawings with splines are CAD models, drawn in hairlines by default.
+    Image img(renderPng(d, dir, {"--fit", "extents", "--lines", "pen"}));
     ASSERT_TRUE(img.ok());
     ASSERT_EQ(img.width(), 1600);
     ASSERT_EQ(img.height(), 1600);
@@ -133,7 +134,7 @@ TEST(RenderPixels, CentrePixelOfRedLineAndBackgrounds) {
     TestDrawing d;
     d.style.colourIndex = c.colour;
     d.polyline({{0, 50, 0}, {100, 50, 0}});
-    Image img(renderPng(d, dir, {"--background", c.background}));
+    Image img(renderPng(d, dir, {"--background", c.background, "--fit", "extents"}));
     ASSERT_TRUE(img.ok());
     EXPECT_EQ(img.at(800, 800), c.line);
     for (auto [x, y] : {std::pair{800, 700}, {800, 900}, {0, 0}, {1599, 1599}, {5, 800}})
@@ -142,7 +143,7 @@ TEST(RenderPixels, CentrePixelOfRedLineAndBackgrounds) {
 }
 
 // The views put a facet's edges where their projection says; the inside of
-// the triangle stays empty (outlines only).
+// the triangle stays empty (outlines, drawn with their pens).
 TEST(RenderPixels, FacetEdgesFollowTheView) {
   using P3 = std::array<double, 3>;
   struct ViewCase {
@@ -164,7 +165,7 @@ TEST(RenderPixels, FacetEdgesFollowTheView) {
     d.style.colourIndex = converter::kColourBlue;
     d.facets({{Point{tri[0][0], tri[0][1], tri[0][2]}, Point{tri[1][0], tri[1][1], tri[1][2]},
                Point{tri[2][0], tri[2][1], tri[2][2]}}});
-    Image img(renderPng(d, dir, {"--view", v.view}));
+    Image img(renderPng(d, dir, {"--view", v.view, "--no-shade", "--lines", "pen", "--fit", "extents"}));
     ASSERT_TRUE(img.ok());
     // The page: the cube's corners in this view.
     PageMap page;
@@ -189,37 +190,89 @@ TEST(RenderPixels, FacetEdgesFollowTheView) {
   }
 }
 
-// --shade fills facets by how squarely they face the view; outlines stay.
-TEST(RenderPixels, ShadedFacetsAreTintedByTheirFacing) {
+// --shade fills facets by the light they catch, from the upper left; the
+// edges come a third of the way from the fill to the ink.
+TEST(RenderPixels, ShadedFacetsAreTintedByTheLightTheyCatch) {
   struct Case {
     const char* background;
     double tilt;  // degrees about the x axis
-    Pixel fill;
+    Pixel fill, edge;
   };
   const Case cases[] = {
-      {"white", 0, {217, 217, 255}},   // facing: 15 % blue
-      {"white", 60, {172, 172, 255}},  // half: 32.5 %
-      {"black", 0, {0, 0, 128}},       // facing on black: 50 %
-      {"black", 60, {0, 0, 84}},
+      {"white", 0, {188, 188, 255}, {125, 125, 255}},    // facing the top view: light 0.76
+      {"white", -40, {209, 209, 255}, {139, 139, 255}},  // turned up towards the light: 0.94
+      {"white", 60, {89, 89, 255}, {59, 59, 255}},       // turned away from it: unlit
+      {"black", 0, {0, 0, 169}, {0, 0, 198}},
+      {"black", 60, {0, 0, 51}, {0, 0, 119}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.background) + " " + std::to_string(c.tilt));
     TempDir dir;
     TestDrawing d;
     d.style.colourIndex = converter::kColourBlue;
+    d.style.penWidthMm = 1.0;  // edges 15 pixels wide
     const double t = c.tilt * kPi / 180;
     // y runs 10..90 on the page whatever the tilt: z takes up the rest.
     d.facets({{Point{10, 10, 0}, Point{90, 10, 0}, Point{50, 90, 80 * std::tan(t)}}});
-    Image img(renderPng(d, dir, {"--shade", "--background", c.background}));
+    Image img(renderPng(d, dir, {"--view", "top", "--shade", "--lines", "pen", "--background", c.background, "--fit", "extents"}));
     ASSERT_TRUE(img.ok());
     PageMap page;
-    const Pixel inside = img.at(page.px(50), page.py(40));
-    EXPECT_NEAR(inside.r, c.fill.r, 2);
-    EXPECT_NEAR(inside.g, c.fill.g, 2);
-    EXPECT_NEAR(inside.b, c.fill.b, 2);
-    EXPECT_EQ(img.at(page.px(50), page.py(10)), kBlue);  // the outline on top
+    auto near = [](const Pixel& got, const Pixel& want) {
+      return std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 && std::abs(got.b - want.b) <= 2;
+    };
+    EXPECT_PRED2(near, img.at(page.px(50), page.py(40)), c.fill);
+    EXPECT_PRED2(near, img.at(page.px(50), page.py(10)), c.edge);  // the edge on top
     EXPECT_EQ(img.at(page.px(50), page.py(95)), c.background[0] == 'w' ? kWhite : kBlack);
   }
+}
+
+// A mesh (a drawing of facet sets only) is seen iso by default, shaded far
+// to near: a closed cube whose hidden faces come last in the file still
+// shows its top, front and right faces, each in its own shade, on a page
+// that fits the cube.
+TEST(RenderPixels, MeshesAreSeenIsoShadedNearFacesOnTop) {
+  using P3 = std::array<double, 3>;
+  const P3 corner[8] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0},
+                        {0, 0, 100}, {100, 0, 100}, {100, 100, 100}, {0, 100, 100}};
+  // Faces as corner indices, counter-clockwise from outside: the three seen
+  // from (1, -1, 1) first in the file, the three hidden ones after them, so
+  // that file order would paint the hidden ones over the others.
+  const int faces[6][4] = {{4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5},   // top, front (y = 0), right (x = 100)
+                           {0, 3, 2, 1}, {3, 7, 6, 2}, {0, 4, 7, 3}};  // bottom, back, left
+  std::vector<std::array<Point, 3>> triangles;
+  for (const auto& face : faces) {
+    auto p = [&](int k) {
+      const P3& c = corner[face[k]];
+      return Point{c[0], c[1], c[2]};
+    };
+    triangles.push_back({p(0), p(1), p(2)});
+    triangles.push_back({p(0), p(2), p(3)});
+  }
+  TempDir dir;
+  TestDrawing d(Extents{-500, 500, -500, 500, -500, 500});  // far larger than the cube
+  d.style.colourIndex = converter::kColourRed;
+  d.facets(triangles);
+  Image img(renderPng(d, dir));
+  ASSERT_TRUE(img.ok());
+  // The cube in the iso view: x from 0 to 100 sqrt 2, y from -100/sqrt 6 to
+  // 300/sqrt 6; the page adds 2 % of the larger side on every side.
+  const double s2 = std::sqrt(2.0), s6 = std::sqrt(6.0);
+  const double w = 100 * s2, h = 400 / s6, margin = 0.02 * std::max(w, h);
+  const double scale = 1600 / (w + 2 * margin);
+  EXPECT_EQ(img.width(), 1600);
+  EXPECT_NEAR(img.height(), (h + 2 * margin) * scale, 1.0);
+  auto at = [&](double x, double y, double z) {
+    const double vx = (x + y) / s2, vy = (-x + y + 2 * z) / s6;
+    return img.at(static_cast<int>((vx + margin) * scale), static_cast<int>((300 / s6 + margin - vy) * scale));
+  };
+  auto near = [](const Pixel& got, const Pixel& want) {
+    return std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 && std::abs(got.b - want.b) <= 2;
+  };
+  // Off the diagonals of the faces, where the edges are.
+  EXPECT_PRED2(near, at(70, 30, 100), (Pixel{255, 200, 200}));  // top: light 0.89
+  EXPECT_PRED2(near, at(70, 0, 30), (Pixel{255, 147, 147}));    // front: 0.46
+  EXPECT_PRED2(near, at(100, 70, 30), (Pixel{255, 89, 89}));   // right: unlit
+  EXPECT_EQ(img.at(5, 5), kWhite);  // the corner of the page is outside the hexagon
 }
 
 // Extents that cannot be a page (all zero, inverted, not finite, huge, or
@@ -233,7 +286,7 @@ TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {
     d.style.colourIndex = converter::kColourRed;
     d.style.penWidthMm = 10.0;  // 7.7 pixels at this scale
     d.polyline({{1000, 2000, 0}, {3000, 2000, 0}, {3000, 4000, 0}});
-    Image img(renderPng(d, dir));
+    Image img(renderPng(d, dir, {"--fit", "extents"}));
     ASSERT_TRUE(img.ok());
     ASSERT_EQ(img.width(), 1600);
     ASSERT_EQ(img.height(), 1600);
@@ -250,7 +303,7 @@ TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {
   d.style.colourIndex = converter::kColourRed;
   d.style.penWidthMm = 4.0;  // 6 pixels
   d.polyline({{-500, 7, 0}, {500, 7, 0}});
-  Image img(renderPng(d, dir));
+  Image img(renderPng(d, dir, {"--fit", "extents"}));
   ASSERT_TRUE(img.ok());
   EXPECT_EQ(img.width(), 1600);
   EXPECT_EQ(img.height(), 216);  // (100 + 2 * 20) / (1000 + 2 * 20) * 1600, rounded up
@@ -279,11 +332,40 @@ TEST(RenderPixels, ExtentsGrowToWhatIsDrawn) {
     d.style.colourIndex = converter::kColourRed;
     d.style.penWidthMm = 4.0;
     d.polyline(c.line);
-    Image img(renderPng(d, dir));
+    Image img(renderPng(d, dir, {"--fit", "extents"}));
     ASSERT_TRUE(img.ok());
     EXPECT_EQ(img.width(), 1600);
     EXPECT_NEAR(img.height(), (c.page.h + 2 * c.page.margin()) * c.page.scale(), 1.0);
     for (const Point& p : c.line) EXPECT_EQ(img.at(c.page.px(p.x), c.page.py(p.y)), kRed) << p.x << ", " << p.y;
+  }
+}
+
+// The page is what is drawn by default (--fit content) and the extents on
+// --fit extents; either way with the 2 % margin.
+TEST(RenderPixels, FitChoosesContentOrExtents) {
+  struct Case {
+    std::vector<std::string> options;
+    PageMap page;
+  };
+  const Case cases[] = {
+      {{}, {20, 50, 40, 20}},
+      {{"--fit", "content"}, {20, 50, 40, 20}},
+      {{"--fit", "extents"}, {0, 100, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "default" : c.options[1]);
+    TempDir dir;
+    TestDrawing d;  // extents 0..100
+    d.style.colourIndex = converter::kColourRed;
+    d.style.penWidthMm = 0.5;
+    d.polyline({{20, 30, 0}, {60, 30, 0}, {60, 50, 0}});
+    Image img(renderPng(d, dir, c.options));
+    ASSERT_TRUE(img.ok());
+    EXPECT_EQ(img.width(), 1600);
+    EXPECT_NEAR(img.height(), (c.page.h + 2 * c.page.margin()) * c.page.scale(), 1.0);
+    for (Xy p : {Xy{30, 30}, Xy{60, 40}, Xy{59.9, 49.9}})
+      EXPECT_EQ(img.at(c.page.px(p.x), c.page.py(p.y)), kRed) << p.x << ", " << p.y;
+    EXPECT_EQ(img.at(c.page.px(40), c.page.py(40)), kWhite);
   }
 }
 

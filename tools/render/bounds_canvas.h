@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "tools/render/canvas.h"
-#include "tools/render/renderer.h"
+#include "tools/render/page.h"
 
 namespace varno::render {
 

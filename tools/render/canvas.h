@@ -41,11 +41,12 @@ struct Stroke {
 
 // The dash lengths (device units) of a line style for a stroke of the given
 // width: none for solid (returns 0), dash and gap for dashed, dash, gap, dot,
-// gap for dash-dot. The same pattern on every canvas.
+// gap for dash-dot. The same pattern on every canvas (style.cpp).
 std::size_t dashPattern(std::int32_t lineStyle, double width, double (&dashes)[4]);
 
 // Liang-Barsky clipping of the segment a-b to the box [x0, x1] x [y0, y1]:
-// moves the ends onto the box; false when nothing of it is inside.
+// moves the ends onto the box; false when nothing of it is inside
+// (path.cpp).
 bool clipSegmentToBox(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1);
 
 class Canvas {
@@ -61,9 +62,9 @@ class Canvas {
   virtual void beginGroup(std::int32_t /*sequence*/, bool /*withId*/) {}
   virtual void endGroup() {}
   // What follows up to endRecord() draws record `sequence` of the given kind
-  // ("polyline", "arc", ...); several is true when it comes as more than one
-  // element (shaded facets).
-  virtual void beginRecord(std::int32_t /*sequence*/, const char* /*kindClass*/, bool /*several*/) {}
+  // (the reader's kind number); several is true when it comes as more than
+  // one element that belong together (shaded facets).
+  virtual void beginRecord(std::int32_t /*sequence*/, std::int32_t /*kind*/, bool /*several*/) {}
   virtual void endRecord() {}
   // True when the structure calls are kept (the renderer then works out
   // group nesting).
@@ -84,9 +85,12 @@ class Canvas {
   virtual void text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
                     const Rgb& colour) = 0;
 
-  // Paths longer than this many segments are stroked in pieces (0: never);
-  // keeps cairo's path memory bounded.
+  // Paths longer than this many segments are stroked in pieces, cut where a
+  // subpath starts (0: never); keeps cairo's path memory and the size of an
+  // SVG path bounded.
   virtual std::size_t maxSegmentsPerStroke() const { return 0; }
+  // A single run of connected segments longer than this is cut too.
+  virtual std::size_t maxSegmentsPerRun() const { return 4 * maxSegmentsPerStroke(); }
   // Whether coordinates must be kept within a sane range (true for
   // canvases that draw; the bounds canvas wants them as they are).
   virtual bool clipsToSafeRange() const { return true; }

@@ -1,21 +1,17 @@
 // `varno render`: a drawing file to an SVG, PNG or PDF picture.
 //
 //   varno render FILE -o OUT.svg|OUT.png|OUT.pdf [--view top|front|side|iso]
-//                [--width PIXELS] [--background white|black] [--shade]
+//                [--fit content|extents] [--lines pen|hairline]
+//                [--shade|--no-shade] [--width PIXELS] [--background white|black]
 //   varno render --help
 //
-// The extension of OUT (any case) picks the output. --view picks the
-// parallel view of 3-D content (default top: the XY plane); --width the
-// picture's width in pixels (default 1600, 1 to 16384; SVG and PDF use the
-// same page, PDF at 0.75 pt per pixel); --background the paper (default
-// white); --shade fills facets with a light tint (see Renderer::setShade).
-// Options also take the form --name=value.
-//
-// The page is the drawing's extents seen in the view, with a margin of 2 %
-// of its larger side; records are read twice, first for the bounds of what
-// is drawn, which replace the extents when these are zero, not finite or
-// inverted, or lie apart from the drawing, and widen them when the drawing
-// spills over them.
+// The extension of OUT (any case) picks the output. What the options leave
+// open follows the kind of drawing (picture.h): meshes are seen iso, shaded,
+// in hairlines; CAD models from the top in hairlines; 2-D drawings from the
+// top with their pens. The page is what is drawn (--fit content) or the
+// drawing's extents (--fit extents), with a margin of 2 % of its larger
+// side, --width pixels wide (default 1600); SVG and PDF use the same page,
+// PDF at 0.75 pt per pixel and SVG at 96 pixels per inch.
 //
 // Exit codes: 0 picture written; 1 the drawing cannot be read or is damaged
 // (message "FILE: fault", as `varno check` prints it) or the picture cannot
@@ -31,8 +27,8 @@
 namespace varno::render {
 
 inline constexpr const char* kRenderUsage =
-    "render FILE -o OUT.svg|OUT.png|OUT.pdf [--view top|front|side|iso] [--width PIXELS] "
-    "[--background white|black] [--shade]";
+    "render FILE -o OUT.svg|OUT.png|OUT.pdf [--view top|front|side|iso] [--fit content|extents] "
+    "[--lines pen|hairline] [--shade|--no-shade] [--width PIXELS] [--background white|black]";
 
 // args are the words after "varno render".
 int renderCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

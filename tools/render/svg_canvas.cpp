@@ -3,18 +3,24 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/format/drawing_format.h"
 #include "tools/render/renderer.h"
 
 namespace varno::render {
 
 std::string svgColour(const Rgb& c) {
+  static const char kHex[] = "0123456789abcdef";
   auto channel = [](double v) {
     const double x = std::isfinite(v) ? std::fmin(std::fmax(v, 0.0), 1.0) : 0.0;
     return static_cast<unsigned>(std::lround(x * 255.0));
   };
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", channel(c.r), channel(c.g), channel(c.b));
-  return buf;
+  std::string s = "#";
+  for (double v : {c.r, c.g, c.b}) {
+    const unsigned b = channel(v);
+    s += kHex[b >> 4];
+    s += kHex[b & 15];
+  }
+  return s;
 }
 
 std::string xmlEscape(std::string_view s) {
@@ -33,37 +39,104 @@ std::string xmlEscape(std::string_view s) {
   return r;
 }
 
-SvgCanvas::SvgCanvas(std::FILE* out, int width, int height, const Rgb& background) : out_(out) {
-  std::fprintf(out_,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%d\" height=\"%d\" "
-               "viewBox=\"0 0 %d %d\">\n"
-               "<rect class=\"background\" x=\"0\" y=\"0\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
-               width, height, width, height, width, height, svgColour(background).c_str());
+std::size_t formatFixed2(double v, char* out) {
+  if (!std::isfinite(v)) v = 0.0;
+  if (std::fabs(v) >= 1e15) {  // no page coordinate; not worth the digits
+    const int n = std::snprintf(out, 32, "%.6g", v);
+    return n > 0 && n < 32 ? static_cast<std::size_t>(n) : 0;
+  }
+  long long hundredths = std::llround(v * 100.0);
+  char* p = out;
+  if (hundredths < 0) {
+    *p++ = '-';
+    hundredths = -hundredths;
+  }
+  const long long whole = hundredths / 100;
+  const int frac = static_cast<int>(hundredths % 100);
+  char digits[20];
+  int n = 0;
+  long long w = whole;
+  do {
+    digits[n++] = static_cast<char>('0' + w % 10);
+    w /= 10;
+  } while (w > 0);
+  while (n > 0) *p++ = digits[--n];
+  if (frac != 0) {
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + frac / 10);
+    if (frac % 10 != 0) *p++ = static_cast<char>('0' + frac % 10);
+  }
+  if (p - out == 2 && out[0] == '-' && out[1] == '0') {  // -0.001 rounds to zero
+    out[0] = '0';
+    return 1;
+  }
+  return static_cast<std::size_t>(p - out);
 }
 
-void SvgCanvas::put(const char* s) { std::fputs(s, out_); }
-void SvgCanvas::put(std::string_view s) { std::fwrite(s.data(), 1, s.size(), out_); }
+SvgCanvas::SvgCanvas(std::FILE* out, int width, int height, const Rgb& background)
+    : SvgCanvas(out, width, height, background, Document{}) {}
 
-// Two decimals are a hundredth of a pixel; trailing zeros are dropped.
-void SvgCanvas::number(double v) {
-  char buf[32];
-  if (!std::isfinite(v)) v = 0.0;
-  int n = std::snprintf(buf, sizeof buf, "%.2f", v);
-  if (n <= 0 || n >= static_cast<int>(sizeof buf)) {
-    put("0");
-    return;
+SvgCanvas::SvgCanvas(std::FILE* out, int width, int height, const Rgb& background, const Document& document)
+    : out_(out) {
+  if (document.declaration) put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  put("<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"");
+  if (document.physicalSize) {
+    constexpr double kMmPerPixel = 25.4 / 96.0;
+    put(" width=\"");
+    number(width * kMmPerPixel);
+    put("mm\" height=\"");
+    number(height * kMmPerPixel);
+    put("mm\"");
   }
-  while (n > 0 && buf[n - 1] == '0') --n;
-  if (n > 0 && buf[n - 1] == '.') --n;
-  buf[n] = '\0';
-  if (std::strcmp(buf, "-0") == 0) std::strcpy(buf, "0");
-  put(buf);
+  put(" viewBox=\"0 0 ");
+  integer(width);
+  put(' ');
+  integer(height);
+  put("\">\n<rect class=\"background\" x=\"0\" y=\"0\" width=\"");
+  integer(width);
+  put("\" height=\"");
+  integer(height);
+  put("\" fill=\"");
+  put(svgColour(background));
+  put("\"/>\n");
+}
+
+SvgCanvas::~SvgCanvas() { flush(); }
+
+void SvgCanvas::flush() {
+  if (used_ && std::fwrite(buffer_, 1, used_, out_) != used_) failed_ = true;
+  used_ = 0;
+}
+
+void SvgCanvas::put(std::string_view s) {
+  if (s.size() > sizeof buffer_ - used_) {
+    flush();
+    if (s.size() > sizeof buffer_) {
+      if (std::fwrite(s.data(), 1, s.size(), out_) != s.size()) failed_ = true;
+      return;
+    }
+  }
+  std::memcpy(buffer_ + used_, s.data(), s.size());
+  used_ += s.size();
+}
+
+void SvgCanvas::number(double v) {
+  if (sizeof buffer_ - used_ < 32) flush();
+  used_ += formatFixed2(v, buffer_ + used_);
+}
+
+void SvgCanvas::integer(long long v) {
+  char digits[24];
+  const int n = std::snprintf(digits, sizeof digits, "%lld", v);
+  put(std::string_view(digits, n > 0 ? static_cast<std::size_t>(n) : 0));
 }
 
 void SvgCanvas::beginLayer(std::int32_t index, std::string_view name) {
-  std::fprintf(out_, "<g class=\"layer\" id=\"layer-%d\" data-name=\"%s\">\n", static_cast<int>(index),
-               xmlEscape(latin1ToUtf8(name, name.size())).c_str());
+  put("<g class=\"layer\" id=\"layer-");
+  integer(index);
+  put("\" data-name=\"");
+  put(xmlEscape(latin1ToUtf8(name, name.size())));
+  put("\">\n");
   ++depth_;
 }
 
@@ -73,10 +146,19 @@ void SvgCanvas::endLayer() {
 }
 
 void SvgCanvas::beginGroup(std::int32_t sequence, bool withId) {
-  if (withId)
-    std::fprintf(out_, "<g id=\"r%d\" class=\"group\">\n", static_cast<int>(sequence));
-  else
-    std::fprintf(out_, "<g class=\"group\" data-group=\"r%d\">\n", static_cast<int>(sequence));
+  if (withId) {
+    put("<g id=\"r");
+    integer(sequence);
+    put("\" class=\"group\" data-seq=\"");
+    integer(sequence);
+    put("\">");
+    title(sequence, format::kRecordGroup);
+    put('\n');
+  } else {
+    put("<g class=\"group\" data-group=\"r");
+    integer(sequence);
+    put("\">\n");
+  }
   ++depth_;
 }
 
@@ -85,13 +167,24 @@ void SvgCanvas::endGroup() {
   --depth_;
 }
 
-void SvgCanvas::beginRecord(std::int32_t sequence, const char* kindClass, bool several) {
+void SvgCanvas::title(std::int32_t sequence, std::int32_t kind) {
+  put("<title>record ");
+  integer(sequence);
+  put(": ");
+  put(format::recordKindName(kind));
+  put("</title>");
+}
+
+void SvgCanvas::beginRecord(std::int32_t sequence, std::int32_t kind, bool several) {
   sequence_ = sequence;
-  kindClass_ = kindClass;
+  kind_ = kind;
+  kindClass_ = format::recordKindToken(kind);
   idUsed_ = false;
   if (several) {
-    std::fprintf(out_, "<g id=\"r%d\" class=\"%s\">\n", static_cast<int>(sequence), kindClass);
-    idUsed_ = true;
+    openElement("g");
+    put(">");
+    title(sequence_, kind_);
+    put('\n');
     wrapper_ = true;
   }
 }
@@ -106,50 +199,78 @@ void SvgCanvas::endRecord() {
   sequence_ = -1;
 }
 
+// "<tag id=.. class=.. data-seq=.." for the record's next element: the id on
+// its first element only, nothing of the record inside its wrapper group.
+void SvgCanvas::openElement(const char* tag) {
+  put('<');
+  put(tag);
+  if (wrapper_ || sequence_ < 0) {
+    put(" class=\"");
+    put(kindClass_);
+    put('"');
+    return;
+  }
+  if (!idUsed_) {
+    put(" id=\"r");
+    integer(sequence_);
+    put('"');
+    idUsed_ = true;
+  }
+  put(" class=\"");
+  put(kindClass_);
+  put("\" data-seq=\"");
+  integer(sequence_);
+  put('"');
+}
+
 void SvgCanvas::openPath() {
   if (pathOpen_) return;
-  if (!idUsed_ && sequence_ >= 0) {
-    std::fprintf(out_, "<path id=\"r%d\" class=\"%s\" d=\"", static_cast<int>(sequence_), kindClass_);
-    idUsed_ = true;
-  } else {
-    std::fprintf(out_, "<path class=\"%s\" d=\"", kindClass_);
-  }
+  openElement("path");
+  put(" d=\"");
   pathOpen_ = true;
 }
 
 void SvgCanvas::moveTo(double x, double y) {
   openPath();
-  put("M");
+  put('M');
   number(x);
-  put(" ");
+  put(' ');
   number(y);
 }
 
 void SvgCanvas::lineTo(double x, double y) {
   openPath();
-  put("L");
+  put('L');
   number(x);
-  put(" ");
+  put(' ');
   number(y);
 }
 
 void SvgCanvas::curveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
   openPath();
-  put("C");
+  put('C');
   const double v[6] = {x1, y1, x2, y2, x3, y3};
   for (int i = 0; i < 6; ++i) {
-    if (i) put(" ");
+    if (i) put(' ');
     number(v[i]);
   }
 }
 
 void SvgCanvas::closePath() {
-  if (pathOpen_) put("Z");
+  if (pathOpen_) put('Z');
 }
 
 void SvgCanvas::stroke(const Stroke& s) { endPath(nullptr, s); }
 
 void SvgCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) { endPath(&fill, s); }
+
+namespace {
+std::string shortNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4g", v);
+  return buf;
+}
+}  // namespace
 
 void SvgCanvas::endPath(const Rgb* fill, const Stroke& s) {
   if (!pathOpen_) return;
@@ -158,42 +279,38 @@ void SvgCanvas::endPath(const Rgb* fill, const Stroke& s) {
   put("\" stroke=\"");
   put(svgColour(s.colour));
   put("\" stroke-width=\"");
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4g", s.width);
-  put(buf);
+  put(shortNumber(s.width));
   put("\" stroke-linecap=\"round\" stroke-linejoin=\"round\"");
   double dashes[4];
   const std::size_t n = dashPattern(s.lineStyle, s.width, dashes);
   if (n) {
     put(" stroke-dasharray=\"");
     for (std::size_t i = 0; i < n; ++i) {
-      if (i) put(" ");
-      std::snprintf(buf, sizeof buf, "%.4g", dashes[i]);
-      put(buf);
+      if (i) put(' ');
+      put(shortNumber(dashes[i]));
     }
-    put("\"");
+    put('"');
   }
-  put("/>\n");
+  if (wrapper_ || sequence_ < 0) {
+    put("/>\n");
+  } else {
+    put('>');
+    title(sequence_, kind_);
+    put("</path>\n");
+  }
   pathOpen_ = false;
 }
 
 void SvgCanvas::text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
                      const Rgb& colour) {
   if (pathOpen_) put("\" fill=\"none\" stroke=\"none\"/>\n"), pathOpen_ = false;
-  if (!idUsed_ && sequence_ >= 0) {
-    std::fprintf(out_, "<text id=\"r%d\" class=\"%s\"", static_cast<int>(sequence_), kindClass_);
-    idUsed_ = true;
-  } else {
-    std::fprintf(out_, "<text class=\"%s\"", kindClass_);
-  }
+  openElement("text");
   put(" x=\"");
   number(x);
   put("\" y=\"");
   number(y);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4g", size);
   put("\" font-size=\"");
-  put(buf);
+  put(shortNumber(size));
   put("\" font-family=\"");
   if (!fontUtf8.empty()) {
     put(xmlEscape(fontUtf8));
@@ -202,6 +319,7 @@ void SvgCanvas::text(double x, double y, double size, std::string_view utf8, std
   put("sans-serif\" fill=\"");
   put(svgColour(colour));
   put("\" xml:space=\"preserve\">");
+  if (!wrapper_ && sequence_ >= 0) title(sequence_, kind_);
   put(xmlEscape(utf8));
   put("</text>\n");
 }
@@ -211,7 +329,8 @@ bool SvgCanvas::finish() {
   if (wrapper_) put("</g>\n"), wrapper_ = false;
   while (depth_ > 1) endGroup();
   put("</svg>\n");
-  return std::fflush(out_) == 0 && !std::ferror(out_);
+  flush();
+  return !failed_ && std::fflush(out_) == 0 && !std::ferror(out_);
 }
 
 }  // namespace varno::render

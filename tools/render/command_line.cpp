@@ -1,0 +1,104 @@
+#include "tools/render/command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+namespace varno::render {
+
+const char* const kPictureOptionHelp =
+    "  --view V        view of 3-D content: top (the XY plane), front, side or iso; default iso for\n"
+    "                  meshes (drawings of facet sets only), top for everything else\n"
+    "  --fit F         content (default): the page is what is drawn, with a 2 % margin; extents: the\n"
+    "                  drawing's extents, grown to what is drawn when it spills over them\n"
+    "  --lines L       pen: each record's pen width, a drawing unit taken as a millimetre; hairline:\n"
+    "                  one pixel. Default pen for 2-D drawings (metafiles, glyph sheets), whose pens\n"
+    "                  are part of the picture; hairline for meshes and CAD models, whose pens are\n"
+    "                  nominal and would fill small or dense parts\n"
+    "  --shade         fill facets with a tint by the light they catch, far ones first, edges thin\n"
+    "  --no-shade      facets as outlines; default shaded for meshes, outlines otherwise\n"
+    "  --width N       picture width in pixels, 1 to 16384 (default 1600)\n"
+    "  --background B  white (default) or black; ink of the background's colour is drawn in the other\n";
+
+int usageError(const char* command, const char* usage, std::FILE* err, const std::string& message) {
+  std::fprintf(err, "varno %s: %s\n", command, message.c_str());
+  std::fprintf(err, "usage: varno %s\n", usage);
+  return kExitUsage;
+}
+
+int parseCommandLine(const char* command, const char* usage, const std::vector<std::string>& args, CommandLine& line,
+                     std::FILE* err) {
+  auto fail = [&](const std::string& message) { return usageError(command, usage, err, message); };
+  PictureOptions& o = line.picture;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string word = args[i];
+    std::optional<std::string> inlineValue;
+    if (word.size() > 2 && word[0] == '-' && word[1] == '-') {
+      const std::size_t eq = word.find('=');
+      if (eq != std::string::npos) {
+        inlineValue = word.substr(eq + 1);
+        word.resize(eq);
+      }
+    }
+    std::string v;
+    auto value = [&]() {
+      if (inlineValue) {
+        v = *inlineValue;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    if (word == "--help" || word == "-h") {
+      line.help = true;
+    } else if (word == "--shade" || word == "--no-shade") {
+      o.shade = word == "--shade";
+    } else if (word == "-o" || word == "--output") {
+      if (!value()) return fail("missing value after " + word);
+      line.output = v;
+      line.haveOutput = true;
+    } else if (word == "--view") {
+      if (!value()) return fail("missing value after --view");
+      if (v == "top") o.view = View::Top;
+      else if (v == "front") o.view = View::Front;
+      else if (v == "side") o.view = View::Side;
+      else if (v == "iso") o.view = View::Iso;
+      else return fail("unknown view \"" + v + "\" (top, front, side or iso)");
+    } else if (word == "--fit") {
+      if (!value()) return fail("missing value after --fit");
+      if (v == "content") o.fit = Fit::Content;
+      else if (v == "extents") o.fit = Fit::Extents;
+      else return fail("unknown fit \"" + v + "\" (content or extents)");
+    } else if (word == "--lines") {
+      if (!value()) return fail("missing value after --lines");
+      if (v == "pen") o.lines = Lines::Pen;
+      else if (v == "hairline") o.lines = Lines::Hairline;
+      else return fail("unknown lines \"" + v + "\" (pen or hairline)");
+    } else if (word == "--width") {
+      if (!value()) return fail("missing value after --width");
+      char* end = nullptr;
+      errno = 0;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > kMaxPageSide)
+        return fail("width \"" + v + "\" is not a whole number from 1 to 16384");
+      o.width = static_cast<int>(n);
+    } else if (word == "--background") {
+      if (!value()) return fail("missing value after --background");
+      if (v == "white") o.background = Background::White;
+      else if (v == "black") o.background = Background::Black;
+      else return fail("unknown background \"" + v + "\" (white or black)");
+    } else if (word.size() > 1 && word[0] == '-') {
+      return fail("unknown option " + args[i]);
+    } else if (line.input.empty()) {
+      line.input = args[i];
+    } else {
+      return fail("more than one drawing file given (" + line.input + ", " + args[i] + ")");
+    }
+  }
+  if (line.help) return kExitOk;
+  if (line.input.empty()) return fail("no drawing file given");
+  return kExitOk;
+}
+
+}  // namespace varno::render

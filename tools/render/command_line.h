@@ -1,0 +1,37 @@
+// The command line shared by `varno render` and `varno view`:
+//   FILE -o OUT [--view top|front|side|iso] [--fit content|extents]
+//   [--lines pen|hairline] [--shade|--no-shade] [--width PIXELS]
+//   [--background white|black] [--help]
+// Options also take the form --name=value.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/render/picture.h"
+
+namespace varno::render {
+
+enum CommandExit : int { kExitOk = 0, kExitFault = 1, kExitUsage = 2 };
+
+struct CommandLine {
+  std::string input;
+  std::string output;
+  bool haveOutput = false;
+  PictureOptions picture;
+  bool help = false;
+};
+
+// The option lines of the help text for the picture options.
+extern const char* const kPictureOptionHelp;
+
+// kExitOk, or kExitUsage after "varno COMMAND: message" and the usage line
+// on err. The output's name is left to the command to check.
+int parseCommandLine(const char* command, const char* usage, const std::vector<std::string>& args, CommandLine& line,
+                     std::FILE* err);
+
+// "varno COMMAND: message" and the usage line on err; kExitUsage.
+int usageError(const char* command, const char* usage, std::FILE* err, const std::string& message);
+
+}  // namespace varno::render
