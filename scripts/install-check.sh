@@ -147,7 +147,10 @@ tgz=$(ls "$stage"/packages/*.tar.gz)
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libocct-foundation-7.6 libocct-data-exchange-7.6 libcairo2 libstdc++6; do
+needs=(libstdc++6)
+[ ! -x "$prefix/bin/cadimport" ] || needs+=(libocct-foundation-7.6 libocct-data-exchange-7.6)
+! varno help render > /dev/null 2>&1 || needs+=(libcairo2)
+for needed in "${needs[@]}"; do
   grep -q "\b$needed\b" <<< "$depends" || fail "the .deb does not depend on $needed ($depends)"
 done
 [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "the .deb is not version $version"
