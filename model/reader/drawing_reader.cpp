@@ -31,7 +31,7 @@ const char* partName(ReadError::Part part) {
 
 std::string ReadError::message() const {
   switch (part) {
-    case Part::None: return "";
+    case Part::None: return what;  // a file that could not be read
     case Part::Header:
     case Part::Directory: return std::string(partName(part)) + ": " + what;
     case Part::LayerSection:

@@ -151,7 +151,7 @@ struct ReadError {
   std::size_t fieldOffset = 0;  // absolute
   std::string what;             // the message behind its "record N at offset O: " prefix
 
-  bool empty() const { return part == Part::None; }
+  bool empty() const { return part == Part::None && what.empty(); }
   std::string message() const;
 };
 

@@ -402,7 +402,7 @@ TEST(DrawingFileWriterTest, InspectorChecksAndDumpsEverySavableKind) {
   EXPECT_EQ(status, 0) << check;
   const std::string dump = runTool("dump \"" + path + "\"", &status);
   EXPECT_EQ(status, 0) << dump;
-  for (const char* kind : {"(kind 1)", "(kind 2)", "(kind 4)", "(kind 40)", "(kind 50)"}) {
+  for (const char* kind : {"kind 1 (point)", "kind 2 (polyline)", "kind 4 (arc)", "kind 40 (spline curve)", "kind 50 (spline surface)"}) {
     EXPECT_NE(dump.find(kind), std::string::npos) << kind << " missing in\n" << dump;
   }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/format/drawing_format.h"
+
 namespace varno::testing {
 
 class Bytes {
@@ -126,6 +128,90 @@ inline std::vector<std::uint8_t> groupPayload(std::initializer_list<std::int32_t
   b.i32(static_cast<std::int32_t>(members.size()));
   for (std::int32_t m : members) b.i32(m);
   return b.data;
+}
+
+inline std::vector<std::uint8_t> splineCurvePayload(std::int32_t degree, std::initializer_list<double> knots,
+                                                    std::initializer_list<double> poles) {
+  Bytes b;
+  b.i32(degree);
+  b.i32(static_cast<std::int32_t>(knots.size()));
+  b.i32(static_cast<std::int32_t>(poles.size() / 4));
+  for (double k : knots) b.f64(k);
+  b.points(poles);
+  return b.data;
+}
+
+// One record of every kind, in the model writer's layout:
+//   0 point, 1 polyline, 2 arc, 3 text, 4 spline curve, 5 spline surface,
+//   6 facet set, 7 Bézier (parent group 8), 8 group of 0, 1 and 7.
+inline BuiltFile everyKind() {
+  std::vector<TestRecord> r(9);
+  r[0].kind = varno::format::kRecordPoint;
+  r[0].payload = pointPayload(1, 2, 3);
+  r[0].colour = 2;
+  double b0[6] = {1, 1, 2, 2, 3, 3};
+  std::copy(b0, b0 + 6, r[0].bounds);
+
+  r[1].kind = varno::format::kRecordPolyline;
+  r[1].payload = pointListPayload({0, 0, 0, 10, 0.1, 0});
+  r[1].lineStyle = 2;
+
+  Bytes arc;
+  arc.points({0, 0, 0});
+  arc.f64(2.0);
+  arc.f64(0.0);
+  arc.f64(90.0);
+  arc.i32(0);
+  for (double v : {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1}) arc.f64(v);
+  r[2].kind = varno::format::kRecordArc;
+  r[2].payload = arc.data;
+
+  Bytes text;
+  text.points({20, 97, 0});
+  text.i32(2);
+  text.raw("AB", 2);
+  text.name("Arial", 32);
+  text.f64(4.0);
+  text.i32(0);
+  for (double v : {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}) text.f64(v);
+  r[3].kind = varno::format::kRecordText;
+  r[3].payload = text.data;
+
+  Bytes curve;
+  curve.i32(2);
+  curve.i32(6);
+  curve.i32(3);
+  for (double k : {0, 0, 0, 1, 1, 1}) curve.f64(k);
+  curve.points({0, 0, 0, 1, 1, 2, 0, 1, 2, 0, 0, 1});
+  r[4].kind = varno::format::kRecordSplineCurve;
+  r[4].payload = curve.data;
+
+  Bytes surf;
+  for (std::int32_t v : {1, 1, 4, 4, 2, 2}) surf.i32(v);
+  for (double k : {0, 0, 1, 1, 0, 0, 2, 2}) surf.f64(k);
+  for (int i = 0; i < 4; ++i) surf.points({double(i), double(i % 2), 0.5, 1});
+  surf.i32(1);     // loops
+  surf.i32(2);     // polylines in loop 0
+  surf.i32(3);     // points
+  surf.points({0, 0, 1, 0, 1, 1});
+  surf.i32(2);
+  surf.points({1, 1, 0, 0});
+  r[5].kind = varno::format::kRecordSplineSurface;
+  r[5].payload = surf.data;
+
+  Bytes facets;
+  facets.i32(1);
+  facets.points({0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0});
+  r[6].kind = varno::format::kRecordFacetSet;
+  r[6].payload = facets.data;
+
+  r[7].kind = varno::format::kRecordBezier;
+  r[7].payload = pointListPayload({0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0});
+  r[7].parent = 8;
+
+  r[8].kind = varno::format::kRecordGroup;
+  r[8].payload = groupPayload({0, 1, 7});
+  return buildModelFile(r);
 }
 
 }  // namespace varno::testing

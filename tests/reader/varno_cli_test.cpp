@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/reader/drawing_bytes.h"
+#include "fuzz/targets/json_checker.h"
+#include "tools/varno/dumper.h"
 
 namespace {
 
@@ -43,6 +46,12 @@ varno::testing::BuiltFile small() {
   r[2].kind = 1000;
   r[2].payload = varno::testing::groupPayload({0, 1});
   return varno::testing::buildModelFile(r);
+}
+
+void patchDouble(std::vector<std::uint8_t>& b, std::size_t at, double v) {
+  std::uint64_t u;
+  std::memcpy(&u, &v, 8);
+  for (int i = 0; i < 8; ++i) b.at(at + i) = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
 struct CliRun {
@@ -114,34 +123,97 @@ TEST_F(VarnoCli, WrongCommandLinesGiveUsage) {
 TEST_F(VarnoCli, InfoSummarisesTheFile) {
   CliRun r = varno({"info", sound});
   EXPECT_EQ(r.code, 0) << r.err;
-  for (const char* line : {"1 layer section at 148, 260 bytes, model writer layout", "extents: x 0 to 100",
-                           "element count: 3 (second field 3)", "point (1): 1", "polyline (2): 1", "group (1000): 1",
-                           "\"DESSIN\"/1", "trailing bytes: 0"})
+  for (const char* line : {"layer section: offset 148, size 260, layout model\n", "  extents x 0 to 100, y 0 to 100",
+                           "  element count 3, second count 3, date 0\n", "  kind 1 (point), count 1\n",
+                           "  kind 2 (polyline), count 1\n", "  kind 1000 (group), count 1\n",
+                           "    name \"DESSIN\", flag 1\n", "\ntrailing bytes: 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   CliRun bad = varno({"info", damaged});
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("record 1 at offset"), std::string::npos);
+
+  CliRun j = varno({"info", "--json", sound});
+  EXPECT_EQ(j.code, 0) << j.err;
+  EXPECT_EQ(varno::fuzz::JsonChecker(j.out).check(), "") << j.out;
+  for (const char* text : {"\"recordKinds\":[\n{\"kind\":1,\"name\":\"point\",\"count\":1},\n{\"kind\":2,",
+                           "\"elementCount\":3,\"secondCount\":3,", "\"penWidth\":\"millimetres\""})
+    EXPECT_NE(j.out.find(text), std::string::npos) << text << "\n" << j.out;
 }
 
 TEST_F(VarnoCli, DumpPrintsEveryField) {
   CliRun r = varno({"dump", sound});
   EXPECT_EQ(r.code, 0) << r.err;
-  for (const char* text : {"record 1 at offset 544: polyline (kind 2), length 164", "parent group 2",
-                           "    10 0.1 0", "members 2: 0 1", "position 1 2 3", "pen width 0.35"})
+  for (const char* text : {"\n  record 1 at offset 544: kind 2 (polyline), length 164, payload offset 656\n",
+                           "    colour 1 (red), line style 0 (solid), pen width 0.35, parent group 2\n",
+                           "    points 2:\n      0 0 0\n      10 0.1 0\n", "    members 2: 0 1\n",
+                           "    position 1 2 3\n", "    word A 0, word B 1, sub-block count 1, sub-block id 1"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
 
   CliRun j = varno({"dump", "--json", sound});
   EXPECT_EQ(j.code, 0) << j.err;
-  for (const char* text : {"\"points\":[[0,0,0],[10,0.1,0]]", "\"members\":[0,1]", "\"layout\":\"model\"",
-                           "\"names\":[\"DESSIN\",\"TEXTE\"", "\"section3\":null", "\"payloadOffset\":656"})
+  EXPECT_EQ(varno::fuzz::JsonChecker(j.out).check(), "") << j.out;
+  for (const char* text :
+       {"\"points\":[{\"x\":0,\"y\":0,\"z\":0},{\"x\":10,\"y\":0.1,\"z\":0}]", "\"members\":[0,1]",
+        "\"layout\":\"model\"", "\"layers\":[{\"name\":\"DESSIN\",\"flag\":1},{\"name\":\"TEXTE\"",
+        "\"section3\":null", "\"payloadOffset\":656", "\"colour\":1,\"colourName\":\"red\",\"lineStyle\":0,"
+        "\"lineStyleName\":\"solid\"", "\"extents\":{\"x\":{\"min\":0,\"max\":100},\"y\":{\"min\":0,",
+        "\"kind\":1000,\"kindName\":\"group\"", "\"reserved\":{\"at8\":0,\"at16\":0,\"at96\":0}"})
     EXPECT_NE(j.out.find(text), std::string::npos) << text << "\n" << j.out;
   const std::string tail = "],\"trailingBytes\":0,\"error\":null}\n";
   ASSERT_GE(j.out.size(), tail.size());
   EXPECT_EQ(j.out.substr(j.out.size() - tail.size()), tail);
 
+  // A fault is data in the document, beside its message.
   CliRun bad = varno({"dump", "--json", damaged});
   EXPECT_EQ(bad.code, 1);
-  EXPECT_NE(bad.out.find("],\"error\":\"record 1 at offset"), std::string::npos) << bad.out;
+  EXPECT_EQ(varno::fuzz::JsonChecker(bad.out).check(), "") << bad.out;
+  const std::string error = "],\"error\":{\"message\":\"record 1 at offset 544: polyline point count 1000000 does not "
+                            "fit record length 164\",\"part\":\"record\",\"record\":1,\"offset\":544,\"field\":"
+                            "\"pointCount\",\"fieldOffset\":656}}\n";
+  EXPECT_NE(bad.out.find(error), std::string::npos) << bad.out;
+  CliRun missing = varno({"dump", "--json", sound + ".missing"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(varno::fuzz::JsonChecker(missing.out).check(), "") << missing.out;
+  EXPECT_NE(missing.out.find("\"part\":\"file\",\"record\":null"), std::string::npos) << missing.out;
+}
+
+// Every kind of record, every value JSON cannot hold and bytes that are not
+// ASCII: the JSON stays well-formed, and recordJson() gives the very object
+// that `varno dump --json` lists.
+TEST(VarnoDumper, JsonOfEveryKindIsWellFormedAndShared) {
+  varno::testing::BuiltFile f = varno::testing::everyKind();
+  // A NaN pen width, an infinite bound, a Latin-1 byte in a layer name.
+  patchDouble(f.bytes, f.offsets[1] + 80, std::nan(""));
+  patchDouble(f.bytes, f.offsets[2] + 24, -INFINITY);
+  f.bytes[148 + 68] = 0xC9;
+  const std::string path = writeTemp("every_kind.vno", f.bytes);
+  CliRun j = varno({"dump", "--json", path});
+  ASSERT_EQ(j.code, 0) << j.err;
+  EXPECT_EQ(varno::fuzz::JsonChecker(j.out).check(), "") << j.out;
+  for (const char* text : {"\"penWidth\":\"NaN\"", "\"x\":{\"min\":\"-Infinity\"", "\"name\":\"\\u00C9ESSIN\"",
+                           "\"kindName\":\"B\\u00E9zier curve\"", "\"vertex3\":{\"x\":0,\"y\":1,\"z\":0}",
+                           "\"trimLoops\":[[[{\"u\":0,\"v\":0},{\"u\":1,\"v\":0},{\"u\":1,\"v\":1}],[{\"u\":1,"
+                           "\"v\":1},{\"u\":0,\"v\":0}]]]",
+                           "\"poles\":[[{\"x\":0,\"y\":0,\"z\":0.5,\"w\":1},{\"x\":1,\"y\":1,\"z\":0.5,\"w\":1}],",
+                           "\"text\":\"AB\",\"font\":\"Arial\",\"height\":4,"})
+    EXPECT_NE(j.out.find(text), std::string::npos) << text << "\n" << j.out;
+
+  varno::reader::Drawing drawing;
+  std::string error;
+  ASSERT_TRUE(varno::reader::Drawing::open(f.bytes.data(), f.bytes.size(), drawing, error)) << error;
+  varno::reader::RecordCursor cursor(drawing);
+  varno::reader::Record record;
+  int records = 0;
+  while (cursor.next(record)) {
+    const std::string object = varno::tools::recordJson(record);
+    EXPECT_EQ(varno::fuzz::JsonChecker(object).check(), "") << object;
+    EXPECT_NE(j.out.find("\n" + object + (record.sequence == 8 ? "]" : ",\n")), std::string::npos) << object;
+    ++records;
+  }
+  EXPECT_EQ(records, 9);
+  CliRun text = varno({"dump", path});
+  EXPECT_EQ(text.code, 0) << text.err;
+  EXPECT_NE(text.out.find("name \"\\xC9ESSIN\""), std::string::npos) << text.out;
 }
 
 TEST(VarnoFormat, DoublesReadBackExactly) {

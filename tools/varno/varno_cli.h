@@ -1,6 +1,6 @@
 // The `varno` inspection tool: one program, several subcommands.
 //
-//   varno info FILE          header, sections, extents, counts per record kind
+//   varno info [--json] FILE header, sections, extents, counts per record kind
 //   varno dump [--json] FILE every record with all its fields
 //   varno check FILE         exit 0 when sound, else 1 and one line naming the fault
 //
@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/varno/printer.h"  // formatDouble
+
 namespace varno::tools {
 
 enum VarnoExit : int {
@@ -61,8 +63,5 @@ int commandInfo(const CommandArgs& args, std::FILE* out, std::FILE* err);
 int commandDump(const CommandArgs& args, std::FILE* out, std::FILE* err);
 int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err);
 
-// A double as the shortest decimal text that reads back to the same value
-// ("0.35", "1e+300", "nan", "inf", "-inf").
-std::string formatDouble(double value);
 
 }  // namespace varno::tools
