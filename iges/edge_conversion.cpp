@@ -52,8 +52,8 @@ double distance(const Point3& a, const Point3& b) {
 template <typename T, typename Fill>
 void addFilled(DrawingModel& model, const TopoDS_Edge& edge, Fill fill) {
   auto element = std::make_unique<T>();
-  const int32_t rc = withSignalsCaught([&] { return fill(edge, *element); });
-  if (rc >= 0) model.elements.addElement(std::move(element));
+  const int32_t status = withSignalsCaught([&] { return fill(edge, *element); });
+  if (status >= 0) model.elements.addElement(std::move(element));
 }
 
 }  // namespace

@@ -166,9 +166,9 @@ bool chainLoop(TrimLoop& loop, double tolerance, FaceDiagnostics& diagnostics) {
     diagnostics.loopNotClosed();
     return false;
   }
-  for (int32_t b = 0; b < count; ++b) {
-    const UvPolyline& curve = loop.polyline(b);
-    UvPolyline& next = loop.polyline((b + 1) % count);
+  for (int32_t index = 0; index < count; ++index) {
+    const UvPolyline& curve = loop.polyline(index);
+    UvPolyline& next = loop.polyline((index + 1) % count);
     next.point(0) = curve.point(curve.count() - 1);
     next.boxValid = 0;
   }
@@ -188,12 +188,12 @@ bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face, double deflect
   Geom2dAdaptor_Curve adaptor(curve, first, last);
   GCPnts_UniformDeflection sampling(adaptor, deflection, first, last, Standard_True);
   if (!sampling.IsDone() || sampling.NbPoints() < 1) return false;
-  const int32_t n = sampling.NbPoints();
-  out.setPointCount(n);
+  const int32_t pointCount = sampling.NbPoints();
+  out.setPointCount(pointCount);
   const bool reversed = edge.Orientation() == TopAbs_REVERSED;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < pointCount; ++i) {
     const gp_Pnt p = sampling.Value(i + 1);
-    out.point(reversed ? n - 1 - i : i) = Point2(toFloat(p.X()), toFloat(p.Y()));
+    out.point(reversed ? pointCount - 1 - i : i) = Point2(toFloat(p.X()), toFloat(p.Y()));
   }
   out.boxValid = 0;
   return true;
@@ -242,11 +242,13 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
   }
   element.boundsValid = 0;
 
-  // Parametric tolerance: a tenth of the smaller parameter range, scaled by
-  // the surface's largest extent when that is one unit or more; a smaller
-  // surface keeps a tenth of its range, as dividing by its size would make
-  // t exceed the range itself. A surface without extent, or without a
-  // parameter range, has no usable tolerance and is dropped.
+  // Parametric tolerance, the sampling deflection of the boundary curves and
+  // the joining distance of the loops: a tenth of the smaller parameter
+  // range, scaled by the surface's largest extent when that is one unit or
+  // more; a smaller surface keeps a tenth of its range, as dividing by its
+  // size would make the tolerance exceed the range itself. A surface
+  // without extent, or without a parameter range, has no usable tolerance
+  // and is dropped.
   float box[6];
   float range[4];
   if (element.getBounds(box) < 0 || element.parameterRange(range) < 0) return -1;
@@ -256,14 +258,15 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
   if (!(extent > 0.0)) return -1;
   const double smallerRange = std::min(static_cast<double>(range[1]) - range[0],
                                        static_cast<double>(range[3]) - range[2]);
-  const double t = 0.1 * smallerRange / std::max(extent, 1.0);
-  if (!std::isfinite(t) || !(t > 0.0)) return -1;
+  const double tolerance = 0.1 * smallerRange / std::max(extent, 1.0);
+  if (!std::isfinite(tolerance) || !(tolerance > 0.0)) return -1;
 
-  // The first and last knot span in each direction must each reach t.
-  if (!(std::fabs(uKnots(uDegree + 2) - uKnots(1)) >= t) ||
-      !(std::fabs(vKnots(vDegree + 2) - vKnots(1)) >= t) ||
-      !(std::fabs(uKnots(nU) - uKnots(nU - uDegree - 1)) >= t) ||
-      !(std::fabs(vKnots(nV) - vKnots(nV - vDegree - 1)) >= t)) {
+  // The first and last knot span in each direction must each reach the
+  // tolerance.
+  if (!(std::fabs(uKnots(uDegree + 2) - uKnots(1)) >= tolerance) ||
+      !(std::fabs(vKnots(vDegree + 2) - vKnots(1)) >= tolerance) ||
+      !(std::fabs(uKnots(nU) - uKnots(nU - uDegree - 1)) >= tolerance) ||
+      !(std::fabs(vKnots(nV) - vKnots(nV - vDegree - 1)) >= tolerance)) {
     diagnostics.badKnotVector();
     return -1;
   }
@@ -285,12 +288,12 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
     double last = 0.0;
     Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
     if (curve.IsNull()) continue;
-    double f2 = 0.0;
-    double l2 = 0.0;
-    if (!BRep_Tool::CurveOnSurface(edge, face, f2, l2).IsNull()) continue;
-    double tolerance = kProjectionTolerance;
-    Handle(Geom2d_Curve) projected =
-        GeomProjLib::Curve2d(curve, first, last, spline, uLow, uHigh, vLow, vHigh, tolerance);
+    double onFaceFirst = 0.0;
+    double onFaceLast = 0.0;
+    if (!BRep_Tool::CurveOnSurface(edge, face, onFaceFirst, onFaceLast).IsNull()) continue;
+    double reachedTolerance = kProjectionTolerance;  // the projection sets what it reached
+    Handle(Geom2d_Curve) projected = GeomProjLib::Curve2d(curve, first, last, spline, uLow, uHigh,
+                                                          vLow, vHigh, reachedTolerance);
     if (!projected.IsNull()) builder.UpdateEdge(edge, projected, face, kProjectionTolerance);
   }
 
@@ -309,13 +312,14 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
       ++edgeCount;
     }
     loop.setPolylineCount(edgeCount);
-    int32_t e = 0;
-    for (TopExp_Explorer explorer(wires[w], TopAbs_EDGE); explorer.More(); explorer.Next(), ++e) {
+    int32_t edgeIndex = 0;
+    for (TopExp_Explorer explorer(wires[w], TopAbs_EDGE); explorer.More();
+         explorer.Next(), ++edgeIndex) {
       // A boundary curve that cannot be had leaves the loop open: the face
       // is dropped rather than drawn with a wrong or missing boundary.
-      if (!sampleEdge(TopoDS::Edge(explorer.Current()), face, t, loop.polyline(e))) return -1;
+      if (!sampleEdge(TopoDS::Edge(explorer.Current()), face, tolerance, loop.polyline(edgeIndex))) return -1;
     }
-    if (!chainLoop(loop, t, diagnostics)) return -1;
+    if (!chainLoop(loop, tolerance, diagnostics)) return -1;
   }
   boundary.boxValid = 0;
   return 0;

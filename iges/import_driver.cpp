@@ -284,14 +284,16 @@ struct ImportSession {
   FaceDiagnostics& diagnostics;
 };
 
-// Logs, transfers and converts independent entity number i of n.
-void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int32_t i, int32_t n) {
+// Logs, transfers and converts entity number `number` of `count`, when it is
+// independent.
+void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int32_t number,
+                  int32_t count) {
   const EntityValues values = readEntityValues(entity);
   if (values.subordinate != 0) return;
   Log& log = session.log;
-  log.text() << "Entity " << i << " (" << values.form << "," << values.type << ":" << values.colour
-             << "," << values.blank << "," << values.use << "," << values.hierarchy << "," << 0
-             << "," << values.level << ")";
+  log.text() << "Entity " << number << " (" << values.form << "," << values.type << ":"
+             << values.colour << "," << values.blank << "," << values.use << ","
+             << values.hierarchy << "," << 0 << "," << values.level << ")";
   const EntityTreatment treatment = treatmentOf(values.type, values.form);
   if (treatment == EntityTreatment::NotTransferred) {
     log.line(" - Type non transferee");
@@ -300,10 +302,10 @@ void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int
   const bool unfiltered = treatment == EntityTreatment::Unfiltered;
 
   consoleLine(session.console,
-              "Transfert de l'entite " + std::to_string(i) + " / " + std::to_string(n));
+              "Transfert de l'entite " + std::to_string(number) + " / " + std::to_string(count));
   IGESControl_Reader& reader = session.reader;
   const bool transferred =
-      guardedCall([&] { return reader.TransferOne(i) == Standard_True; }, false);
+      guardedCall([&] { return reader.TransferOne(number) == Standard_True; }, false);
   if (!transferred) {
     reader.ClearShapes();
     log.line(unfiltered ? " - ERREUR de transfert (non filtree)" : " - ERREUR de transfert");
@@ -318,7 +320,7 @@ void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int
   reader.ClearShapes();
   if (!converted) {
     // Not an "Entity " line: the entity's own line is already in the log.
-    const std::string message = "ERREUR de conversion de l'entite " + std::to_string(i);
+    const std::string message = "ERREUR de conversion de l'entite " + std::to_string(number);
     log.line(message);
     consoleLine(session.console, message);
     return;
@@ -375,12 +377,12 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
   DrawingModel model;
   FaceDiagnostics diagnostics(console);
   ImportSession session{reader, *log, console, model, diagnostics};
-  const int32_t n = igesModel->NbEntities();
-  log->line("Nombre d'entrees Iges = " + std::to_string(n));
+  const int32_t entityCount = igesModel->NbEntities();
+  log->line("Nombre d'entrees Iges = " + std::to_string(entityCount));
   log->line("");
-  for (int32_t i = 1; i <= n; ++i) {
-    const Handle(IGESData_IGESEntity) entity = igesModel->Entity(i);
-    if (!entity.IsNull()) importEntity(session, *entity, i, n);
+  for (int32_t number = 1; number <= entityCount; ++number) {
+    const Handle(IGESData_IGESEntity) entity = igesModel->Entity(number);
+    if (!entity.IsNull()) importEntity(session, *entity, number, entityCount);
   }
   return saveDrawing(model.elements, output, *log, console);
 }

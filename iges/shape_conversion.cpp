@@ -58,9 +58,9 @@ void convertShell(DrawingModel& model, const TopoDS_Shell& shell, FaceDiagnostic
 
 void convertFace(DrawingModel& model, const TopoDS_Face& face, FaceDiagnostics& diagnostics) {
   auto element = std::make_unique<SplineSurfaceElement>();
-  const int32_t rc =
+  const int32_t status =
       withSignalsCaught([&] { return fillSplineSurface(face, *element, diagnostics); });
-  if (rc >= 0) model.elements.addElement(std::move(element));
+  if (status >= 0) model.elements.addElement(std::move(element));
 }
 
 }  // namespace varno::iges

@@ -61,13 +61,14 @@ int main(int argc, char** argv) {
     bare.push_back(runSeconds(std::string(BARE_TRANSFER_PATH) + " '" + input + "'"));
     full.push_back(runSeconds(std::string(CADIMPORT_PATH) + " '" + input + "' '" + out.string() + "'"));
   }
-  const double b = median(bare);
-  const double f = median(full);
+  const double bareSeconds = median(bare);
+  const double fullSeconds = median(full);
   std::printf("input              %s (%ju bytes)\n", input.c_str(),
               static_cast<std::uintmax_t>(fs::file_size(input)));
-  std::printf("bare read+transfer %.3f s (median of %d)\n", b, runs);
-  std::printf("cadimport          %.3f s (median of %d)\n", f, runs);
-  std::printf("ratio              %.3f (overhead %.1f %%, goal below 15 %%)\n", f / b,
-              (f / b - 1.0) * 100.0);
+  const double ratio = fullSeconds / bareSeconds;
+  std::printf("bare read+transfer %.3f s (median of %d)\n", bareSeconds, runs);
+  std::printf("cadimport          %.3f s (median of %d)\n", fullSeconds, runs);
+  std::printf("ratio              %.3f (overhead %.1f %%, goal below 15 %%)\n", ratio,
+              (ratio - 1.0) * 100.0);
   return 0;
 }
