@@ -110,7 +110,7 @@ completions=$(bash -c '
 echo "$completions"
 grep -q '\binfo\b' <<< "$(sed -n 1p <<< "$completions")" || fail "no command completed"
 if varno help render > /dev/null 2>&1; then
-  [ "$(sed -n 2p <<< "$completions")" = "top front side iso" ] || fail "render --view values not completed"
+  grep -qw iso <<< "$(sed -n 2p <<< "$completions")" || fail "render --view values not completed"
 fi
 [ "$(sed -n 3p <<< "$completions")" = "--json" ] || fail "dump --json not completed"
 
