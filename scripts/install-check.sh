@@ -79,6 +79,10 @@ if varno help render > /dev/null 2>&1; then
   varno render "$stage/installed-letters.vno" -o "$stage/letters.png" || fail "varno render failed"
   [ -s "$stage/letters.png" ] || fail "varno render wrote nothing"
 fi
+if varno help convert > /dev/null 2>&1; then
+  # The moved varno finds the converters beside it.
+  varno convert -o "$stage/converted" -j 2 "$root/examples" || fail "varno convert of examples/ failed"
+fi
 out=$(cd "$stage" && dxfrun a b 2>&1) && [ -z "$out" ] || fail "dxfrun without dxf.exe beside it: not a silent exit 0"
 # The converters have no options: --help and --version are one argument too
 # few, exit 1 in silence (cadimport prints its usage line).
