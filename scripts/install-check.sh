@@ -81,7 +81,9 @@ if varno help render > /dev/null 2>&1; then
 fi
 if varno help convert > /dev/null 2>&1; then
   # The moved varno finds the converters beside it.
-  varno convert -o "$stage/converted" -j 2 "$root/examples" || fail "varno convert of examples/ failed"
+  inputs=("$root/examples")
+  [ -x "$prefix/bin/cadimport" ] || inputs=("$root"/examples/*.{stl,emf,wmf,glyph})
+  varno convert -o "$stage/converted" -j 2 "${inputs[@]}" || fail "varno convert of examples/ failed"
 fi
 out=$(cd "$stage" && dxfrun a b 2>&1) && [ -z "$out" ] || fail "dxfrun without dxf.exe beside it: not a silent exit 0"
 # The converters have no options: --help and --version are one argument too
