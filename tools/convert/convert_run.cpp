@@ -290,6 +290,7 @@ Outcome Run::convertOne(const Input& input, unsigned slot) {
   struct stat info {};
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
     outcome.reason = "cannot be read: " + errnoText(errno);
+    removeOutputs(input.relative);
     return outcome;
   }
   std::uint8_t head[kSniffBytes];
@@ -300,6 +301,7 @@ Outcome Run::convertOne(const Input& input, unsigned slot) {
     if (got < 0) {
       if (errno == EINTR) continue;
       outcome.reason = "cannot be read: " + errnoText(errno);
+      removeOutputs(input.relative);
       return outcome;
     }
     headSize += static_cast<std::size_t>(got);
@@ -317,6 +319,7 @@ Outcome Run::convertOne(const Input& input, unsigned slot) {
   const std::string digest = fileDigest(file.get());
   if (digest.empty()) {
     outcome.reason = "cannot be read: " + errnoText(errno);
+    removeOutputs(input.relative);
     return outcome;
   }
   const InputFacts facts{sniffed.kind, head, headSize, fileSize, file.get()};
@@ -477,11 +480,12 @@ std::string duration(double seconds) {
 }
 
 void Run::printProgress(bool final) {
-  std::size_t done, failures;
+  std::size_t done, failures, unknown;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     done = done_;
-    failures = failed_ + unknown_;
+    failures = failed_;
+    unknown = unknown_;
   }
   if (final) {
     std::fprintf(err_, "\r\033[K");
@@ -491,8 +495,8 @@ void Run::printProgress(bool final) {
   const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0;
   std::string left = "--:--";
   if (rate > 0) left = duration(static_cast<double>(inputs_.size() - done) / rate);
-  std::fprintf(err_, "\r\033[K%zu/%zu done, %zu failed, %.0f files/s, %s left", done, inputs_.size(), failures, rate,
-               left.c_str());
+  std::fprintf(err_, "\r\033[K%zu/%zu done, %zu failed, %zu unknown, %.0f files/s, %s left", done, inputs_.size(),
+               failures, unknown, rate, left.c_str());
   std::fflush(err_);
 }
 
