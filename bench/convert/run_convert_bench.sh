@@ -23,7 +23,8 @@ rounds=${CONVERT_BENCH_ROUNDS:-3}
 have_parallel=1
 command -v parallel >/dev/null 2>&1 || { have_parallel=0; echo "convert bench: GNU parallel not found (Debian package: parallel); its row is left out" >&2; }
 
-work=$(mktemp -d "${CONVERT_BENCH_DIR:-${TMPDIR:-/tmp}}/convert_bench.XXXXXX")
+# No dot in the folder names: cadimport cuts its log name at the first one.
+work=$(mktemp -d "${CONVERT_BENCH_DIR:-${TMPDIR:-/tmp}}/convert-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # --- The pool: small inputs of every kind, each with its converter. ---

@@ -376,15 +376,39 @@ std::string lonelyVarno(const ScratchFolder& scratch) {
   return scratch / "bin/varno";
 }
 
-TEST(ConvertProgram, AMissingConverterIsAFailureWithItsName) {
+TEST(ConvertProgram, ConvertersThatMisbehaveAreFailuresSaidAsSuch) {
   ScratchFolder scratch;
   const std::string varno = lonelyVarno(scratch);
-  writeFile(scratch / "in/a.stl", "solid\nendsolid\n");
-  const Ran ran = convert({"-o", scratch / "out", scratch / "in"}, {{"PATH=" + scratch / "bin"}}, varno);
+  const std::vector<std::pair<std::string, std::string>> standIns = {
+      {"emfimport", "exit 7"},
+      {"wmfimport", "kill -SEGV $$"},
+      {"glyphsheet", "printf 'not a drawing' > \"$2\""},
+  };  // no stlimport anywhere
+  for (const auto& [name, body] : standIns) {
+    writeFile(scratch / "bin/" + name, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(scratch / "bin/" + name, fs::perms::owner_all);
+  }
+  fs::create_directories(scratch / "in");
+  fs::copy_file(kExamples + "sample.emf", scratch / "in/a.emf");
+  fs::copy_file(kExamples + "sample.wmf", scratch / "in/b.wmf");
+  fs::copy_file(kExamples + "letters.glyph", scratch / "in/c.glyph");
+  fs::copy_file(kExamples + "box_ascii.stl", scratch / "in/d.stl");
+  const Ran ran = convert({"-o", scratch / "out", scratch / "in"}, {{"PATH=" + scratch / "empty"}}, varno);
   EXPECT_EQ(ran.exit, 1);
-  const auto line = summary(scratch / "out/convert-summary.jsonl").at("a.stl");
-  EXPECT_EQ(line.at("status"), "failed");
-  EXPECT_EQ(line.at("reason"), "stlimport was not found beside varno or on the PATH");
+  const auto lines = summary(scratch / "out/convert-summary.jsonl");
+  const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+      {"a.emf", "7", "emfimport ended with exit code 7"},
+      {"b.wmf", "null", "wmfimport was killed by signal 11 (Segmentation fault)"},
+      {"c.glyph", "0", "glyphsheet ended with exit code 0 but its output does not open as a drawing"},
+      {"d.stl", "null", "stlimport was not found beside varno or on the PATH"},
+  };
+  for (const auto& [input, exit, reason] : expected) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(lines.at(input).at("status"), "failed");
+    EXPECT_EQ(lines.at(input).at("exit"), exit);
+    EXPECT_EQ(lines.at(input).at("reason").rfind(reason, 0), 0u) << lines.at(input).at("reason");
+  }
+  EXPECT_EQ(filesUnder(scratch / "out", ".vno"), std::vector<std::string>{});
 }
 
 TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {

@@ -118,7 +118,7 @@ std::string failureReason(const InputFacts& in, const platform::ChildEnd& end) {
   const char* program = converterProgram(in.kind);
   if (program == nullptr) program = "the converter";
   if (end.signalled) {
-    const char* name = ::strsignal(end.code);
+    const char* name = ::sigdescr_np(end.code);
     return format("%s was killed by signal %d (%s)", program, end.code, name ? name : "unknown");
   }
   switch (end.code) {
