@@ -3,12 +3,9 @@
 // and the drawing reads back with as many records as the log counts.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <iostream>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -65,16 +62,10 @@ TEST_P(Corpus, ConvertsAndLogsEveryIndependentEntity) {
   std::replace(stem.begin(), stem.end(), '.', '_');
   const std::string output = freshFolder("corpus_" + stem) + "/" + stem;
 
-  prepareChildSanitizerOptions();
-  FILE* pipe = popen((std::string(CADIMPORT_PATH) + " '" + input + "' '" + output + "'").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string console;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) console.append(buffer, n);
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << console;
-  ASSERT_EQ(WEXITSTATUS(status), 0) << console;
+  const ProgramRun run = runProgram(CADIMPORT_PATH, {input, output});
+  const std::string& console = run.output;
+  ASSERT_EQ(run.signal, 0) << console;
+  ASSERT_EQ(run.exitCode, 0) << console;
 
   const std::vector<std::string> log = splitLines(readText(output + ".log"));
   const std::map<int, std::pair<int, int>> independent = independentEntities(input);

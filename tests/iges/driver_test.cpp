@@ -2,8 +2,6 @@
 // level mapping, console and log text, exit codes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -264,46 +262,29 @@ TEST(IgesRun, EmptyFileGivesHeaderOnlyLogAndEmptyDrawing) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(drawing.layers().extents[i], defaults[i]);
 }
 
-// Runs the program itself and takes its standard output.
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-ProgramRun runProgram(const std::string& arguments) {
-  ProgramRun run;
-  prepareChildSanitizerOptions();
-  FILE* pipe = popen((std::string(CADIMPORT_PATH) + " " + arguments).c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 TEST(IgesProgram, WrongArgumentCountPrintsUsage) {
-  for (const char* arguments : {"", "one", "one two three"}) {
-    const ProgramRun run = runProgram(arguments);
-    EXPECT_EQ(run.exitCode, 1) << arguments;
+  const std::vector<std::string> cases[] = {{}, {"one"}, {"one", "two", "three"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    const ProgramRun run = runProgram(CADIMPORT_PATH, arguments);
+    EXPECT_EQ(run.exitCode, 1) << arguments.size() << " arguments";
     EXPECT_EQ(run.output, std::string("usage: ") + CADIMPORT_PATH +
                               " <IGES input file> <VARNO output file>\n");
   }
 }
 
 TEST(IgesProgram, ConvertsAFileAndPrintsOnlyItsOwnLines) {
-  // Under a folder whose name holds a dot, the log lies beside the drawing.
-  const std::string folder = freshFolder("program_convert") + "/my.parts";
+  // Under a folder whose name holds a dot, the log lies beside the drawing
+  // (a blank and a quote in the name too: paths reach the program as given).
+  const std::string folder = freshFolder("program_convert") + "/my.parts it's";
   std::filesystem::create_directories(folder);
   writeIges(folder + "/in.igs", {squareWire()});
-  const ProgramRun run = runProgram(folder + "/in.igs " + folder + "/p1.vno");
+  const ProgramRun run = runProgram(CADIMPORT_PATH, {folder + "/in.igs", folder + "/p1.vno"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output.substr(run.output.find("-> ")), "-> Geometry 1\n");
   EXPECT_EQ(run.output.rfind("Transfert de l'entite 1 / ", 0), 0u) << run.output;
   EXPECT_TRUE(std::filesystem::exists(folder + "/p1.vno"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/p1.log"));
-  EXPECT_FALSE(std::filesystem::exists(folder.substr(0, folder.size() - 6) + "/my.log"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path() / "my.log"));
 }
 
 // A drawing that would pass 2^31 bytes cannot be saved, as its offsets are
@@ -346,7 +327,7 @@ TEST(IgesProgram, DrawingBeyondTheOffsetRangeIsASaveFailure) {
     }
   });
   const std::string output = folder + "/out.vno";
-  const ProgramRun run = runProgram(folder + "/in.igs " + output);
+  const ProgramRun run = runProgram(CADIMPORT_PATH, {folder + "/in.igs", output});
   std::error_code error;
   const std::uintmax_t written = std::filesystem::file_size(output, error);
   std::filesystem::remove(output, error);

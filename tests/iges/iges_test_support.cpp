@@ -1,6 +1,9 @@
 #include "iges_test_support.h"
 
+#include <sys/wait.h>
+
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +41,34 @@ void prepareChildSanitizerOptions() {
   extend("ASAN_OPTIONS", "fast_unwind_on_malloc=0", "fast_unwind_on_malloc");
   extend("LSAN_OPTIONS", std::string("suppressions=") + VARNO_SOURCE_DIR + "/tests/iges/lsan.supp",
          "suppressions=");
+}
+
+namespace {
+
+// The text as one word of the shell: in single quotes, each quote in it
+// written as '\''.
+std::string shellWord(const std::string& text) {
+  std::string word = "'";
+  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  prepareChildSanitizerOptions();
+  std::string command = shellWord(program);
+  for (const std::string& argument : arguments) command += " " + shellWord(argument);
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
 }
 
 std::string freshFolder(const std::string& name) {

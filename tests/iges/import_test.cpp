@@ -149,6 +149,9 @@ std::vector<FixtureCase> fixtureCases() {
   };
 }
 
+// gtest prints a case by its name rather than as a dump of its bytes.
+void PrintTo(const FixtureCase& c, std::ostream* out) { *out << c.name; }
+
 class ImportFixture : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(ImportFixture, KindsOrderConsoleAndGeometry) {
