@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Converts every bundled sample in examples/ into a drawing under out/ and
-# prints what each drawing holds. Installs and builds what it needs first.
+# Converts every bundled sample in examples/ into a drawing under out/,
+# prints what each drawing holds and draws it to PNG in `varno render`'s
+# defaults (meshes iso and shaded, CAD models and 2-D drawings from the top,
+# each page fitting what is drawn); writes a viewer page (`varno view`) for
+# the enhanced metafile. Installs and builds what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,4 +50,7 @@ for input in examples/*; do
     fi
   fi
 done
+if [ -x "$bin/varno" ] && [ -f out/sample.emf.vno ] && "$bin/varno" view --help >/dev/null 2>&1; then
+  "$bin/varno" view out/sample.emf.vno -o out/sample.emf.html && echo "== viewer page: out/sample.emf.html (open it in a browser)"
+fi
 exit $status
