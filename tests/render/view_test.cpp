@@ -177,7 +177,7 @@ TEST(RenderView, PageWorksInABrowser) {
   EXPECT_EQ(seen["polyline after its toggle"], "none");
   EXPECT_EQ(seen["picked"], "record 0: polyline");
   EXPECT_NE(seen["fields"].find("\"sequence\":0,"), std::string::npos) << seen["fields"];
-  EXPECT_NE(seen["fields"].find("\"points\":[[0,50,0],[100,50,0]]"), std::string::npos) << seen["fields"];
+  EXPECT_NE(seen["fields"].find("\"points\":[{\"x\":0,\"y\":50,\"z\":0},{\"x\":100,\"y\":50,\"z\":0}]"), std::string::npos) << seen["fields"];
   EXPECT_EQ(seen["zoomed in by"], "1.25");
   EXPECT_EQ(seen["the view moved left"], "yes");
 }

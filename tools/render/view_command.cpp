@@ -11,6 +11,7 @@
 #include "tools/render/files.h"
 #include "tools/render/picture.h"
 #include "tools/render/svg_canvas.h"
+#include "tools/varno/dumper.h"
 
 namespace varno::render {
 namespace {
@@ -271,7 +272,7 @@ void putFields(std::FILE* f, std::int32_t sequence, const std::string& note, con
   std::fwrite(line.data(), 1, line.size(), f);
 }
 
-int view(const CommandLine& line, RecordJson recordJson, std::FILE* err) {
+int view(const CommandLine& line, std::FILE* err) {
   std::string error;
   reader::MappedFile input;
   if (!input.open(line.input, error, reader::MappedFile::Streams::Read)) {
@@ -326,7 +327,7 @@ int view(const CommandLine& line, RecordJson recordJson, std::FILE* err) {
   while (cursor.next(record)) {
     std::string note;
     const reader::Record shown = shortenedRecord(record, kShownItems, note);
-    std::string json = recordJson(shown);
+    std::string json = tools::recordJson(shown);
     if (json.size() > kMaxFieldsBytes) {
       json = "{\"sequence\":" + std::to_string(record.sequence) + "}";
       note = "the fields are too large to show here; varno dump --json shows them";
@@ -385,7 +386,7 @@ reader::Record shortenedRecord(const reader::Record& record, std::size_t keep, s
   return r;
 }
 
-int viewCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, RecordJson recordJson) {
+int viewCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   CommandLine line;
   const int rc = parseCommandLine("view", kViewUsage, args, line, err);
   if (rc != kExitOk) return rc;
@@ -394,7 +395,7 @@ int viewCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     return kExitOk;
   }
   if (!line.haveOutput || line.output.empty()) return usageError("view", kViewUsage, err, "no output given (-o PAGE.html)");
-  return view(line, recordJson, err);
+  return view(line, err);
 }
 
 }  // namespace varno::render

@@ -7,7 +7,8 @@
 //
 // The page holds the drawing as inline SVG, drawn as `varno render` draws
 // it (the same defaults and options; --width sets the page's resolution),
-// the fields of every record as JSON, and a script of its own: no network,
+// the fields of every record as `varno dump --json` gives them (the
+// dumper's recordJson), and a script of its own: no network,
 // no file beside it. Drag or the arrow keys pan, the wheel or + and - zoom
 // (0 fits the drawing again); a check box per layer and per record kind
 // shows or hides them; a click on a shape shows that record's fields.
@@ -44,11 +45,8 @@ inline constexpr std::size_t kShownItems = 64;
 // A record's fields longer than this (once cut) are left out with a note.
 inline constexpr std::size_t kMaxFieldsBytes = 256 * 1024;
 
-// A record's fields as one JSON object (`varno dump --json` gives them).
-using RecordJson = std::string (*)(const reader::Record& record);
-
 // args are the words after "varno view".
-int viewCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, RecordJson recordJson);
+int viewCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 // The record with every array cut to its first `keep` items; note says
 // what was cut ("facets: 64 of 1000000 shown"), empty when nothing was.

@@ -137,26 +137,6 @@ int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err) {
   return kVarnoOk;
 }
 
-#ifdef VARNO_HAVE_RENDER
-namespace {
-// `varno view` shows each record's fields as `varno dump --json` writes them.
-std::string recordJsonText(const Record& record) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* f = open_memstream(&text, &size);
-  if (f == nullptr) return "{}";
-  jsonRecord(record, f);
-  std::fclose(f);
-  std::string json(text, size);
-  std::free(text);
-  return json;
-}
-int commandView(const CommandArgs& args, std::FILE* out, std::FILE* err) {
-  return varno::render::viewCommand(args, out, err, recordJsonText);
-}
-}  // namespace
-#endif
-
 const std::vector<Command>& varnoCommands() {
   static const std::vector<Command> commands = {
       {"info", "info [--json] FILE", commandInfo, "the header, sections, extents and the count of each record kind",
@@ -170,7 +150,7 @@ const std::vector<Command>& varnoCommands() {
        varno::convert::kConvertDetails},
 #ifdef VARNO_HAVE_RENDER
       {"render", varno::render::kRenderUsage, varno::render::renderCommand, "draw to SVG, PNG or PDF"},
-      {"view", varno::render::kViewUsage, commandView, "write a page to explore the drawing in a browser"},
+      {"view", varno::render::kViewUsage, varno::render::viewCommand, "write a page to explore the drawing in a browser"},
 #endif
   };
   return commands;
