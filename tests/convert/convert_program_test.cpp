@@ -2,6 +2,7 @@
 // (or stand-ins beside a copy of it), checked through its outputs, summary
 // lines and exit codes.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -411,39 +412,85 @@ TEST(ConvertProgram, ConvertersThatMisbehaveAreFailuresSaidAsSuch) {
   EXPECT_EQ(filesUnder(scratch / "out", ".vno"), std::vector<std::string>{});
 }
 
+// Stand-in stlimport: an input named quick* gets a real drawing at once;
+// any other gets half an output, notes its process id in $MARKS and waits
+// to be stopped (or, with $PAUSE, that many seconds before it finishes).
+void slowStlimport(const ScratchFolder& scratch) {
+  ASSERT_EQ(run({std::string(VARNO_BIN_DIR) + "/stlimport", kExamples + "box_ascii.stl", scratch / "quick.vno"}).exit,
+            0);
+  writeFile(scratch / "bin/stlimport",
+            "#!/bin/sh\ncase \"$1\" in */quick*) cp \"" + scratch / "quick.vno" + "\" \"$2\"; exit 0;; esac\n"
+            "printf 'ONRV' > \"$2\"\necho $$ > \"$MARKS/$$\"\n"
+            "if [ -n \"$PAUSE\" ]; then sleep \"$PAUSE\"; cp \"" + scratch / "quick.vno" + "\" \"$2\"; exit 0; fi\n"
+            "exec sleep 120\n");
+  fs::permissions(scratch / "bin/stlimport", fs::perms::owner_all);
+}
+
 TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    ScratchFolder scratch;
+    const std::string varno = lonelyVarno(scratch);
+    slowStlimport(scratch);
+    fs::create_directories(scratch / "marks");
+    writeFile(scratch / "in/quick.stl", "solid\nendsolid\n");
+    for (int i = 0; i < 6; ++i) writeFile(scratch / "in/s" + std::to_string(i) + ".stl", "solid\nendsolid\n");
+
+    const std::string errPath = scratch / "err.txt";
+    const pid_t convert = start({varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"}, errPath,
+                                {{"MARKS=" + scratch / "marks"}});
+    // Until both converters wait (a guard against hanging, not a timing).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<pid_t> converters;
+    while (converters.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      converters.clear();
+      for (const auto& mark : fs::directory_iterator(scratch / "marks"))
+        if (!readFile(mark.path()).empty()) converters.push_back(std::stoi(mark.path().filename().string()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(converters.size(), 2u);
+    ASSERT_EQ(::kill(convert, signal), 0);
+    EXPECT_EQ(finish(convert), 128 + signal);
+
+    for (pid_t converter : converters) EXPECT_NE(::kill(converter, 0), 0) << converter << " still runs";
+    // What was done stays, with its summary line; nothing else is left.
+    EXPECT_EQ(filesUnder(scratch / "out", ".vno"), std::vector<std::string>{"quick.stl.vno"});
+    EXPECT_EQ(filesUnder(scratch / "out", "drawing"), std::vector<std::string>{});
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path() / "out")) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"convert-summary.jsonl", "quick.stl.vno", "quick.stl.stamp"}));
+    const auto lines = summary(scratch / "out/convert-summary.jsonl");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.begin()->second.at("status"), "converted");
+    EXPECT_NE(readFile(errPath).find("interrupted"), std::string::npos) << readFile(errPath);
+  }
+}
+
+TEST(ConvertProgram, ATerminalSeesAProgressLine) {
   ScratchFolder scratch;
   const std::string varno = lonelyVarno(scratch);
-  // Writes half an output, says so, then waits to be stopped.
-  writeFile(scratch / "bin/stlimport",
-            "#!/bin/sh\nprintf 'ONRV' > \"$2\"\necho $$ > \"$MARKS/$$\"\nexec sleep 120\n");
-  fs::permissions(scratch / "bin/stlimport", fs::perms::owner_all);
+  slowStlimport(scratch);
   fs::create_directories(scratch / "marks");
-  for (int i = 0; i < 6; ++i) writeFile(scratch / "in/s" + std::to_string(i) + ".stl", "solid\nendsolid\n");
+  writeFile(scratch / "in/quick.stl", "solid\nendsolid\n");
+  writeFile(scratch / "in/slow.stl", "solid\nendsolid\n");
 
-  const std::string errPath = scratch / "err.txt";
-  const pid_t convert = start({varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"}, errPath,
-                              {{"MARKS=" + scratch / "marks"}});
-  // Until both converters run (a guard against hanging, not a timing).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::vector<pid_t> converters;
-  while (converters.size() < 2 && std::chrono::steady_clock::now() < deadline) {
-    converters.clear();
-    for (const auto& mark : fs::directory_iterator(scratch / "marks"))
-      if (!readFile(mark.path()).empty()) converters.push_back(std::stoi(mark.path().filename().string()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("MARKS", (scratch / "marks").c_str(), 1);
+    ::setenv("PAUSE", "1", 1);
+    const std::string out = scratch / "out", in = scratch / "in";
+    ::execl(varno.c_str(), varno.c_str(), "convert", "-o", out.c_str(), "-j", "1", in.c_str(), nullptr);
+    ::_exit(127);
   }
-  ASSERT_EQ(converters.size(), 2u);
-  ASSERT_EQ(::kill(convert, SIGINT), 0);
-  EXPECT_EQ(finish(convert), 128 + SIGINT);
-
-  for (pid_t converter : converters) EXPECT_NE(::kill(converter, 0), 0) << converter << " still runs";
-  EXPECT_EQ(filesUnder(scratch / "out", ".vno"), std::vector<std::string>{});
-  EXPECT_EQ(filesUnder(scratch / "out", "drawing"), std::vector<std::string>{});
-  for (const auto& entry : fs::directory_iterator(scratch.path() / "out"))
-    EXPECT_EQ(entry.path().filename(), "convert-summary.jsonl");
-  EXPECT_EQ(readFile(scratch / "out/convert-summary.jsonl"), "");
-  EXPECT_NE(readFile(errPath).find("interrupted"), std::string::npos) << readFile(errPath);
+  std::string seen;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(got));
+  ::close(terminal);
+  EXPECT_EQ(finish(child), 0);
+  EXPECT_NE(seen.find("\r\033[K1/2 done, 0 failed, 0 unknown,"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\r\033[Kvarno convert: 2 of 2 inputs done: 2 converted"), std::string::npos) << seen;
 }
 
 }  // namespace
