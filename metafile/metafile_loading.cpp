@@ -75,10 +75,9 @@ std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size
 }
 
 std::int32_t loadWindowsMetafile(const char* inputPath, FlatWriter& writer) {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size = 0;
-  if (!platform::readWholeFile(inputPath, bytes, size)) return -1;
-  return loadWindowsMetafileBytes(bytes.get(), size, writer);
+  const std::unique_ptr<platform::InputFile> file = platform::InputFile::open(inputPath);
+  if (!file) return -1;
+  return loadWindowsMetafileBytes(file->data(), file->size(), writer);
 }
 
 }  // namespace varno::metafile

@@ -27,6 +27,13 @@ constexpr std::size_t kPolyPolyCountsOffset = 32;
 
 constexpr double kShortestLine = 1e-12;
 
+// x, y and z = 0 of a mapped point, as a point list of the drawing holds it.
+inline void storePoint(std::uint8_t* out, const Point& p) {
+  storeDouble(out, p.x);
+  storeDouble(out + 8, p.y);
+  storeDouble(out + 16, 0.0);
+}
+
 template <std::size_t PointBytes>
 LogicalPoint pointAt(const std::uint8_t* points, std::size_t index) {
   const std::uint8_t* p = points + PointBytes * index;
@@ -475,46 +482,41 @@ void MetafileTranslator::writeRun(std::int32_t kind, bool leadingCurrent,
   }
   writer_.putInt32(static_cast<std::int32_t>(total));
 
-  // The points go straight into the writer's buffer, at most kRunBytes of
-  // them at a time (a room of the size that is left, so a short record
+  // The points go straight into the writer's buffer, at most kRunPoints of
+  // them at a time (a room of the size that is left, so that a short record
   // flushes the buffer only when it is nearly full).
-  constexpr std::size_t kRunBytes = 24 * 2730;  // 64 KiB of whole points
-  std::uint64_t left = 24 * static_cast<std::uint64_t>(total);
-  std::size_t room = 0;
-  std::size_t used = 0;
-  std::uint8_t* out = nullptr;
-  const auto put = [&](const Point& p) {
-    if (used == room) {
-      writer_.append(used);
-      room = static_cast<std::size_t>(std::min<std::uint64_t>(left, kRunBytes));
-      out = writer_.reserve(room);
-      left -= room;
-      used = 0;
-    }
-    storeDouble(out + used, p.x);
-    storeDouble(out + used + 8, p.y);
-    storeDouble(out + used + 16, 0.0);
-    used += 24;
-  };
-  if (leadingCurrent) put(mapPoint(currentPosition_.x, currentPosition_.y));
-  Point first;
-  const auto runPoints = [&](auto width) {
-    constexpr std::size_t kWidth = decltype(width)::value;
-    for (std::int32_t i = 0; i < count; ++i) {
-      const LogicalPoint lp = pointAt<kWidth>(points, static_cast<std::size_t>(i));
-      const Point p = mapPoint(lp.x, lp.y);
-      if (i == 0) first = p;
-      put(p);
-    }
-  };
-  if (pointBytes == 8) {
-    runPoints(std::integral_constant<std::size_t, 8>{});
-  } else {
-    runPoints(std::integral_constant<std::size_t, 4>{});
+  if (leadingCurrent) {
+    storePoint(writer_.reserve(24), mapPoint(currentPosition_.x, currentPosition_.y));
+    writer_.append(24);
   }
-  if (closing && count > 0) put(Point{first.x, first.y, 0.0});
-  writer_.append(used);
+  constexpr std::size_t kRunPoints = 2730;  // 64 KiB
+  const std::size_t n = static_cast<std::size_t>(count);
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t run = std::min(n - done, kRunPoints);
+    std::uint8_t* out = writer_.reserve(24 * run);
+    if (pointBytes == 8) {
+      storeMapped<8>(points, done, run, out);
+    } else {
+      storeMapped<4>(points, done, run, out);
+    }
+    writer_.append(24 * run);
+    done += run;
+  }
+  if (closing && count > 0) {
+    const LogicalPoint start = logicalPoint(points, 0, pointBytes);
+    storePoint(writer_.reserve(24), mapPoint(start.x, start.y));
+    writer_.append(24);
+  }
   writer_.endRecord();
+}
+
+template <std::size_t PointBytes>
+void MetafileTranslator::storeMapped(const std::uint8_t* points, std::size_t from, std::size_t count,
+                                     std::uint8_t* out) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    const LogicalPoint lp = pointAt<PointBytes>(points, from + i);
+    storePoint(out + 24 * i, mapPoint(lp.x, lp.y));
+  }
 }
 
 void MetafileTranslator::writeSegment(const LogicalPoint& from, const LogicalPoint& to) {

@@ -113,6 +113,10 @@ class MetafileTranslator {
 
   template <std::size_t PointBytes>
   void measureRun(const std::uint8_t* points, std::size_t count);
+  // count points from index `from` on, mapped, into out (24 bytes each).
+  template <std::size_t PointBytes>
+  void storeMapped(const std::uint8_t* points, std::size_t from, std::size_t count,
+                   std::uint8_t* out) const;
 
   converter::FlatWriter& writer_;
   bool failed_ = false;

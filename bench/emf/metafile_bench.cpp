@@ -11,11 +11,11 @@
 // interleaved with the converters: reading the input twice (the two passes)
 // and writing a file of the output's size once in 1 MiB blocks,
 //   cat IN IN > /dev/null; dd if=/dev/zero of=OUT bs=1M count=SIZE iflag=count_bytes
-// Every measurement is taken three times, the best kept. Printed: time,
+// Every measurement is taken five times, the best kept. Printed: time,
 // MB/s of input, records/s, peak memory (resident) against the input's size,
 // the ratio to the floor, the processor count and the load. The files live
 // in a temporary folder (METAFILE_BENCH_DIR, default TMPDIR or /tmp),
-// removed at the end.
+// removed at the end unless METAFILE_BENCH_KEEP is set.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -328,8 +328,9 @@ void printRow(const char* label, const Run& run, const Measured& m, const Run* f
 
 bool better(const Run& candidate, const Run& best, int round) { return round == 0 || candidate.seconds < best.seconds; }
 
-// Measures every file three times, each converter run right after a floor
+// Measures every file kRounds times, each converter run paired with a floor
 // run on the same input, the rounds interleaved over all files.
+constexpr int kRounds = 5;
 bool measureAll(std::vector<Measured>& all, const std::string& folder) {
   const std::string output = folder + "/out.vno";
   const std::string floorOutput = folder + "/floor.bin";
@@ -341,17 +342,29 @@ bool measureAll(std::vector<Measured>& all, const std::string& folder) {
     }
     m.outputBytes = fileSize(output);
   }
-  for (int round = 0; round < 3; ++round) {
+  ::unlink(output.c_str());
+  // Each output is removed right after its run, so that no run meets the
+  // dirty pages of the one before; the order of the pair alternates.
+  for (int round = 0; round < kRounds; ++round) {
     for (Measured& m : all) {
-      const Run floor = runFloor(m.input, floorOutput, m.outputBytes);
-      if (floor.exitCode != 0) {
-        std::fprintf(stderr, "the floor command failed on %s\n", m.input.c_str());
-        return false;
-      }
-      const Run run = runConverter(m.program, m.input, output);
-      if (run.exitCode != 0 || fileSize(output) != m.outputBytes) {
-        std::fprintf(stderr, "%s failed on %s\n", m.program.c_str(), m.input.c_str());
-        return false;
+      Run floor, run;
+      for (int step = 0; step < 2; ++step) {
+        if ((step == 0) == (round % 2 == 0)) {
+          floor = runFloor(m.input, floorOutput, m.outputBytes);
+          ::unlink(floorOutput.c_str());
+          if (floor.exitCode != 0) {
+            std::fprintf(stderr, "the floor command failed on %s\n", m.input.c_str());
+            return false;
+          }
+        } else {
+          run = runConverter(m.program, m.input, output);
+          const bool whole = fileSize(output) == m.outputBytes;
+          ::unlink(output.c_str());
+          if (run.exitCode != 0 || !whole) {
+            std::fprintf(stderr, "%s failed on %s\n", m.program.c_str(), m.input.c_str());
+            return false;
+          }
+        }
       }
       if (better(floor, m.floor, round)) m.floor = floor;
       if (better(run, m.best, round)) m.best = run;
@@ -464,7 +477,11 @@ int main(int argc, char** argv) {
     printAll(all);
     std::printf("after the runs: %s\n", processorsAndLoad().c_str());
   }
-  for (const std::string& f : files) ::unlink(f.c_str());
-  ::rmdir(folder.c_str());
+  if (std::getenv("METAFILE_BENCH_KEEP") != nullptr) {
+    std::printf("inputs kept in %s\n", folder.c_str());
+  } else {
+    for (const std::string& f : files) ::unlink(f.c_str());
+    ::rmdir(folder.c_str());
+  }
   return ok ? 0 : 1;
 }

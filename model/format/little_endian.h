@@ -27,10 +27,18 @@ inline std::uint32_t loadU32(const std::uint8_t* in) {
 
 inline std::int32_t loadI32(const std::uint8_t* in) { return static_cast<std::int32_t>(loadU32(in)); }
 
+// On a little-endian host the eight bytes are the value's own: one copy.
+// Elsewhere they are assembled byte by byte.
 inline std::uint64_t loadU64(const std::uint8_t* in) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::uint64_t value;
+  std::memcpy(&value, in, sizeof value);
+  return value;
+#else
   std::uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = value << 8 | in[i];
   return value;
+#endif
 }
 
 inline float loadFloat(const std::uint8_t* in) {
@@ -64,7 +72,11 @@ inline void storeU32(std::uint8_t* out, std::uint32_t value) {
 inline void storeI32(std::uint8_t* out, std::int32_t value) { storeU32(out, static_cast<std::uint32_t>(value)); }
 
 inline void storeU64(std::uint8_t* out, std::uint64_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, &value, sizeof value);
+#else
   for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+#endif
 }
 
 inline void storeFloat(std::uint8_t* out, float value) {

@@ -71,41 +71,38 @@ namespace {
 
 }  // namespace
 
-bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size) {
-  Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return false;
+std::unique_ptr<InputFile> InputFile::open(const char* path) {
+  std::unique_ptr<InputFile> file(new InputFile());
+  Descriptor descriptor(::open(path, O_RDONLY | O_CLOEXEC));
+  if (descriptor.get() < 0) return nullptr;
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-  return readOpenFile(file.get(), info, out, size);
+  if (::fstat(descriptor.get(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    const std::size_t length = static_cast<std::size_t>(info.st_size);
+    void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor.get(), 0);
+    if (address != MAP_FAILED) {
+      file->mapped_ = address;
+      file->data_ = static_cast<const std::uint8_t*>(address);
+      file->size_ = length;
+      return file;
+    }
+  }
+  if (!readOpenFile(descriptor.get(), info, file->read_, file->size_)) return nullptr;
+  file->data_ = file->read_.get();
+  return file;
 }
 
-EnhancedMetafile::Mapping::~Mapping() {
-  if (address != nullptr) ::munmap(address, length);
+InputFile::~InputFile() {
+  if (mapped_ != nullptr) ::munmap(mapped_, size_);
 }
 
 std::unique_ptr<EnhancedMetafile> EnhancedMetafile::openFile(const char* path) {
+  std::unique_ptr<InputFile> file = InputFile::open(path);
+  if (!file) return nullptr;
   std::unique_ptr<EnhancedMetafile> metafile(new EnhancedMetafile());
-  Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return nullptr;
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) {
-    const std::size_t length = static_cast<std::size_t>(info.st_size);
-    void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
-    if (address != MAP_FAILED) {
-      metafile->mapping_.address = address;
-      metafile->mapping_.length = length;
-      metafile->data_ = static_cast<const std::uint8_t*>(address);
-      metafile->size_ = length;
-      if (!metafile->validate()) return nullptr;
-      return metafile;
-    }
-  }
-  // Not mapped (a pipe, a FIFO, an empty file): read from the descriptor
-  // already open. Opening a FIFO a second time would wait for a writer that
-  // never comes.
-  if (!readOpenFile(file.get(), info, metafile->fileBytes_, metafile->size_)) return nullptr;
-  metafile->data_ = metafile->fileBytes_.get();
+  metafile->data_ = file->data();
+  metafile->size_ = file->size();
+  metafile->file_ = std::move(file);
   if (!metafile->validate()) return nullptr;
   return metafile;
 }

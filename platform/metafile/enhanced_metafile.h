@@ -38,6 +38,30 @@ struct EmfRecord {
 // Returns nonzero to go on, zero to stop the enumeration.
 using EmfRecordHandler = std::function<int(const EmfRecord&)>;
 
+// The bytes of an input file, for as long as the object lives: a regular
+// file is mapped read-only (its pages are the page cache's, not a copy);
+// anything else (a pipe, a FIFO, an empty file) is read once, from the one
+// descriptor opened (opening a FIFO a second time would wait for a writer
+// that never comes).
+class InputFile {
+ public:
+  // nullptr when the file cannot be opened or read, or is a directory.
+  [[nodiscard]] static std::unique_ptr<InputFile> open(const char* path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  InputFile() = default;
+  void* mapped_ = nullptr;  // the mapping, when mapped
+  std::unique_ptr<std::uint8_t[]> read_;  // the bytes, when read
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // What the translation enumerates: enhanced-metafile records in order, as
 // often as asked, each lying inside memory that stays valid for the call.
 class EmfRecordSource {
@@ -78,22 +102,12 @@ class EnhancedMetafile final : public EmfRecordSource {
   // Checks the structure; false when the bytes are not an enhanced metafile.
   [[nodiscard]] bool validate();
 
-  struct Mapping {
-    void* address = nullptr;
-    std::size_t length = 0;
-    ~Mapping();
-  };
-  Mapping mapping_;                            // owned, when mapped from a file
-  std::unique_ptr<std::uint8_t[]> fileBytes_;  // owned, when read from a file
+  std::unique_ptr<InputFile> file_;  // owned, when opened from a file
   std::vector<std::uint8_t> owned_;            // owned, when taken over
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t end_ = 0;
   std::size_t recordCount_ = 0;
 };
-
-// Reads a whole file with one read (or as few as the system needs) into
-// out. False when the file cannot be opened or read.
-[[nodiscard]] bool readWholeFile(const char* path, std::unique_ptr<std::uint8_t[]>& out, std::size_t& size);
 
 }  // namespace varno::platform

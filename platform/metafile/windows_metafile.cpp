@@ -14,6 +14,8 @@ namespace varno::platform {
 using format::loadI16;
 using format::loadU16;
 using format::loadU32;
+using format::storeU16;
+using format::storeU32;
 
 namespace {
 
@@ -51,34 +53,27 @@ std::int32_t clampToInt32(std::int64_t value) {
 // the handler has asked to stop, nothing more is handed over.
 class RecordStream {
  public:
-  RecordStream(const EmfRecordHandler& handler, std::uint32_t announcedRecords,
-               std::uint64_t announcedBytes)
-      : handler_(handler), announcedRecords_(announcedRecords), announcedBytes_(announcedBytes) {}
+  explicit RecordStream(const EmfRecordHandler& handler) : handler_(handler) {}
 
   void begin(std::uint32_t type) {
-    record_.clear();
+    used_ = 0;
     putU32(type);
     putU32(0);  // size, set by end()
   }
-  void putU32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) record_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  }
+  void putU32(std::uint32_t value) { storeU32(room(4), value); }
   void putI32(std::int32_t value) { putU32(static_cast<std::uint32_t>(value)); }
-  void putU16(std::uint16_t value) {
-    record_.push_back(static_cast<std::uint8_t>(value));
-    record_.push_back(static_cast<std::uint8_t>(value >> 8));
-  }
+  void putU16(std::uint16_t value) { storeU16(room(2), value); }
   void putBytes(const std::uint8_t* data, std::size_t size) {
-    record_.insert(record_.end(), data, data + size);
+    if (size > 0) std::memcpy(room(size), data, size);
   }
-  void putZeros(std::size_t size) { record_.insert(record_.end(), size, 0); }
+  void putZeros(std::size_t size) {
+    if (size > 0) std::memset(room(size), 0, size);
+  }
 
   // The record built since begin() goes to the handler.
   void end() {
-    const auto size = static_cast<std::uint32_t>(record_.size());
-    for (int i = 0; i < 4; ++i) record_[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    ++records_;
-    bytes_ += size;
+    const auto size = static_cast<std::uint32_t>(used_);
+    storeU32(record_.data() + 4, size);
     if (stopped_) return;
     EmfRecord record;
     record.type = loadU32(record_.data());
@@ -108,8 +103,8 @@ class RecordStream {
     putZeros(32);             // rclBounds, rclFrame: not used by the translation
     putU32(kEmfSignature);    // 40
     putU32(0x00010000);       // version
-    putU32(static_cast<std::uint32_t>(std::min<std::uint64_t>(announcedBytes_, UINT32_MAX)));  // nBytes
-    putU32(announcedRecords_);  // nRecords
+    putU32(0);                // nBytes: not known while streaming
+    putU32(0);                // nRecords: likewise
     putU16(1);                // nHandles
     putU16(0);                // reserved
     putU32(0);                // nDescription
@@ -131,16 +126,20 @@ class RecordStream {
   }
 
   bool stopped() const { return stopped_; }
-  std::uint32_t records() const { return records_; }
-  std::uint64_t bytes() const { return bytes_; }
 
  private:
+  // The next n bytes of the record; the buffer grows, never shrinks, so it
+  // ends as large as the largest record.
+  std::uint8_t* room(std::size_t n) {
+    if (used_ + n > record_.size()) record_.resize(std::max(2 * record_.size(), used_ + n));
+    std::uint8_t* out = record_.data() + used_;
+    used_ += n;
+    return out;
+  }
+
   const EmfRecordHandler& handler_;
-  std::uint32_t announcedRecords_;
-  std::uint64_t announcedBytes_;
-  std::vector<std::uint8_t> record_;
-  std::uint32_t records_ = 0;
-  std::uint64_t bytes_ = 0;
+  std::vector<std::uint8_t> record_ = std::vector<std::uint8_t>(4096);
+  std::size_t used_ = 0;
   bool stopped_ = false;
 };
 
@@ -490,27 +489,25 @@ std::unique_ptr<WindowsMetafile> WindowsMetafile::open(const std::uint8_t* bits,
                                                        std::size_t present) {
   if (bits == nullptr || size < kWmfHeaderSize) return nullptr;
   std::unique_ptr<WindowsMetafile> metafile(new WindowsMetafile(bits, size, std::min(present, size)));
-  // The checking walk also counts what the header record announces.
-  std::uint32_t records = 0;
-  std::uint64_t bytes = 0;
-  const EmfRecordHandler count = [&](const EmfRecord& record) {
-    ++records;
-    bytes += record.size;
-    return 1;
-  };
-  if (!metafile->convert(count)) return nullptr;
-  metafile->recordCount_ = records;
-  metafile->streamBytes_ = bytes;
+  if (!metafile->walk([](std::uint16_t, const std::uint8_t*, std::size_t) { return true; })) return nullptr;
   return metafile;
 }
 
-bool WindowsMetafile::enumerate(const EmfRecordHandler& handler) const { return convert(handler); }
-
-bool WindowsMetafile::convert(const EmfRecordHandler& handler) const {
-  RecordStream stream(handler, recordCount_, streamBytes_);
+bool WindowsMetafile::enumerate(const EmfRecordHandler& handler) const {
+  RecordStream stream(handler);
   WmfRecordTranslator translator(stream);
   translator.start();
+  const bool walked = walk([&](std::uint16_t function, const std::uint8_t* params, std::size_t size) {
+    translator.record(function, params, size);
+    return !stream.stopped();
+  });
+  if (!walked) return false;
+  stream.eof();
+  return !stream.stopped();
+}
 
+template <typename Visit>
+bool WindowsMetafile::walk(Visit&& visit) const {
   // The bytes at [offset, offset + n): in place, or, for a record that runs
   // into the missing end of a short file, copied with zeros behind.
   std::vector<std::uint8_t> padded;
@@ -531,12 +528,10 @@ bool WindowsMetafile::convert(const EmfRecordHandler& handler) const {
     if (recordBytes < 6 || recordBytes > left) return false;
     if (function == kMetaEof) break;
     const std::size_t n = static_cast<std::size_t>(recordBytes);
-    translator.record(function, bytesAt(offset, n) + 6, n - 6);
-    if (stream.stopped()) return false;
+    if (!visit(function, bytesAt(offset, n) + 6, n - 6)) return false;
     offset += n;
   }
-  stream.eof();
-  return !stream.stopped();
+  return true;
 }
 
 bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size,
@@ -544,11 +539,17 @@ bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size,
   emf.clear();
   const auto metafile = WindowsMetafile::open(bits, size, size);
   if (!metafile) return false;
-  emf.reserve(static_cast<std::size_t>(metafile->streamBytes()));
-  return metafile->enumerate([&emf](const EmfRecord& record) {
+  std::uint32_t records = 0;
+  const bool all = metafile->enumerate([&](const EmfRecord& record) {
     emf.insert(emf.end(), record.data, record.data + record.size);
+    ++records;
     return 1;
   });
+  if (!all) return false;
+  // The header's nBytes and nRecords, known now.
+  format::storeU32(emf.data() + 48, static_cast<std::uint32_t>(std::min<std::size_t>(emf.size(), UINT32_MAX)));
+  format::storeU32(emf.data() + 52, records);
+  return true;
 }
 
 }  // namespace varno::platform

@@ -9,9 +9,8 @@
 // the bits refuses the whole conversion (nullptr), as a broken enhanced
 // metafile cannot be opened either.
 //
-// The conversion streams: opening walks the records once to check them (and
-// to count what the header record announces), and every enumeration converts
-// them afresh, one WMF record at a time, into a small buffer that is handed
+// The conversion streams: opening walks the records once to check their
+// structure, and every enumeration converts them afresh, one WMF record at a time, into a small buffer that is handed
 // to the handler and then reused. No enhanced metafile is ever held whole,
 // so memory stays at the bits plus the largest converted record. A
 // META_POLYPOLYGON, the one record whose size has no bound of its own, is
@@ -113,26 +112,23 @@ class WindowsMetafile final : public EmfRecordSource {
   // Converts the records afresh on every call.
   [[nodiscard]] bool enumerate(const EmfRecordHandler& handler) const override;
 
-  // What the header record announces: the stream's records and bytes.
-  std::uint32_t recordCount() const { return recordCount_; }
-  std::uint64_t streamBytes() const { return streamBytes_; }
-
  private:
   WindowsMetafile(const std::uint8_t* bits, std::size_t size, std::size_t present)
       : bits_(bits), size_(size), present_(present) {}
-  // One walk over the records; false at a broken record or when the handler
-  // stops.
-  [[nodiscard]] bool convert(const EmfRecordHandler& handler) const;
+  // Walks the records up to META_EOF or the end of the bits, handing each to
+  // visit(function, parameters, parameter bytes); false at a broken record
+  // or when visit returns false.
+  template <typename Visit>
+  [[nodiscard]] bool walk(Visit&& visit) const;
 
   const std::uint8_t* bits_;
   std::size_t size_;
   std::size_t present_;
-  std::uint32_t recordCount_ = 0;
-  std::uint64_t streamBytes_ = 0;
 };
 
-// The whole record stream in one buffer, the header record's nBytes and
-// nRecords filled in (tests, fuzz targets); false when the bits are refused.
+// The whole record stream in one buffer (tests, fuzz targets, benchmarks);
+// false when the bits are refused. The streamed header record leaves nBytes
+// and nRecords 0, unknown until the stream ends; here they are filled in.
 [[nodiscard]] bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size,
                                                  std::vector<std::uint8_t>& emf);
 

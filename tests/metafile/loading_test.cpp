@@ -314,21 +314,30 @@ TEST(WindowsMetafileConversion, PensAndHeaderDevice) {
   EXPECT_EQ(out.elements[1].lineStyle, 2);
   EXPECT_DOUBLE_EQ(out.elements[1].penWidth, 0.18);
 
-  // The stream starts with EMR_HEADER carrying the reference device.
+  // The stream starts with EMR_HEADER carrying the reference device, and
+  // ends with EMR_EOF; collected in one buffer, its header announces its
+  // record count and size.
   std::vector<std::uint8_t> bits = wmf.bytes(WmfWriter::Layout{false});
   const auto emf = platform::WindowsMetafile::open(bits.data(), bits.size(), bits.size());
   ASSERT_NE(emf, nullptr);
   std::vector<std::uint32_t> types;
+  std::uint32_t bytes = 0;
   EXPECT_TRUE(emf->enumerate([&](const platform::EmfRecord& r) {
     if (r.type == 1) {
       EXPECT_EQ(format::loadI32(r.data + 72), platform::kWmfDevicePixels);
       EXPECT_EQ(format::loadI32(r.data + 80), platform::kWmfDeviceMillimetres);
     }
     types.push_back(r.type);
+    bytes += r.size;
     return 1;
   }));
   EXPECT_EQ(types.front(), 1u);
   EXPECT_EQ(types.back(), 14u);
+  std::vector<std::uint8_t> collected;
+  ASSERT_TRUE(platform::convertWindowsMetafileRecords(bits.data(), bits.size(), collected));
+  EXPECT_EQ(collected.size(), bytes);
+  EXPECT_EQ(format::loadU32(collected.data() + 48), bytes);
+  EXPECT_EQ(format::loadU32(collected.data() + 52), types.size());
 }
 
 // A poly-polygon larger than one converted record may be goes out as several
