@@ -121,6 +121,15 @@ Finding runReaderTarget(const std::uint8_t* data, std::size_t size) {
   if (cursor.trailingBytes() != summary.trailingBytes) return "trailing byte counts differ";
   if (toucher.sum != 0.0) return "unreachable";
 
+  // The strict check judges a sound file's values without faults of its own:
+  // when it refuses, it names a field inside the file.
+  reader::ReadError strictFault;
+  if (!reader::checkDrawing(data, size, nullptr, strictFault, reader::CheckLevel::Strict)) {
+    if (strictFault.empty() || *strictFault.field == '\0' || strictFault.fieldOffset >= size) {
+      return "the strict check refuses without naming a field in the file: " + strictFault.message();
+    }
+  }
+
   // Cut behind the last counted record, the file stays sound with the same
   // records; cut one byte into the last record, it is no longer sound.
   const std::size_t end = size - summary.trailingBytes;

@@ -1,11 +1,14 @@
 #include "model/reader/drawing_reader.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <new>
 
 #include "model/reader/byte_cursor.h"
 #include "model/reader/mapped_file.h"
 #include "model/reader/reader_support.h"
+#include "model/reader/value_check.h"
 
 namespace varno::reader {
 namespace {
@@ -264,13 +267,17 @@ bool Drawing::open(const std::uint8_t* data, std::size_t size, Drawing& out, std
 
 // ---------------------------------------------------------------------------
 
-bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary, ReadError& fault) {
+bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary, ReadError& fault,
+                  CheckLevel level) {
   Drawing drawing;
   if (!Drawing::open(data, size, drawing, fault)) return false;
+  const bool strict = level == CheckLevel::Strict;
+  if (strict && !checkFrontValues(drawing, fault)) return false;
   RecordCursor cursor(drawing);
   Record record;
   CheckSummary s;
   while (cursor.next(record)) {
+    if (strict && !checkRecordValues(drawing, record, fault)) return false;
     ++s.records;
     ++s.perKind[format::recordKindIndex(record.header.kind)];
   }
@@ -288,6 +295,15 @@ bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summ
   if (checkDrawing(data, size, summary, fault)) return true;
   error = fault.message();
   return false;
+}
+
+std::string formatDouble(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  // Shortest text that reads back to the same double.
+  char buf[64];
+  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, result.ptr);
 }
 
 bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {

@@ -426,12 +426,21 @@ struct CheckSummary {
   std::int64_t perKind[format::kRecordKindCount] = {};  // by format::recordKindIndex()
 };
 
+// Structure: the layout every reader needs (Drawing::open, RecordCursor).
+// Strict: also the values, against what the format and the writers allow
+// (value_check.h).
+enum class CheckLevel { Structure, Strict };
+
 // Opens and walks the whole buffer. True when sound; otherwise fault (or
 // error, as its one-line message) describes the first fault.
 [[nodiscard]] bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
-                                ReadError& fault);
+                                ReadError& fault, CheckLevel level = CheckLevel::Structure);
 [[nodiscard]] bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
                                 std::string& error);
+
+// A double as the shortest decimal text that reads back to the same value
+// ("0.35", "1e+300", "nan", "inf", "-inf"), for messages and dumps.
+std::string formatDouble(double value);
 
 // Reads a whole file into bytes (at most kMaxDrawingSize of them; see
 // MappedFile, which reads without copying). False with a message (naming

@@ -8,6 +8,7 @@
 #include "converter/flat_writer.h"
 #include "converter/output_sink.h"
 #include "tests/reader/drawing_bytes.h"
+#include "tests/reader/flat_bytes.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ using varno::testing::buildModelFile;
 using varno::testing::patchInt32;
 using varno::testing::TestRecord;
 using varno::testing::everyKind;
+using varno::testing::FlatFile;
+using varno::testing::writeFlat;
 
 std::vector<Record> readAll(const std::vector<std::uint8_t>& bytes, Drawing& drawing, std::string& error) {
   std::vector<Record> out;
@@ -127,24 +130,6 @@ TEST(DrawingReader, ArraysAreViewsIntoTheBuffer) {
 }
 
 // --- Files of the flat writer. ---
-
-struct FlatFile {
-  varno::converter::MemorySink sink;
-  std::vector<std::uint8_t> bytes;
-};
-
-void writeFlat(FlatFile& f, varno::converter::SectionLayout layout,
-               const std::function<void(varno::converter::FlatWriter&)>& body) {
-  using namespace varno::converter;
-  FlatWriter w(f.sink);
-  w.setFixedTime(WriteTime{1767150000, 46387.25});
-  w.writeHeader(layout == SectionLayout::WithSection3 ? kSourceGlyphSheet : kSourceEmf);
-  w.writeSections(0, kDefaultExtents, layout);
-  body(w);
-  w.writeSections(w.elementCount(), kDefaultExtents, layout);
-  ASSERT_TRUE(w.finish());
-  f.bytes = f.sink.bytes();
-}
 
 TEST(DrawingReader, ReadsTheFlatWritersLayouts) {
   using namespace varno::converter;

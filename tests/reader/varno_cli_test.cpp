@@ -106,13 +106,29 @@ TEST_F(VarnoCli, CheckReportsSoundAndDamagedFiles) {
                          ": polyline point count 1000000 does not fit record length 164\n");
   EXPECT_EQ(bad.out, "");
 
+  // --strict also judges values: a pen width no writer writes passes the
+  // structural check only.
+  CliRun strict = varno({"check", "--strict", sound});
+  EXPECT_EQ(strict.code, 0) << strict.err;
+  EXPECT_EQ(strict.out, sound + ": sound (strict), 3 records\n");
+  auto f = small();
+  patchDouble(f.bytes, f.offsets[0] + 80, 0.3);
+  const std::string odd = writeTemp("odd_pen.vno", f.bytes);
+  EXPECT_EQ(varno({"check", odd}).code, 0);
+  CliRun refused = varno({"check", "--strict", odd});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, odd + ": record 0 at offset " + std::to_string(f.offsets[0]) +
+                             ": pen width 0.3 is not 0.35, the model writer's\n");
+  EXPECT_EQ(refused.out, "");
+
   EXPECT_EQ(varno({"check", sound + ".missing"}).code, 1);
   EXPECT_EQ(varno({"check", ::testing::TempDir()}).code, 1);
 }
 
 TEST_F(VarnoCli, WrongCommandLinesGiveUsage) {
   const std::vector<std::vector<std::string>> lines = {
-      {}, {"check"}, {"check", sound, sound}, {"frobnicate", sound}, {"info"}, {"dump", "--json"}};
+      {}, {"check"}, {"check", sound, sound}, {"check", "--strict"}, {"frobnicate", sound}, {"info"}, {"dump", "--json"},
+      {"info", "--json"}, {"check", "--strict", "--json", sound}};
   for (const auto& line : lines) {
     CliRun r = varno(line);
     EXPECT_EQ(r.code, 2) << (line.empty() ? "" : line[0]);

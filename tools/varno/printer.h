@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/reader/drawing_reader.h"
+
 namespace varno::tools {
 
 class Printer {
@@ -133,7 +135,7 @@ class JsonPrinter final : public Printer {
 
 // A double as the shortest decimal text that reads back to the same value
 // ("0.35", "1e+300", "nan", "inf", "-inf").
-std::string formatDouble(double value);
+using reader::formatDouble;
 // The same for JSON: NaN and the infinities as strings.
 std::string jsonNumber(double value);
 // s as a JSON string, bytes above 0x7F taken as Latin-1 code points.

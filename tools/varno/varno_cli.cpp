@@ -119,19 +119,30 @@ int commandDump(const CommandArgs& args, std::FILE* out, std::FILE* err) {
 }
 
 int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err) {
-  if (!oneFileArgument(args, "check FILE", err)) return kVarnoUsage;
+  CommandArgs files;
+  CheckLevel level = CheckLevel::Structure;
+  for (const std::string& a : args) {
+    if (a == "--strict")
+      level = CheckLevel::Strict;
+    else
+      files.push_back(a);
+  }
+  if (!oneFileArgument(files, "check [--strict] FILE", err)) return kVarnoUsage;
+  const std::string& path = files[0];
   MappedFile file;
   std::string error;
-  if (!file.open(args[0], error)) {
+  if (!file.open(path, error)) {
     std::fprintf(err, "%s\n", error.c_str());
     return kVarnoFault;
   }
   CheckSummary summary;
-  if (!checkDrawing(file.data(), file.size(), &summary, error)) {
-    std::fprintf(err, "%s: %s\n", args[0].c_str(), error.c_str());
+  ReadError fault;
+  if (!checkDrawing(file.data(), file.size(), &summary, fault, level)) {
+    std::fprintf(err, "%s: %s\n", path.c_str(), fault.message().c_str());
     return kVarnoFault;
   }
-  std::fprintf(out, "%s: sound, %" PRId32 " records", args[0].c_str(), summary.records);
+  std::fprintf(out, "%s: sound%s, %" PRId32 " records", path.c_str(), level == CheckLevel::Strict ? " (strict)" : "",
+               summary.records);
   if (summary.trailingBytes) std::fprintf(out, ", %zu bytes behind the last counted record", summary.trailingBytes);
   std::fprintf(out, "\n");
   return kVarnoOk;
@@ -143,8 +154,9 @@ const std::vector<Command>& varnoCommands() {
        "  --json  one JSON document instead of text\n"},
       {"dump", "dump [--json] FILE", commandDump, "every record with all its fields",
        "  --json  one JSON document instead of text\n"},
-      {"check", "check FILE", commandCheck,
-       "exit 0 when the drawing is sound, else exit 1 and one line naming the fault", ""},
+      {"check", "check [--strict] FILE", commandCheck,
+       "exit 0 when the drawing is sound, else exit 1 and one line naming the fault",
+       "  --strict  also judge the values against what the format and the writers allow\n"},
       {"convert", varno::convert::kConvertUsage, varno::convert::convertCommand,
        "convert files and folders of foreign files, each by its converter, N at a time",
        varno::convert::kConvertDetails},
