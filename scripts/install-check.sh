@@ -79,6 +79,10 @@ if varno help render > /dev/null 2>&1; then
   varno render "$stage/installed-letters.vno" -o "$stage/letters.png" || fail "varno render failed"
   [ -s "$stage/letters.png" ] || fail "varno render wrote nothing"
 fi
+if varno help view > /dev/null 2>&1; then
+  varno view "$stage/installed-letters.vno" -o "$stage/letters.html" || fail "varno view failed"
+  grep -q 'data-seq=' "$stage/letters.html" || fail "varno view wrote a page without records"
+fi
 if varno help convert > /dev/null 2>&1; then
   # The moved varno finds the converters beside it.
   inputs=("$root/examples")
