@@ -370,6 +370,20 @@ TEST(ConvertProgram, WrongCommandLinesEndWithExitTwo) {
   EXPECT_FALSE(fs::exists(out + "/a.stl.vno"));
 }
 
+TEST(ConvertProgram, ASummaryThatCannotBeWrittenFailsTheRun) {
+  ScratchFolder scratch;
+  writeFile(scratch / "in/a.stl", "solid\nendsolid\n");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/dev/full", "could not be written completely"},
+      {scratch / "no/such/folder/summary.jsonl", "cannot write the summary"},
+  };
+  for (const auto& [summaryPath, words] : cases) {
+    const Ran ran = convert({"-o", scratch / "out", "--force", "--summary", summaryPath, scratch / "in"});
+    EXPECT_EQ(ran.exit, 1) << summaryPath;
+    EXPECT_NE(ran.errText.find(words), std::string::npos) << ran.errText;
+  }
+}
+
 // A copy of varno in a folder of its own, with stand-in converters beside it.
 std::string lonelyVarno(const ScratchFolder& scratch) {
   fs::create_directories(scratch / "bin");

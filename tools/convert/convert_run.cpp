@@ -168,7 +168,8 @@ std::optional<std::string> findConverter(const std::string& name) {
     if (end == std::string::npos) end = folders.size();
     const std::string folder = end > start ? folders.substr(start, end - start) : ".";
     const std::string candidate = folder + "/" + name;
-    if (isExecutable(candidate)) return fs::absolute(candidate).string();
+    std::error_code error;
+    if (isExecutable(candidate)) return fs::absolute(candidate, error).string();
     start = end + 1;
   }
   return std::nullopt;
@@ -217,6 +218,7 @@ class Run {
   std::string tempRoot_;
   std::optional<std::string> converters_[6];
   std::FILE* summary_ = nullptr;
+  bool summaryFailed_ = false;
   int wakeWrite_ = -1;
 
   std::atomic<std::size_t> next_{0};
@@ -266,8 +268,8 @@ void Run::record(const Input& input, const Outcome& outcome, double seconds) {
   line += "}\n";
 
   std::lock_guard<std::mutex> lock(mutex_);
-  std::fwrite(line.data(), 1, line.size(), summary_);
-  std::fflush(summary_);
+  if (std::fwrite(line.data(), 1, line.size(), summary_) != line.size() || std::fflush(summary_) != 0)
+    summaryFailed_ = true;
   ++done_;
   switch (outcome.status) {
     case Status::Converted: ++converted_; break;
@@ -365,7 +367,13 @@ Outcome Run::runConverter(const Input& input, unsigned slot, const InputFacts& f
   ::unlink(drawing.c_str());
   ::unlink(log.c_str());
 
-  const std::vector<std::string> arguments{program, fs::absolute(input.path).lexically_normal().string(), "drawing"};
+  // The converter runs in the slot folder: the input by its absolute path.
+  const fs::path absolute = fs::absolute(input.path, error);
+  if (error) {
+    outcome.reason = "cannot be read: " + error.message();
+    return outcome;
+  }
+  const std::vector<std::string> arguments{program, absolute.lexically_normal().string(), "drawing"};
   platform::ChildSetup setup;
   setup.directory = slotFolder;
   setup.quiet = true;
@@ -532,7 +540,9 @@ int Run::execute() {
   }
   struct SummaryClose {
     std::FILE*& file;
-    ~SummaryClose() { std::fclose(file); }
+    ~SummaryClose() {
+      if (file != nullptr) std::fclose(file);
+    }
   } summaryClose{summary_};
 
   for (Input& input : collectInputs(options_.inputs, options_.outDir, summaryPath)) {
@@ -600,6 +610,13 @@ int Run::execute() {
   std::fprintf(err_, "varno convert: %s%zu of %zu inputs done: %zu converted, %zu skipped, %zu failed, %zu unknown in %.1f s (%.0f files/s)\n",
                stoppedBy ? "interrupted, " : "", done_, inputs_.size(), converted_, skipped_, failed_, unknown_, elapsed,
                elapsed > 0 ? static_cast<double>(done_) / elapsed : 0.0);
+  // A summary that did not reach its file is a failure of the run.
+  const bool summaryClosed = std::fclose(summary_) == 0;
+  summary_ = nullptr;
+  if (summaryFailed_ || !summaryClosed) {
+    std::fprintf(err_, "varno convert: the summary %s could not be written completely\n", summaryPath.c_str());
+    if (!stoppedBy) return kConvertSomeFailed;
+  }
   if (stoppedBy) return 128 + stoppedBy;
   return failed_ + unknown_ > 0 ? kConvertSomeFailed : kConvertAllDone;
 }
