@@ -170,6 +170,14 @@ void FlatWriter::putDoubles(const double* values, std::size_t count) {
 
 void FlatWriter::putBytes(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (size >= kBufferSize) {
+    // A block as large as the buffer goes to the sink as it is, uncopied.
+    flush();
+    if (!failed_ && !closed_ && !sink_.writeAt(bufferStart_, bytes, size)) failed_ = true;
+    bufferStart_ += size;
+    highWater_ = std::max(highWater_, bufferStart_);
+    return;
+  }
   while (size > 0) {
     const std::size_t n = std::min(size, kBufferSize);
     std::memcpy(take(n), bytes, n);

@@ -10,7 +10,7 @@ packages=(
   libocct-data-exchange-dev
   libcairo2-dev libxml2-dev
   clang libclang-rt-14-dev
-  admesh time faketime
+  admesh assimp-utils python3-stl time faketime
   dpkg-dev file groff-base lintian
   libssl-dev parallel
   librsvg2-bin

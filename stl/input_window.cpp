@@ -26,10 +26,7 @@ std::shared_ptr<FileInput> FileInput::open(const std::string& path) {
   return std::shared_ptr<FileInput>(new FileInput(descriptor, regular, size));
 }
 
-FileInput::~FileInput() {
-  ::close(descriptor_);
-  if (copy_ >= 0) ::close(copy_);
-}
+FileInput::~FileInput() { ::close(descriptor_); }
 
 long FileInput::readAt(std::uint64_t offset, void* buffer, std::size_t size) {
   if (!regular_) return readStreamAt(offset, buffer, size);
@@ -43,7 +40,7 @@ long FileInput::readAt(std::uint64_t offset, void* buffer, std::size_t size) {
 namespace {
 
 // An unlinked temporary file, read and written by this process only.
-int createTemporaryCopy() {
+int createTemporaryFile() {
   std::error_code error;
   std::string folder = std::filesystem::temp_directory_path(error).string();
   if (error || folder.empty()) folder = "/tmp";
@@ -69,18 +66,54 @@ bool writeAll(int descriptor, const std::uint8_t* bytes, std::size_t size, std::
 
 }  // namespace
 
+Spool::~Spool() {
+  if (file_ >= 0) ::close(file_);
+}
+
+bool Spool::append(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  if (file_ < 0 && memory_.size() + size <= memoryLimit_) {
+    memory_.insert(memory_.end(), bytes, bytes + size);
+    size_ += size;
+    return true;
+  }
+  if (file_ < 0) {
+    // Too much for memory: everything so far goes to a temporary file.
+    file_ = createTemporaryFile();
+    if (file_ < 0 || !writeAll(file_, memory_.data(), memory_.size(), 0)) return false;
+    std::vector<std::uint8_t>().swap(memory_);
+  }
+  if (!writeAll(file_, bytes, size, size_)) return false;
+  size_ += size;
+  return true;
+}
+
+bool Spool::readAt(std::uint64_t offset, void* out, std::size_t size) const {
+  if (offset > size_ || size > size_ - offset) return false;
+  if (file_ < 0) {
+    std::memcpy(out, memory_.data() + offset, size);
+    return true;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  while (size > 0) {
+    const ssize_t got = ::pread(file_, bytes, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
 long FileInput::readStreamAt(std::uint64_t offset, void* buffer, std::size_t size) {
-  if (offset < copied_) {
+  if (offset < copy_.size()) {
     // Read before: from the copy.
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, copied_ - offset));
-    for (;;) {
-      const ssize_t got = ::pread(copy_, buffer, n, static_cast<off_t>(offset));
-      if (got > 0) return static_cast<long>(got);
-      if (got == 0 || errno != EINTR) return -1;  // the copy cannot be shorter
-    }
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, copy_.size() - offset));
+    return copy_.readAt(offset, buffer, n) ? static_cast<long>(n) : -1;
   }
   // A stream is read in order only: no offset behind what it gave so far.
-  if (offset != copied_) return -1;
+  if (offset != copy_.size()) return -1;
   if (streamEnded_) return 0;
   ssize_t got;
   do {
@@ -91,11 +124,7 @@ long FileInput::readStreamAt(std::uint64_t offset, void* buffer, std::size_t siz
     streamEnded_ = true;
     return 0;
   }
-  if (copy_ < 0) copy_ = createTemporaryCopy();
-  if (copy_ < 0 || !writeAll(copy_, static_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(got), copied_)) {
-    return -1;
-  }
-  copied_ += static_cast<std::uint64_t>(got);
+  if (!copy_.append(buffer, static_cast<std::size_t>(got))) return -1;
   return static_cast<long>(got);
 }
 
@@ -113,21 +142,30 @@ StlSource StlSource::memory(const std::uint8_t* data, std::size_t size) {
   return source;
 }
 
-bool InputWindow::open(const StlSource& source) {
+bool InputWindow::open(const StlSource& source, std::uint64_t start, std::uint64_t softEnd) {
   file_ = nullptr;
-  fileOffset_ = 0;
+  fileOffset_ = start;
   memory_ = nullptr;
   memoryLeft_ = 0;
   failed_ = false;
+  windowStart_ = start;
+  softEnd_ = softEnd;
   if (source.isFile()) {
     if (source.input() == nullptr) return false;
     file_ = source.input();
-  } else {
-    memory_ = source.data();
-    memoryLeft_ = source.size();
+  } else if (start < source.size()) {
+    memory_ = source.data() + start;
+    memoryLeft_ = source.size() - static_cast<std::size_t>(start);
   }
-  // Zeroed once, so that looking ahead never meets bytes never written.
-  if (!buffer_) buffer_.reset(new std::uint8_t[kBufferSize + kPadding]());
+  if (!buffer_) {
+    // No larger than a small input needs.
+    std::uint64_t size = UINT64_MAX;
+    if (!source.isFile()) size = source.size();
+    if (source.isFile() && source.input()->regular()) size = source.input()->size();
+    if (size < bufferSize_) bufferSize_ = std::max<std::size_t>(static_cast<std::size_t>(size), 4096);
+    // Zeroed once, so that looking ahead never meets bytes never written.
+    buffer_.reset(new std::uint8_t[bufferSize_ + kPadding]());
+  }
   cursor_ = buffer_.get();
   end_ = buffer_.get();
   endOfFile_ = false;
@@ -137,10 +175,18 @@ bool InputWindow::open(const StlSource& source) {
 void InputWindow::refill() {
   // Keep what is left at the front, then fill the rest of the buffer.
   const std::size_t left = available();
+  windowStart_ += static_cast<std::uint64_t>(cursor_ - buffer_.get());
   if (left > 0 && cursor_ != buffer_.get()) std::memmove(buffer_.get(), cursor_, left);
   cursor_ = buffer_.get();
   std::uint8_t* fill = buffer_.get() + left;
-  std::uint8_t* const limit = buffer_.get() + kBufferSize;
+  std::uint8_t* limit = buffer_.get() + bufferSize_;
+  if (softEnd_ != 0) {
+    // Up to the soft end, then 64 KiB at a time behind it.
+    constexpr std::uint64_t kStep = 64 * 1024;
+    const std::uint64_t fillOffset = windowStart_ + left;
+    const std::uint64_t want = fillOffset < softEnd_ ? softEnd_ - fillOffset + kStep : kStep;
+    if (want < static_cast<std::uint64_t>(limit - fill)) limit = fill + want;
+  }
   if (file_ == nullptr) {
     const std::size_t n = std::min(memoryLeft_, static_cast<std::size_t>(limit - fill));
     if (n > 0) std::memcpy(fill, memory_, n);

@@ -2,20 +2,44 @@
 // window of bounded size, and the line reading of ASCII STL.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace varno::stl {
+
+// Bytes put aside to be read again: in memory up to memoryLimit bytes, then
+// (all of them) in an unlinked temporary file, so that memory stays bounded.
+class Spool {
+ public:
+  explicit Spool(std::size_t memoryLimit) : memoryLimit_(memoryLimit) {}
+  ~Spool();
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  // False when the temporary file cannot be made or written.
+  [[nodiscard]] bool append(const void* data, std::size_t size);
+  // Exactly size bytes from offset; false when they are not all there.
+  [[nodiscard]] bool readAt(std::uint64_t offset, void* out, std::size_t size) const;
+  std::uint64_t size() const { return size_; }
+
+ private:
+  std::size_t memoryLimit_;
+  std::vector<std::uint8_t> memory_;
+  int file_ = -1;
+  std::uint64_t size_ = 0;
+};
 
 // An input file, opened once for all the readings of a conversion. A
 // regular file is read at any offset (pread, so readers on several threads
 // may share it). Anything else (a pipe, a FIFO, a character device) can be
-// read only once: what is read from it is kept in an unlinked temporary
-// file, so that a later reading from offset 0 gets the same bytes, first
-// from that copy and then, where the earlier readings stopped, from the
-// input itself. No reading ever waits for the input to be opened again.
+// read only once: what is read from it is kept in a Spool (beyond 1 MiB an
+// unlinked temporary file), so that a later reading from offset 0 gets the
+// same bytes, first from that copy and then, where the earlier readings
+// stopped, from the input itself. No reading ever waits for the input to be opened again.
 class FileInput {
  public:
   // nullptr when the file cannot be opened.
@@ -42,8 +66,7 @@ class FileInput {
   int descriptor_;
   bool regular_;
   std::uint64_t size_;
-  int copy_ = -1;             // the temporary copy of a stream, once anything was read
-  std::uint64_t copied_ = 0;  // bytes of the stream read (and copied) so far
+  Spool copy_{1 << 20};  // what was read of a stream
   bool streamEnded_ = false;
 };
 
@@ -82,16 +105,20 @@ class InputWindow {
   // Readable bytes behind the buffer's last byte of input.
   static constexpr std::size_t kPadding = 16;
 
-  InputWindow() = default;
+  // bufferSize: at least 4096 bytes (lines need room); kBufferSize unless told.
+  explicit InputWindow(std::size_t bufferSize = kBufferSize) : bufferSize_(std::max<std::size_t>(bufferSize, 4096)) {}
   InputWindow(const InputWindow&) = delete;
   InputWindow& operator=(const InputWindow&) = delete;
 
-  // Starts reading the source from its beginning. False when it is a file
-  // that could not be opened.
-  [[nodiscard]] bool open(const StlSource& source);
+  // Starts reading the source at byte offset start (its beginning unless
+  // told). False when it is a file that could not be opened. A reader that
+  // means to stop near an offset passes it as softEnd: the window then reads
+  // little more than that from the source (64 KiB behind it at a time),
+  // instead of whole buffers, and still reads on when asked.
+  [[nodiscard]] bool open(const StlSource& source, std::uint64_t start = 0, std::uint64_t softEnd = 0);
 
   // Makes min(n, bytes left) bytes visible at data(); returns available() >= n.
-  // n must not exceed kBufferSize.
+  // n must not exceed the buffer size (nor 64 KiB with a soft end).
   bool ensure(std::size_t n) {
     if (available() >= n) return true;
     if (!endOfFile_) refill();
@@ -103,6 +130,10 @@ class InputWindow {
   // True when no byte is left.
   bool atEnd() { return !ensure(1); }
   bool failed() const { return failed_; }
+  // The source offset of data().
+  std::uint64_t position() const {
+    return windowStart_ + static_cast<std::uint64_t>(cursor_ - buffer_.get());
+  }
 
  private:
   friend Line readLine(InputWindow& input);
@@ -114,7 +145,10 @@ class InputWindow {
   std::size_t memoryLeft_ = 0;
   bool endOfFile_ = true;
   bool failed_ = false;
-  std::unique_ptr<std::uint8_t[]> buffer_;  // kBufferSize + kPadding bytes
+  std::uint64_t windowStart_ = 0;         // source offset of buffer_[0]
+  std::uint64_t softEnd_ = 0;             // 0: read whole buffers
+  std::size_t bufferSize_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // bufferSize_ + kPadding bytes
   std::uint8_t* cursor_ = nullptr;
   std::uint8_t* end_ = nullptr;
   // A line that the 255-character limit ends, with its terminating NUL.

@@ -71,12 +71,23 @@ struct StlReading {
 // 25 * (1 + trunc(0.04 * size)), in doubles.
 double roundedSize(double size);
 
+// The drawing extents of a box: 0, X, 0, Y, 0, Z.
+converter::Extents drawingExtents(const BoundingBox& box);
+
+// How a conversion reads: on one thread, or in parts on several threads
+// (stl/parallel_reading.h). Both give the same bytes.
+struct StlReadOptions {
+  unsigned threads = 0;                     // 0: the processors available, at most 16; 1: one thread
+  std::uint64_t partBytes = 0;              // 0: chosen from the input's size
+  std::uint64_t smallestInput = 8u << 20;   // smaller inputs are read on one thread
+};
+
 // The whole conversion: returns 0, or -1 when the input reads neither way,
 // when it holds more facets than one record can, or when the second pass
 // does not read the facets the first one counted (the file changed). On
 // success the extents are set to 0, X, 0, Y, 0, Z.
 [[nodiscard]] std::int32_t convertStl(const StlSource& source, converter::FlatWriter& writer,
-                        converter::Extents& extents);
+                                      converter::Extents& extents, const StlReadOptions& options = {});
 
 // The frame's options for stlimport: source kind 14, all extents 0 before
 // the conversion, the standard two-section layout.
@@ -85,6 +96,7 @@ converter::ConverterOptions stlConverterOptions();
 // The whole stlimport run on bytes in memory, into any sink (fuzz targets,
 // tests). Returns the exit code, 0 or 3.
 [[nodiscard]] int convertStlBytes(const std::uint8_t* data, std::size_t size, converter::OutputSink& sink,
-                    const converter::WriteTime* fixedTime = nullptr);
+                                  const converter::WriteTime* fixedTime = nullptr,
+                                  const StlReadOptions& options = {});
 
 }  // namespace varno::stl

@@ -1,48 +1,72 @@
 #!/usr/bin/env bash
 # stlimport benchmark (not a test): generates a large binary and a large
 # ASCII STL in a temporary folder, converts each with stlimport and prints
-# time, throughput and peak memory beside two references measured in the
-# same run:
-#   I/O floor  reading the input twice and writing a file of the output's size
-#   admesh -c  reading the same file with admesh (no checks)
+# time, throughput, facets per second and peak memory beside references
+# measured in the same run:
+#   I/O floor   reading the input twice and writing a file of the output's
+#               size once, in 1 MiB blocks:
+#                 cat IN IN >/dev/null; dd if=/dev/zero of=OUT bs=1M count=SIZE iflag=count_bytes
+#   admesh -c   admesh reading the file (no checks)
+#   assimp      assimp info FILE -r -s (raw import, minimal output)
+#   numpy-stl   stl.mesh.Mesh.from_file(FILE) in Debian's python3
+# The floor and stlimport are measured in interleaved rounds (floor, ours,
+# floor, ours, ...) and each is given as its fastest round, so that both see
+# the same machine; the peers run once each.
 #
 #   run_stl_bench.sh STLIMPORT GENERATOR
 # Environment: STL_BENCH_BINARY_FACETS (10000000), STL_BENCH_ASCII_FACETS
-# (2000000), STL_BENCH_DIR (a folder for the temporary files, default TMPDIR).
+# (1000000), STL_BENCH_ROUNDS (5), STL_BENCH_PEERS (1; 0 skips the peers),
+# STL_BENCH_DIR (a folder for the temporary files, default TMPDIR).
 set -euo pipefail
 
 stlimport=${1:?path of stlimport}
 generator=${2:?path of stl_bench_generate}
 binary_facets=${STL_BENCH_BINARY_FACETS:-10000000}
-ascii_facets=${STL_BENCH_ASCII_FACETS:-2000000}
+ascii_facets=${STL_BENCH_ASCII_FACETS:-1000000}
+rounds=${STL_BENCH_ROUNDS:-5}
+peers=${STL_BENCH_PEERS:-1}
 
 if [ ! -x /usr/bin/time ]; then
   echo "stl bench: /usr/bin/time is needed (Debian package: time)" >&2
   exit 1
 fi
-have_admesh=1
-command -v admesh >/dev/null 2>&1 || have_admesh=0
 
 work=$(mktemp -d "${STL_BENCH_DIR:-${TMPDIR:-/tmp}}/stl_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command; sets seconds and peak_kib.
+# Runs a command; sets seconds (wall clock, to the millisecond) and peak_kib.
 measure() {
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
     echo "stl bench: command failed: $*" >&2
     cat "$work/stderr" >&2
     exit 1
   }
-  read -r seconds peak_kib <"$work/time"
+  end=$(date +%s%N)
+  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  read -r peak_kib <"$work/time"
 }
 
-row() {  # label seconds peak_kib input_bytes facets reference_seconds
-  awk -v label="$1" -v s="$2" -v kib="$3" -v bytes="$4" -v n="$5" -v ref="$6" 'BEGIN {
-    t = (s > 0) ? s : 0.005
-    ratio = (ref > 0) ? sprintf("%.2fx", s / ref) : "-"
-    printf "  %-26s %8.2f s %9.1f MB/s %12.0f facets/s %8.1f MiB  %s\n",
-           label, s, bytes / 1e6 / t, n / t, kib / 1024, ratio
+row() {  # label seconds peak_kib input_bytes facets floor_seconds ours_seconds
+  awk -v label="$1" -v s="$2" -v kib="$3" -v bytes="$4" -v n="$5" -v floor="$6" -v ours="$7" 'BEGIN {
+    t = (s > 0) ? s : 0.001
+    f = (floor > 0) ? floor : 0.001
+    o = (ours > 0) ? ours : 0.001
+    printf "  %-12s %7.3f s %9.1f MB/s %12.0f facets/s %8.1f MiB %7.2fx floor %7.2fx stlimport\n",
+           label, s, bytes / 1e6 / t, n / t, kib / 1024, t / f, t / o
   }'
+}
+
+peer() {  # label input_bytes facets floor ours command...
+  local label=$1 bytes=$2 n=$3 floor=$4 ours=$5
+  shift 5
+  if ! command -v "$1" >/dev/null 2>&1; then
+    echo "  $label: not installed"
+    return
+  fi
+  measure "$@"
+  row "$label" "$seconds" "$peak_kib" "$bytes" "$n" "$floor" "$ours"
 }
 
 run_form() {  # form facets
@@ -55,32 +79,42 @@ run_form() {  # form facets
   cat "$input" >/dev/null  # into the page cache, as for every run below
 
   echo "$form STL: $facets facets, $(awk -v b="$input_bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB in," \
-       "$(awk -v b="$output_bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB out"
-  echo "  (columns: time, MB/s of input, facets/s, peak memory, time relative to the I/O floor)"
+       "$(awk -v b="$output_bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB out;" \
+       "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-  measure bash -c "cat '$input' '$input' >/dev/null && head -c $output_bytes /dev/zero >'$floor_out'"
-  local floor=$seconds
-  row "I/O floor" "$seconds" "$peak_kib" "$input_bytes" "$facets" "$floor"
-  rm -f "$floor_out"
-
-  measure "$stlimport" "$input" "$output"
-  local ours=$seconds ours_kib=$peak_kib
-  row "stlimport" "$seconds" "$peak_kib" "$input_bytes" "$facets" "$floor"
-  if [ "$(stat -c %s "$output")" -ne "$output_bytes" ]; then
-    echo "stl bench: stlimport wrote $(stat -c %s "$output") bytes, expected $output_bytes" >&2
-    exit 1
-  fi
+  local floor=0 floor_kib=0 ours=0 ours_kib=0 round
+  for ((round = 1; round <= rounds; round++)); do
+    rm -f "$floor_out" "$output"
+    measure bash -c "cat '$input' '$input' >/dev/null && dd if=/dev/zero of='$floor_out' bs=1M count=$output_bytes iflag=count_bytes status=none"
+    if [ "$round" -eq 1 ] || awk -v a="$seconds" -v b="$floor" 'BEGIN { exit !(a < b) }'; then
+      floor=$seconds floor_kib=$peak_kib
+    fi
+    rm -f "$floor_out"
+    measure "$stlimport" "$input" "$output"
+    if [ "$round" -eq 1 ] || awk -v a="$seconds" -v b="$ours" 'BEGIN { exit !(a < b) }'; then
+      ours=$seconds ours_kib=$peak_kib
+    fi
+    if [ "$(stat -c %s "$output")" -ne "$output_bytes" ]; then
+      echo "stl bench: stlimport wrote $(stat -c %s "$output") bytes, expected $output_bytes" >&2
+      exit 1
+    fi
+  done
   rm -f "$output"
-
-  if [ "$have_admesh" -eq 1 ]; then
-    measure admesh -c "$input"
-    row "admesh -c" "$seconds" "$peak_kib" "$input_bytes" "$facets" "$floor"
-    awk -v a="$seconds" -v o="$ours" 'BEGIN { printf "  stlimport is %.1fx as fast as admesh -c\n", a / (o > 0 ? o : 0.005) }'
-  else
-    echo "  admesh -c: not installed (Debian package: admesh)"
+  echo "  (time; MB/s of input; facets/s; peak memory; time relative to the I/O floor and to stlimport;"
+  echo "   floor and stlimport: fastest of $rounds interleaved rounds)"
+  row "I/O floor" "$floor" "$floor_kib" "$input_bytes" "$facets" "$floor" "$ours"
+  row "stlimport" "$ours" "$ours_kib" "$input_bytes" "$facets" "$floor" "$ours"
+  if [ "$peers" -ne 0 ]; then
+    peer "admesh -c" "$input_bytes" "$facets" "$floor" "$ours" admesh -c "$input"
+    peer "assimp" "$input_bytes" "$facets" "$floor" "$ours" assimp info "$input" -r -s
+    if /usr/bin/python3 -c 'import stl.mesh' 2>/dev/null; then
+      peer "numpy-stl" "$input_bytes" "$facets" "$floor" "$ours" \
+        /usr/bin/python3 -W ignore -c 'import sys; from stl import mesh; mesh.Mesh.from_file(sys.argv[1])' "$input"
+    else
+      echo "  numpy-stl: not installed (Debian package: python3-stl)"
+    fi
   fi
-  awk -v f="$floor" -v o="$ours" -v kib="$ours_kib" 'BEGIN {
-    printf "  stlimport takes %.2fx the I/O floor; peak memory %.1f MiB\n", o / (f > 0 ? f : 0.005), kib / 1024 }'
+  echo "  load after: $(cut -d' ' -f1-3 /proc/loadavg)"
   rm -f "$input"
   echo
 }

@@ -288,6 +288,26 @@ Finding compareWithProgram(const converter::ConverterOptions& options,
   return {};
 }
 
+// The reading in parts on several threads, with parts small enough for
+// cuts near every line, must give the bytes of the reading on one thread.
+Finding compareWithParts(const std::uint8_t* data, std::size_t size, int exitCode,
+                         const std::vector<std::uint8_t>& bytes) {
+  stl::StlReadOptions options;
+  options.threads = 3;
+  options.partBytes = 8 + size % 61;
+  options.smallestInput = 0;
+  converter::MemorySink sink;
+  const int partsExit = stl::convertStlBytes(data, size, sink, &kFixedTime, options);
+  if (partsExit != exitCode) {
+    return "read in parts of " + std::to_string(options.partBytes) + " bytes, stlimport exits " +
+           std::to_string(partsExit) + ", on one thread " + std::to_string(exitCode);
+  }
+  if (sink.bytes() != bytes) {
+    return "read in parts of " + std::to_string(options.partBytes) + " bytes, stlimport writes other bytes than on one thread";
+  }
+  return {};
+}
+
 }  // namespace
 
 Finding runStlTarget(const std::uint8_t* data, std::size_t size) {
@@ -305,6 +325,8 @@ Finding runStlTarget(const std::uint8_t* data, std::size_t size) {
     if (!finding.empty()) return finding;
   }
   finding = compareWithReference(data, size, exitCode, sink.bytes());
+  if (!finding.empty()) return finding;
+  finding = compareWithParts(data, size, exitCode, sink.bytes());
   if (!finding.empty()) return finding;
   return compareWithProgram(
       stl::stlConverterOptions(),

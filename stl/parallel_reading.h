@@ -1,0 +1,51 @@
+// The reading of a large STL input in parts, on several threads, with the
+// same result, byte for byte, as the reading on one thread.
+//
+// ASCII: the input is cut into parts at offsets where a line that begins
+// with "facet" starts. Pass 1 reads every part at once on the workers: part
+// 0 from the header line, every other part from its first offset, each up
+// to the first offset of the next part, counting its facets, measuring its
+// box and keeping the facets it read (12 floats each) in its worker's spool.
+// The reading rules are sequential (255-character line splitting, line-end
+// pairs, NUL bytes, the first end line ending the solid), so a cut is
+// trusted only when the part before it, itself read from a trusted start,
+// ends a facet exactly there; a part that passes its cut instead makes the
+// whole input go to the reading on one thread. The counts and boxes, merged
+// in order, give the record; pass 2, on the calling thread, takes the
+// spooled facets part by part and translates them straight into the
+// writer's buffer. The text is parsed once.
+//
+// Binary STL is read on one thread: its reading costs little beside the
+// writing of the drawing.
+//
+// Memory stays bounded whatever the input's size and the number of
+// threads: per worker (at most 16) a 256 KiB window, a 384 KiB block of
+// facets and a spool that goes to an unlinked temporary file beyond 1 MiB.
+#pragma once
+
+#include <cstdint>
+
+#include "converter/flat_writer.h"
+#include "stl/input_window.h"
+#include "stl/stl_reader.h"
+
+namespace varno::stl {
+
+enum class PartsOutcome {
+  Converted,   // the facet set is written and the extents are set
+  Failed,      // the facet set could not be written (the conversion fails)
+  NotAscii,    // the input is no ASCII STL: read it as binary
+  Sequential,  // not for reading in parts: read it on one thread
+};
+
+// The ASCII conversion in parts, when the options and the input allow it (a
+// file that can be read at any offset, or bytes in memory, large enough,
+// and more than one thread).
+[[nodiscard]] PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& options,
+                                          converter::FlatWriter& writer, converter::Extents& extents);
+
+// The number of threads that readings in parts use when the options leave
+// it open: the processors this process may run on, at most 16.
+[[nodiscard]] unsigned defaultThreadCount();
+
+}  // namespace varno::stl

@@ -1,0 +1,181 @@
+// The reading in parts on several threads against the reading on one
+// thread: the same exit code and the same bytes, whatever the cuts. Small
+// parts put cuts near every line of the inputs below, so each of the
+// sequential reading rules meets a cut somewhere.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "converter/output_sink.h"
+#include "stl/stl_reader.h"
+#include "tests/converter/test_bytes.h"
+
+namespace varno::stl {
+namespace {
+
+using converter::MemorySink;
+using converter::testing::sameBytes;
+
+constexpr converter::WriteTime kTime{1767157200, 46387.25};
+
+struct Converted {
+  int exitCode = -1;
+  std::vector<std::uint8_t> bytes;
+};
+
+Converted convert(const std::string& input, const StlReadOptions& options) {
+  MemorySink sink;
+  Converted run;
+  run.exitCode = convertStlBytes(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), sink,
+                                 &kTime, options);
+  run.bytes = sink.bytes();
+  return run;
+}
+
+StlReadOptions oneThread() {
+  StlReadOptions options;
+  options.threads = 1;
+  return options;
+}
+
+StlReadOptions inParts(unsigned threads, std::uint64_t partBytes) {
+  StlReadOptions options;
+  options.threads = threads;
+  options.partBytes = partBytes;
+  options.smallestInput = 0;
+  return options;
+}
+
+// A facet with coordinates from i, written with the given line end and indentation.
+std::string facet(int i, const std::string& eol = "\n", const std::string& indent = "  ") {
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "%sfacet normal 0 0 %d%s%s outer loop%s%s  vertex %d.5 %d 1e-3%s%s  vertex -%d %d.25 7%s"
+                "%s  vertex %d %d -%d%s%s endloop%s%sendfacet%s",
+                indent.c_str(), i % 2, eol.c_str(), indent.c_str(), eol.c_str(), indent.c_str(), i, 2 * i,
+                eol.c_str(), indent.c_str(), i % 7, i, eol.c_str(), indent.c_str(), 3 * i, i % 5, i,
+                eol.c_str(), indent.c_str(), eol.c_str(), indent.c_str(), eol.c_str());
+  return text;
+}
+
+std::string facets(int from, int to, const std::string& eol = "\n") {
+  std::string out;
+  for (int i = from; i < to; ++i) out += facet(i, eol);
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string input;
+};
+
+std::vector<Case> cases() {
+  std::string mixedEnds;
+  const char* ends[] = {"\n", "\r\n", "\n\r", "\n\n", "\r\r", "\r"};
+  for (int i = 0; i < 30; ++i) mixedEnds += facet(i, ends[i % 6]);
+
+  std::string longLines;  // lines of 255 characters and more, split as the reading splits them
+  for (int i = 0; i < 20; ++i) {
+    std::string f = facet(i);
+    if (i % 3 == 0) f.replace(f.find("endfacet"), 8, "endfacet" + std::string(247, ' '));
+    if (i % 3 == 1) f.replace(f.find("endloop"), 7, "endloop" + std::string(300, ' '));
+    longLines += f;
+  }
+  // A facet line that begins in the middle of a physical line: the line
+  // "  endfacet" and its blanks end at the 255th character.
+  std::string split255 = facets(0, 5);
+  split255.pop_back();
+  split255 += std::string(245, ' ') + facet(5, "\n", "") + facets(6, 10);
+
+  std::string firstVertexNan = facets(0, 4);
+  firstVertexNan.replace(firstVertexNan.find("vertex 0.5"), 10, "vertex nan");
+  std::string laterNan = facets(0, 12);
+  laterNan.replace(laterNan.find("vertex 6.5"), 10, "vertex nan");
+  std::string signedZeros;
+  for (int i = 0; i < 12; ++i) {
+    signedZeros += "facet normal 0 0 1\nouter loop\nvertex " + std::string(i % 2 ? "-0" : "0") +
+                   " 0 0\nvertex 0 -0 0\nvertex 0 0 -0\nendloop\nendfacet\n";
+  }
+
+  std::string nul = facets(0, 10);
+  nul.replace(nul.find("endloop", nul.size() / 2), 7, std::string("endloop\0junk", 12));
+
+  return {
+      {"plain", "solid s\n" + facets(0, 40) + "endsolid s\n"},
+      {"no end line", "solid s\n" + facets(0, 40)},
+      {"mixed line ends", "solid s\r\n" + mixedEnds + "endsolid\n"},
+      {"upper case and tabs", "SOLID S\n" + facets(0, 10, "\n") + "\tEND SOLID\n"},
+      {"end line in the middle, garbage behind", "solid s\n" + facets(0, 15) + "  end solid\n" +
+                                                       "garbage\n" + facets(15, 30) + "more garbage"},
+      {"endsolid in the middle, facets behind", "solid s\n" + facets(0, 15) + "endsolid\n" + facets(15, 40)},
+      {"indented endsolid fails", "solid s\n" + facets(0, 15) + "  endsolid\n"},
+      {"bad line in the middle", "solid s\n" + facets(0, 15) + "facet normal 0 0\n" + facets(15, 30)},
+      {"cut off in a facet", "solid s\n" + facets(0, 20) + "facet normal 0 0 1\nouter loop\n"},
+      {"blank line between facets", "solid s\n" + facets(0, 10) + "\n\n\n" + facets(10, 20)},
+      {"long lines", "solid s\n" + longLines + "endsolid\n"},
+      {"split line", "solid s\n" + split255},
+      {"NUL in a line", "solid s\n" + nul},
+      {"first vertex NaN", "solid s\n" + firstVertexNan},
+      {"later vertex NaN", "solid s\n" + laterNan},
+      {"signed zeros", "solid s\n" + signedZeros},
+      {"header only", "solid s\n"},
+      {"long header", "solid " + std::string(300, 'x') + "\n" + facets(0, 10)},
+      {"not ASCII", std::string(80, 'b') + std::string("\x02\0\0\0", 4) + std::string(100, '\x01')},
+  };
+}
+
+TEST(StlPartsTest, EveryCutGivesTheBytesOfOneThread) {
+  for (const Case& c : cases()) {
+    const Converted expected = convert(c.input, oneThread());
+    for (const std::uint64_t partBytes : {1u, 16u, 61u, 200u, 1000u}) {
+      for (const unsigned threads : {2u, 5u}) {
+        SCOPED_TRACE(std::string(c.name) + ", parts of " + std::to_string(partBytes) + " bytes, " +
+                     std::to_string(threads) + " threads");
+        const Converted parts = convert(c.input, inParts(threads, partBytes));
+        EXPECT_EQ(parts.exitCode, expected.exitCode);
+        EXPECT_TRUE(sameBytes(parts.bytes, expected.bytes));
+      }
+    }
+  }
+}
+
+// The same on a file, where the parts are read with their own offsets, and
+// on one large enough to be read in parts with the default plan.
+TEST(StlPartsTest, LargeFileGivesTheBytesOfOneThread) {
+  std::string input = "solid big\n" + facets(0, 60000) + "endsolid big\n";  // about 10 MB
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("varno_parts_" + std::to_string(::getpid()) + ".stl");
+  std::ofstream(path, std::ios::binary) << input;
+  auto fromFile = [&](const StlReadOptions& options) {
+    MemorySink sink;
+    Converted run;
+    const StlSource source = StlSource::file(path.string());
+    run.exitCode = converter::runConversion(
+        sink, stlConverterOptions(),
+        [&](converter::FlatWriter& writer, converter::Extents& extents) {
+          return convertStl(source, writer, extents, options);
+        },
+        &kTime);
+    run.bytes = sink.bytes();
+    return run;
+  };
+  const Converted expected = fromFile(oneThread());
+  ASSERT_EQ(expected.exitCode, 0);
+  StlReadOptions defaults;
+  defaults.threads = 4;
+  for (const StlReadOptions& options : {defaults, inParts(3, 100000)}) {
+    const Converted parts = fromFile(options);
+    EXPECT_EQ(parts.exitCode, 0);
+    EXPECT_TRUE(sameBytes(parts.bytes, expected.bytes));
+  }
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace varno::stl
