@@ -80,7 +80,7 @@ class Drawing::Opener {
   }
 
  private:
-  bool fail(ReadError::Part part, std::size_t partOffset, const char* field, std::size_t fieldOffset,
+  [[nodiscard]] bool fail(ReadError::Part part, std::size_t partOffset, const char* field, std::size_t fieldOffset,
             std::string what) {
     fault_.part = part;
     fault_.record = -1;
@@ -90,18 +90,18 @@ class Drawing::Opener {
     fault_.what = std::move(what);
     return false;
   }
-  bool failHeader(const char* field, std::size_t at, std::string what) {
+  [[nodiscard]] bool failHeader(const char* field, std::size_t at, std::string what) {
     return fail(ReadError::Part::Header, 0, field, at, std::move(what));
   }
-  bool failDirectory(const char* field, std::size_t at, std::string what) {
+  [[nodiscard]] bool failDirectory(const char* field, std::size_t at, std::string what) {
     return fail(ReadError::Part::Directory, kDirectoryOffset, field, at, std::move(what));
   }
-  bool failLayers(const char* field, std::size_t at, std::string what) {
+  [[nodiscard]] bool failLayers(const char* field, std::size_t at, std::string what) {
     return fail(ReadError::Part::LayerSection, out_.layers_.offset, field, at, std::move(what));
   }
   std::string fileLength() const { return "(length " + decimal(size_) + ")"; }
 
-  bool readHeader() {
+  [[nodiscard]] bool readHeader() {
     if (data_ == nullptr || size_ < kHeaderSize)
       return failHeader("", 0, "file length " + decimal(size_) + " is shorter than the 128-byte header");
     ByteCursor in(data_, kHeaderSize);
@@ -126,7 +126,7 @@ class Drawing::Opener {
     return true;
   }
 
-  bool readDirectory() {
+  [[nodiscard]] bool readDirectory() {
     ByteCursor in(data_ + kDirectoryOffset, size_ - kDirectoryOffset, kDirectoryOffset);
     const std::int32_t entries = in.int32("entryCount");
     if (in.failed())
@@ -162,7 +162,7 @@ class Drawing::Opener {
     return true;
   }
 
-  bool readLayerSection() {
+  [[nodiscard]] bool readLayerSection() {
     LayerSection& ls = out_.layers_;
     ls.offset = static_cast<std::size_t>(sectionOffsets_[1]);
     ByteCursor in(data_ + ls.offset, size_ - ls.offset, ls.offset);
@@ -194,7 +194,7 @@ class Drawing::Opener {
   }
 
   // Section 3 (when listed), then the element section, back to back.
-  bool placeElementSection() {
+  [[nodiscard]] bool placeElementSection() {
     const std::size_t layerEnd = out_.layers_.offset + out_.layers_.size;
     const auto elementOffset = static_cast<std::size_t>(sectionOffsets_[2]);
     if (sectionOffsets_[3] >= 0) {
@@ -222,7 +222,7 @@ class Drawing::Opener {
     return true;
   }
 
-  bool checkElementCount() {
+  [[nodiscard]] bool checkElementCount() {
     const LayerSection& ls = out_.layers_;
     const std::size_t countAt = ls.offset + format::layers::kElementCountOffset;
     const std::size_t secondAt = ls.offset + format::layers::kSecondCountOffset;

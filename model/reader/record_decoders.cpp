@@ -55,7 +55,7 @@ class PayloadReader {
     return f;
   }
 
-  bool fail(const char* field, std::size_t at, std::string what) {
+  [[nodiscard]] bool fail(const char* field, std::size_t at, std::string what) {
     fault_.part = ReadError::Part::Record;
     fault_.record = record_.sequence;
     fault_.offset = record_.offset;
@@ -64,10 +64,10 @@ class PayloadReader {
     fault_.what = std::move(what);
     return false;
   }
-  bool fail(const Int32Field& field, std::string what) { return fail(field.name, field.offset, std::move(what)); }
-  bool failLength(std::string what) { return fail("length", record_.offset + kLengthAt, std::move(what)); }
+  [[nodiscard]] bool fail(const Int32Field& field, std::string what) { return fail(field.name, field.offset, std::move(what)); }
+  [[nodiscard]] bool failLength(std::string what) { return fail("length", record_.offset + kLengthAt, std::move(what)); }
   // The record ends before a field that every record of its kind has.
-  bool noRoom(const char* what) {
+  [[nodiscard]] bool noRoom(const char* what) {
     return fail(in.failedField(), in.failedOffset(),
                 std::string(format::recordKindName(header().kind)) + " record length " + length() + " leaves no room for the " +
                     what);
@@ -80,7 +80,7 @@ class PayloadReader {
 
 using Decoder = bool (*)(PayloadReader&, Payload&);
 
-bool decodePoint(PayloadReader& r, Payload& out) {
+[[nodiscard]] bool decodePoint(PayloadReader& r, Payload& out) {
   if (r.header().length != format::kPointRecordLength)
     return r.failLength("point record length " + r.length() + " is not 136");
   out = PointPayload{readPoint(r.in, "position")};
@@ -90,7 +90,7 @@ bool decodePoint(PayloadReader& r, Payload& out) {
 // Polylines, Bézier curves and facet sets: a count, then that many items
 // filling the rest of the record.
 template <typename View>
-bool decodeCounted(PayloadReader& r, const char* countField, const char* noun, View& items) {
+[[nodiscard]] bool decodeCounted(PayloadReader& r, const char* countField, const char* noun, View& items) {
   const Int32Field count = r.int32(countField);
   if (r.in.failed()) return r.noRoom("count");
   const std::string what = std::string(noun) + " " + decimal(count.value);
@@ -100,7 +100,7 @@ bool decodeCounted(PayloadReader& r, const char* countField, const char* noun, V
   return true;
 }
 
-bool decodePointList(PayloadReader& r, Payload& out) {
+[[nodiscard]] bool decodePointList(PayloadReader& r, Payload& out) {
   PointList list;
   const char* noun = r.header().kind == format::kRecordBezier ? "Bézier curve point count" : "polyline point count";
   if (!decodeCounted(r, "pointCount", noun, list.points)) return false;
@@ -108,14 +108,14 @@ bool decodePointList(PayloadReader& r, Payload& out) {
   return true;
 }
 
-bool decodeFacetSet(PayloadReader& r, Payload& out) {
+[[nodiscard]] bool decodeFacetSet(PayloadReader& r, Payload& out) {
   FacetSetPayload set;
   if (!decodeCounted(r, "facetCount", "facet set facet count", set.facets)) return false;
   out = set;
   return true;
 }
 
-bool decodeArc(PayloadReader& r, Payload& out) {
+[[nodiscard]] bool decodeArc(PayloadReader& r, Payload& out) {
   if (r.header().length != format::kArcRecordLength)
     return r.failLength("arc record length " + r.length() + " is not 292");
   ArcPayload arc;
@@ -129,7 +129,7 @@ bool decodeArc(PayloadReader& r, Payload& out) {
   return true;
 }
 
-bool decodeText(PayloadReader& r, Payload& out) {
+[[nodiscard]] bool decodeText(PayloadReader& r, Payload& out) {
   TextPayload text;
   text.position = readPoint(r.in, "position");
   const Int32Field length = r.int32("textLength");
@@ -150,7 +150,7 @@ bool decodeText(PayloadReader& r, Payload& out) {
   return true;
 }
 
-bool decodeSplineCurve(PayloadReader& r, Payload& out) {
+[[nodiscard]] bool decodeSplineCurve(PayloadReader& r, Payload& out) {
   const Int32Field degree = r.int32("degree"), knots = r.int32("knotCount"), poles = r.int32("poleCount");
   if (r.in.failed()) return r.noRoom("degree and counts");
   if (degree.value < 0) return r.fail(degree, "spline curve degree " + decimal(degree.value) + " is negative");
@@ -171,7 +171,7 @@ bool decodeSplineCurve(PayloadReader& r, Payload& out) {
 
 // The trim loops of a surface, walked once: every count is checked against
 // the bytes left in the record before the walk moves over its items.
-bool checkTrimLoops(PayloadReader& r) {
+[[nodiscard]] bool checkTrimLoops(PayloadReader& r) {
   const Int32Field loopCount = r.int32("trimLoopCount");
   if (r.in.failed()) return r.noRoom("trim loop count");
   if (loopCount.value < 0)
@@ -201,7 +201,7 @@ bool checkTrimLoops(PayloadReader& r) {
   return true;
 }
 
-bool decodeSplineSurface(PayloadReader& r, Payload& out) {
+[[nodiscard]] bool decodeSplineSurface(PayloadReader& r, Payload& out) {
   const Int32Field uDegree = r.int32("uDegree"), vDegree = r.int32("vDegree"), uKnots = r.int32("uKnotCount"),
                    vKnots = r.int32("vKnotCount"), rows = r.int32("rows"), columns = r.int32("columns");
   if (r.in.failed()) return r.noRoom("degrees and counts");
@@ -240,7 +240,7 @@ bool decodeSplineSurface(PayloadReader& r, Payload& out) {
   return true;
 }
 
-bool decodeGroup(PayloadReader& r, Payload& out) {
+[[nodiscard]] bool decodeGroup(PayloadReader& r, Payload& out) {
   GroupPayload group;
   if (!decodeCounted(r, "memberCount", "group member count", group.members)) return false;
   const std::size_t membersAt = r.in.offset() - group.members.byteSize();

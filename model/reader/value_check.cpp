@@ -39,10 +39,10 @@ class Judge {
     record_ = record.sequence;
   }
 
-  bool fail(const char* field, const std::uint8_t* at, std::string what) {
+  [[nodiscard]] bool fail(const char* field, const std::uint8_t* at, std::string what) {
     return fail(field, static_cast<std::size_t>(at - drawing_.data()), std::move(what));
   }
-  bool fail(const char* field, std::size_t at, std::string what) {
+  [[nodiscard]] bool fail(const char* field, std::size_t at, std::string what) {
     fault_.part = part_;
     fault_.record = part_ == ReadError::Part::Record ? record_ : -1;
     fault_.offset = offset_;
@@ -53,27 +53,27 @@ class Judge {
   }
 
   // name: the words for the value in the message ("arc radius").
-  bool coordinate(const char* field, std::size_t at, const std::string& name, double v) {
+  [[nodiscard]] bool coordinate(const char* field, std::size_t at, const std::string& name, double v) {
     const std::string why = coordinateFault(v);
     return why.empty() || fail(field, at, name + " " + why);
   }
-  bool coordinate(const char* field, const std::uint8_t* at, const std::string& name, double v) {
+  [[nodiscard]] bool coordinate(const char* field, const std::uint8_t* at, const std::string& name, double v) {
     return coordinate(field, static_cast<std::size_t>(at - drawing_.data()), name, v);
   }
-  bool point(const char* field, const std::uint8_t* at, const std::string& name, const Point3& p) {
+  [[nodiscard]] bool point(const char* field, const std::uint8_t* at, const std::string& name, const Point3& p) {
     return coordinate(field, at, name + " x", p.x) && coordinate(field, at + 8, name + " y", p.y) &&
            coordinate(field, at + 16, name + " z", p.z);
   }
-  bool points(const char* field, const Point3Array& list, const std::string& noun) {
+  [[nodiscard]] bool points(const char* field, const Point3Array& list, const std::string& noun) {
     for (std::size_t i = 0; i < list.size(); ++i)
       if (!point(field, list.data() + i * Point3Array::kStride, noun + " " + decimal(i), list[i])) return false;
     return true;
   }
-  bool finite(const char* field, std::size_t at, const std::string& name, double v) {
+  [[nodiscard]] bool finite(const char* field, std::size_t at, const std::string& name, double v) {
     return std::isfinite(v) || fail(field, at, name + " is " + number(v) + ", not a finite number");
   }
   // Knots in order: each at least the one before.
-  bool knots(const char* field, const DoubleArray& list, const std::string& noun) {
+  [[nodiscard]] bool knots(const char* field, const DoubleArray& list, const std::string& noun) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::uint8_t* at = list.data() + 8 * i;
       if (!coordinate(field, at, noun + " " + decimal(i), list[i])) return false;
@@ -84,7 +84,7 @@ class Judge {
     }
     return true;
   }
-  bool poles(const PoleArray& list, const std::string& noun) {
+  [[nodiscard]] bool poles(const PoleArray& list, const std::string& noun) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Pole q = list[i];
       const std::uint8_t* at = list.data() + PoleArray::kStride * i;
@@ -95,7 +95,7 @@ class Judge {
     }
     return true;
   }
-  bool matrix(std::size_t at, const std::string& noun, const double (&m)[16], bool affine) {
+  [[nodiscard]] bool matrix(std::size_t at, const std::string& noun, const double (&m)[16], bool affine) {
     for (int i = 0; i < 16; ++i)
       if (!finite("matrix", at + 8 * static_cast<std::size_t>(i), noun + " matrix element " + decimal(i), m[i]))
         return false;
@@ -106,7 +106,7 @@ class Judge {
     return true;
   }
   // An int32 that the layout's writer always writes as expected.
-  bool fixed(const char* field, std::size_t at, const std::string& name, std::int64_t value, std::int64_t expected,
+  [[nodiscard]] bool fixed(const char* field, std::size_t at, const std::string& name, std::int64_t value, std::int64_t expected,
              const char* writer) {
     if (value == expected) return true;
     return fail(field, at,
@@ -125,7 +125,7 @@ class Judge {
   std::int32_t record_ = -1;
 };
 
-bool checkHeader(Judge& j) {
+[[nodiscard]] bool checkHeader(Judge& j) {
   namespace hf = format::header;
   const Header& h = j.drawing().header();
   j.inPart(ReadError::Part::Header, 0);
@@ -159,7 +159,7 @@ bool checkHeader(Judge& j) {
   return true;
 }
 
-bool checkLayers(Judge& j) {
+[[nodiscard]] bool checkLayers(Judge& j) {
   const Drawing& d = j.drawing();
   const LayerSection& ls = d.layers();
   j.inPart(ReadError::Part::LayerSection, ls.offset);
@@ -188,7 +188,7 @@ bool checkLayers(Judge& j) {
   return true;
 }
 
-bool checkCommonHeader(Judge& j, const Record& r) {
+[[nodiscard]] bool checkCommonHeader(Judge& j, const Record& r) {
   namespace ef = format::element;
   const CommonHeader& h = r.header;
   const std::size_t at = r.offset;
@@ -232,11 +232,11 @@ struct PayloadJudge {
   const std::uint8_t* payload() const { return j.drawing().data() + r.offset + format::kElementHeaderSize; }
   std::size_t payloadAt() const { return r.offset + format::kElementHeaderSize; }
 
-  bool operator()(const PointPayload& v) const { return j.point("position", payload(), "point position", v.position); }
-  bool operator()(const PointList& v) const {
+  [[nodiscard]] bool operator()(const PointPayload& v) const { return j.point("position", payload(), "point position", v.position); }
+  [[nodiscard]] bool operator()(const PointList& v) const {
     return j.points("points", v.points, r.header.kind == format::kRecordBezier ? "control point" : "point");
   }
-  bool operator()(const ArcPayload& v) const {
+  [[nodiscard]] bool operator()(const ArcPayload& v) const {
     namespace af = format::arc;
     const std::uint8_t* p = payload();
     if (!j.point("centre", p + af::kCentreOffset, "arc centre", v.centre) ||
@@ -256,7 +256,7 @@ struct PayloadJudge {
     }
     return j.matrix(payloadAt() + af::kMatrixOffset, "arc", v.matrix, true);
   }
-  bool operator()(const TextPayload& v) const {
+  [[nodiscard]] bool operator()(const TextPayload& v) const {
     namespace tf = format::text;
     if (!j.point("position", payload() + tf::kPositionOffset, "text position", v.position)) return false;
     const std::size_t tail = payloadAt() + tf::kTextOffset + v.text.size();
@@ -266,7 +266,7 @@ struct PayloadJudge {
       return false;
     return j.matrix(tail + tf::kMatrixOffset, "text", v.matrix, false);
   }
-  bool operator()(const FacetSetPayload& v) const {
+  [[nodiscard]] bool operator()(const FacetSetPayload& v) const {
     for (std::size_t i = 0; i < v.facets.size(); ++i) {
       const Facet f = v.facets[i];
       const std::uint8_t* at = v.facets.data() + FacetArray::kStride * i;
@@ -277,10 +277,10 @@ struct PayloadJudge {
     }
     return true;
   }
-  bool operator()(const SplineCurvePayload& v) const {
+  [[nodiscard]] bool operator()(const SplineCurvePayload& v) const {
     return j.knots("knots", v.knots, "spline curve knot") && j.poles(v.poles, "spline curve pole");
   }
-  bool operator()(const SplineSurfacePayload& v) const {
+  [[nodiscard]] bool operator()(const SplineSurfacePayload& v) const {
     if (!j.knots("uKnots", v.uKnots, "spline surface u knot") || !j.knots("vKnots", v.vKnots, "spline surface v knot") ||
         !j.poles(v.poles, "spline surface pole"))
       return false;
@@ -302,7 +302,7 @@ struct PayloadJudge {
     }
     return true;
   }
-  bool operator()(const GroupPayload&) const { return true; }
+  [[nodiscard]] bool operator()(const GroupPayload&) const { return true; }
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 using namespace varno::reader;
 
-bool oneFileArgument(const CommandArgs& args, const char* usage, std::FILE* err) {
+[[nodiscard]] bool oneFileArgument(const CommandArgs& args, const char* usage, std::FILE* err) {
   if (args.size() == 1 && !args[0].empty() && args[0][0] != '-') return true;
   std::fprintf(err, "usage: varno %s\n", usage);
   return false;
@@ -43,7 +43,7 @@ CommandArgs withoutJsonOption(const CommandArgs& args, bool& json) {
 // What info and dump print: the file's front, then the records themselves
 // (dump) or their count by kind (info). Faults go to err as "PATH: message"
 // and, in JSON, into the document's "error".
-int describe(const std::string& path, bool json, bool records, std::FILE* out, std::FILE* err) {
+[[nodiscard]] int describe(const std::string& path, bool json, bool records, std::FILE* out, std::FILE* err) {
   std::unique_ptr<Printer> printer;
   if (json)
     printer = std::make_unique<JsonPrinter>(out);
@@ -173,7 +173,7 @@ namespace {
 // Every command's memory is bounded by the file formats, but an allocation
 // can still fail under a tight limit: that is a fault with a message, not
 // an abort.
-int runCommand(const Command& command, const CommandArgs& args, std::FILE* out, std::FILE* err) {
+[[nodiscard]] int runCommand(const Command& command, const CommandArgs& args, std::FILE* out, std::FILE* err) {
   try {
     return command.run(args, out, err);
   } catch (const std::bad_alloc&) {
@@ -194,7 +194,7 @@ void printUsageLines(std::FILE* f) {
   for (const Command& c : varnoCommands()) std::fprintf(f, "  varno %s\n", c.usage);
 }
 
-int usageError(std::FILE* err) {
+[[nodiscard]] int usageError(std::FILE* err) {
   printUsageLines(err);
   return kVarnoUsage;
 }
@@ -220,7 +220,7 @@ void printOverview(std::FILE* out) {
 }
 
 // A command's help; a command without details answers "--help" itself.
-int commandHelp(const Command& c, std::FILE* out, std::FILE* err) {
+[[nodiscard]] int commandHelp(const Command& c, std::FILE* out, std::FILE* err) {
   if (!c.details) return runCommand(c, {"--help"}, out, err);
   std::fprintf(out, "usage: varno %s\n", c.usage);
   if (c.summary) std::fprintf(out, "\n%s\n", c.summary);
@@ -237,7 +237,7 @@ bool asksForHelp(const CommandArgs& args) {
 }
 
 // Output that could not be written fails a run that would otherwise succeed.
-int flushed(int rc, std::FILE* out) {
+[[nodiscard]] int flushed(int rc, std::FILE* out) {
   if ((std::fflush(out) != 0 || std::ferror(out)) && rc == kVarnoOk) return kVarnoFault;
   return rc;
 }

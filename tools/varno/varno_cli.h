@@ -57,11 +57,11 @@ struct Command {
 const std::vector<Command>& varnoCommands();
 
 // The whole program: argv[0] is the program name. Returns the exit code.
-int runVarno(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+[[nodiscard]] int runVarno(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
-int commandInfo(const CommandArgs& args, std::FILE* out, std::FILE* err);
-int commandDump(const CommandArgs& args, std::FILE* out, std::FILE* err);
-int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err);
+[[nodiscard]] int commandInfo(const CommandArgs& args, std::FILE* out, std::FILE* err);
+[[nodiscard]] int commandDump(const CommandArgs& args, std::FILE* out, std::FILE* err);
+[[nodiscard]] int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err);
 
 
 }  // namespace varno::tools
