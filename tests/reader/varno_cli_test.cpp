@@ -16,6 +16,7 @@
 #include "tests/reader/drawing_bytes.h"
 #include "fuzz/targets/json_checker.h"
 #include "tools/varno/dumper.h"
+#include "varno/version.h"
 
 namespace {
 
@@ -296,6 +297,63 @@ TEST_F(VarnoCli, ProgramExitCodes) {
   // Output that cannot be written is not success.
   EXPECT_EQ(std::system((std::string(VARNO_TOOL) + " dump '" + sound + "' >/dev/full 2>/dev/null").c_str()) == 0,
             false);
+}
+
+// --- Help and version: standard output, exit 0; wrong command lines: exit 2. ---
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+  return s;
+}
+
+TEST(VarnoHelp, OverviewListsEveryCommand) {
+  for (const char* form : {"--help", "-h", "help"}) {
+    CliRun r = varno({form});
+    EXPECT_EQ(r.code, 0) << form;
+    EXPECT_EQ(r.err, "") << form;
+    EXPECT_EQ(r.out.rfind("usage: varno COMMAND", 0), 0u) << form;
+    for (const auto& c : varno::tools::varnoCommands()) {
+      EXPECT_NE(r.out.find(std::string("\n  ") + c.name + " "), std::string::npos) << c.name;
+      EXPECT_NE(c.summary, nullptr) << c.name << " has no line in the overview";
+    }
+  }
+}
+
+TEST(VarnoHelp, EveryCommandAnswersHelpInEveryForm) {
+  for (const auto& c : varno::tools::varnoCommands()) {
+    const std::string name = c.name;
+    const std::string usage = std::string("usage: varno ") + c.usage + "\n";
+    const std::vector<std::vector<std::string>> forms = {
+        {"help", name}, {name, "--help"}, {name, "-h"}, {name, "some.vno", "--help"}};
+    for (const auto& form : forms) {
+      CliRun r = varno(form);
+      EXPECT_EQ(r.code, 0) << joined(form);
+      EXPECT_EQ(r.err, "") << joined(form);
+      EXPECT_EQ(r.out.rfind(usage, 0), 0u) << joined(form) << ":\n" << r.out;
+    }
+  }
+  CliRun dump = varno({"dump", "--help"});
+  EXPECT_NE(dump.out.find("--json"), std::string::npos) << dump.out;
+}
+
+TEST(VarnoHelp, VersionIsTheProjectVersion) {
+  CliRun r = varno({"--version"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, std::string("varno ") + VARNO_VERSION_STRING + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(VarnoHelp, WrongCommandLinesStayExitTwo) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"help", "frobnicate"}, {"help", "info", "dump"}, {"--version", "x"}, {"--helpme"}, {"-x"},
+      {"info", "--", "--help"}};
+  for (const auto& line : lines) {
+    CliRun r = varno(line);
+    EXPECT_EQ(r.code, 2) << joined(line);
+    EXPECT_EQ(r.out, "") << joined(line);
+    EXPECT_NE(r.err.find("usage:"), std::string::npos) << joined(line);
+  }
 }
 
 }  // namespace
