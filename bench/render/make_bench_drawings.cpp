@@ -3,11 +3,16 @@
 //                                          surface over 0..1000 (like a
 //                                          converted STL mesh)
 //   make_bench_drawings polylines FILE N  N polylines of 8 points each
+//   make_bench_drawings surfaces FILE N   N trimmed bicubic spline surfaces of
+//                                          8 x 8 poles, in a grid of bumps
+//                                          (like a converted IGES part)
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "converter/flat_writer.h"
 #include "converter/output_sink.h"
@@ -16,12 +21,12 @@ using namespace varno::converter;
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: make_bench_drawings facets|polylines FILE COUNT\n");
+    std::fprintf(stderr, "usage: make_bench_drawings facets|polylines|surfaces FILE COUNT\n");
     return 2;
   }
   const std::string what = argv[1];
   const long count = std::strtol(argv[3], nullptr, 10);
-  if (count < 1 || count > 20000000 || (what != "facets" && what != "polylines")) {
+  if (count < 1 || count > 20000000 || (what != "facets" && what != "polylines" && what != "surfaces")) {
     std::fprintf(stderr, "make_bench_drawings: bad arguments\n");
     return 2;
   }
@@ -58,6 +63,44 @@ int main(int argc, char** argv) {
       }
     }
     w.endRecord();
+  } else if (what == "surfaces") {
+    // Clamped uniform cubic knots; each surface a bump over its cell of a
+    // square grid, trimmed by a circle of 96 points in (u, v).
+    constexpr int kPoles = 8, kDegree = 3, kLoopPoints = 96;
+    std::vector<double> knots;
+    for (int i = 0; i < kPoles + kDegree + 1; ++i)
+      knots.push_back(std::clamp(static_cast<double>(i - kDegree) / (kPoles - kDegree), 0.0, 1.0));
+    const long side = static_cast<long>(std::ceil(std::sqrt(static_cast<double>(count))));
+    // The fixed part (with the loop count), both knot vectors, the poles,
+    // then one loop of one polyline.
+    const std::int32_t length = varno::format::kSplineSurfaceBaseLength +
+                                8 * 2 * static_cast<std::int32_t>(knots.size()) + 32 * kPoles * kPoles + 4 + 4 +
+                                16 * kLoopPoints;
+    for (long k = 0; k < count; ++k) {
+      const double cx = static_cast<double>(k % side) * 120.0, cy = static_cast<double>(k / side) * 120.0;
+      style.colourIndex = static_cast<std::int32_t>(1 + k % 6);
+      if (w.beginRecord(varno::format::kRecordSplineSurface, length, style) < 0) return 1;
+      const std::int32_t head[6] = {kDegree, kDegree, static_cast<std::int32_t>(knots.size()),
+                                    static_cast<std::int32_t>(knots.size()), kPoles, kPoles};
+      for (std::int32_t v : head) w.putInt32(v);
+      w.putDoubles(knots.data(), knots.size());
+      w.putDoubles(knots.data(), knots.size());
+      for (int i = 0; i < kPoles; ++i)
+        for (int j = 0; j < kPoles; ++j) {
+          const double u = i / (kPoles - 1.0), v = j / (kPoles - 1.0);
+          const double pole[4] = {cx + 100.0 * u, cy + 100.0 * v, 40.0 * std::sin(3.1 * u) * std::sin(3.1 * v), 1.0};
+          w.putDoubles(pole, 4);
+        }
+      w.putInt32(1);  // one loop
+      w.putInt32(1);  // of one polyline
+      w.putInt32(kLoopPoints);
+      for (int i = 0; i < kLoopPoints; ++i) {
+        const double a = 2.0 * 3.14159265358979 * i / (kLoopPoints - 1);
+        const double uv[2] = {0.5 + 0.45 * std::cos(a), 0.5 + 0.45 * std::sin(a)};
+        w.putDoubles(uv, 2);
+      }
+      w.endRecord();
+    }
   } else {
     Point pts[8];
     for (long k = 0; k < count; ++k) {

@@ -1,40 +1,60 @@
 #!/usr/bin/env bash
-# Times `varno render` to PNG on a drawing of 1 million facets and one of
-# 100,000 polylines, with peak memory, beside the time of `varno check` on
-# the same files (SVG, shaded PNG and PDF too). Peak memory is the resident
-# size, which counts the pages of the mapped drawing.
-#   bench/render/run_render_bench.sh [BUILD_DIR]   (default: build)
+# Times `varno render` to PNG, SVG and PDF (in its defaults) on a drawing of
+# 1 million facets (a mesh: shaded, iso) and one of 255 trimmed spline
+# surfaces (a CAD model: hairlines, top view), beside rsvg-convert drawing
+# our own SVG of the same drawing to a PNG of the same size, with peak
+# memory; also `varno check` and `varno view` on the same files. Peak memory
+# is the resident size, which counts the pages of the mapped drawing.
+#   bench/render/run_render_bench.sh [BUILD_DIR] [--ten-million]
+# --ten-million adds a 10-million-facet mesh (a 960 MB drawing) and checks
+# that xmllint and rsvg-convert open its SVG without special flags.
 set -euo pipefail
 build=${1:-build}
+big=${2:-}
 bin="$build/bin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --build "$build" --target varno-render make_bench_drawings render_bench_check >/dev/null
-# varno-render runs the same entry point as `varno render`.
-render=("$bin/varno-render")
-check=("$bin/render_bench_check")
-if cmake --build "$build" --target varno >/dev/null 2>&1 && [ -x "$bin/varno" ]; then check=("$bin/varno" check); fi
+cmake --build "$build" --target varno make_bench_drawings >/dev/null
+varno="$bin/varno"
+rsvg=$(command -v rsvg-convert || true)
 
+echo "processors: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$bin/make_bench_drawings" facets "$work/facets.vno" 1000000
-"$bin/make_bench_drawings" polylines "$work/polylines.vno" 100000
+"$bin/make_bench_drawings" surfaces "$work/surfaces.vno" 255
+names=(facets surfaces)
+if [ "$big" = --ten-million ]; then
+  "$bin/make_bench_drawings" facets "$work/facets10m.vno" 10000000
+  names+=(facets10m)
+fi
 
 measure() {  # label, command...: prints seconds and peak resident KB
   local label=$1
   shift
   /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
   read -r seconds kb <"$work/time"
-  printf '  %-22s %7.2f s  %8d KB peak\n' "$label" "$seconds" "$kb"
+  printf '  %-34s %7.2f s  %8d KB peak\n' "$label" "$seconds" "$kb"
 }
 
-for name in facets polylines; do
+for name in "${names[@]}"; do
   file="$work/$name.vno"
   echo "$name.vno ($(du -h "$file" | cut -f1))"
-  measure "check (${check[*]##*/})" "${check[@]}" "$file"
-  measure "render to PNG" "${render[@]}" "$file" -o "$work/$name.png"
-  measure "render to SVG" "${render[@]}" "$file" -o "$work/$name.svg"
-  if [ "$name" = facets ]; then
-    measure "render to PNG --shade" "${render[@]}" "$file" -o "$work/$name-shaded.png" --shade
-    measure "render to PDF" "${render[@]}" "$file" -o "$work/$name.pdf"
+  measure "varno check" "$varno" check "$file"
+  measure "varno render to PNG" "$varno" render "$file" -o "$work/$name.png"
+  measure "varno render to SVG" "$varno" render "$file" -o "$work/$name.svg"
+  measure "varno render to PDF" "$varno" render "$file" -o "$work/$name.pdf"
+  if [ -n "$rsvg" ]; then
+    width=$(sed -n 's/.*viewBox="0 0 \([0-9]*\) \([0-9]*\)".*/\1/p' "$work/$name.svg" | head -n 1)
+    measure "rsvg-convert our SVG to PNG" "$rsvg" --width "$width" "$work/$name.svg" -o "$work/$name-rsvg.png"
+  else
+    echo "  (rsvg-convert not installed: apt-get install librsvg2-bin)"
+  fi
+  measure "varno view to HTML" "$varno" view "$file" -o "$work/$name.html"
+  printf '  %-34s %s SVG, %s HTML, largest attribute %s bytes\n' "sizes" \
+    "$(du -h "$work/$name.svg" | cut -f1)" "$(du -h "$work/$name.html" | cut -f1)" \
+    "$(grep -o '="[^"]*"' "$work/$name.svg" | awk '{ if (length($0) > m) m = length($0) } END { print m - 3 }')"
+  if [ "$name" = facets10m ]; then
+    xmllint --noout "$work/$name.svg" && echo "  xmllint opens the SVG without flags"
+    [ -n "$rsvg" ] && "$rsvg" "$work/$name.svg" -o /dev/null && echo "  rsvg-convert opens the SVG without flags"
   fi
 done

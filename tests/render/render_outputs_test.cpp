@@ -236,14 +236,16 @@ TEST(RenderSvg, StrokeWidthForEveryPenAndDashesForLineStyles) {
 
 // Shaded facets: the facet set is a group of filled, outlined paths, far
 // facets first whatever their order in the file; facets of one shade that
-// follow each other share a path.
+// follow each other share a path; facets too small for edges are filled
+// only.
 TEST(RenderSvg, ShadedFacetsAreFilledPathsFarOnesFirst) {
   TempDir dir;
   TestDrawing d;
   d.style.colourIndex = converter::kColourBlue;
   d.facets({{Point{10, 10, 50}, Point{90, 10, 50}, Point{10, 90, 90}},    // near, tilted: its own shade
             {Point{10, 10, 0}, Point{90, 10, 0}, Point{10, 90, 0}},       // far and flat
-            {Point{90, 10, 10}, Point{90, 90, 10}, Point{10, 90, 10}}});  // nearer and flat
+            {Point{90, 10, 10}, Point{90, 90, 10}, Point{10, 90, 10}},    // nearer and flat
+            {Point{50, 50, -10}, Point{50.1, 50, -10}, Point{50, 50.1, -10}}});  // farthest, 1.5 pixels
   Svg svg(readFile(renderTo(dir, d, "d.svg", {"--view", "top", "--fit", "extents"})));
   ASSERT_TRUE(svg.ok());
   xmlNode* set = svg.byId("r0");
@@ -254,7 +256,10 @@ TEST(RenderSvg, ShadedFacetsAreFilledPathsFarOnesFirst) {
   std::vector<xmlNode*> paths;
   for (xmlNode* n = xmlFirstElementChild(set); n; n = xmlNextElementSibling(n))
     if (Svg::name(n) == "path") paths.push_back(n);
-  ASSERT_EQ(paths.size(), 2u);
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(Svg::attr(paths[0], "stroke"), "none");
+  EXPECT_EQ(Svg::attr(paths[0], "fill"), "#bcbcff");
+  paths.erase(paths.begin());
   // The two flat ones, far first (x 10 and 90 are device x 184.62 and
   // 1415.38), both turned the same way on the page; then the near tilted one.
   EXPECT_EQ(Svg::attr(paths[0], "d"),

@@ -33,6 +33,7 @@ class BoundsCanvas final : public Canvas {
   void closePath() override { cx_ = sx_, cy_ = sy_; }
   void stroke(const Stroke&) override {}
   void fillAndStroke(const Rgb&, const Stroke&) override {}
+  void fill(const Rgb&) override {}
   void text(double x, double y, double size, std::string_view utf8, std::string_view, const Rgb&) override {
     add(x, y);
     add(x + 0.6 * size * static_cast<double>(utf8.size()), y - size);

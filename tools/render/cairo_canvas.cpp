@@ -135,6 +135,11 @@ void CairoCanvas::stroke(const Stroke& s) {
   cairo_stroke(cr_);
 }
 
+void CairoCanvas::fill(const Rgb& fill) {
+  cairo_set_source_rgb(cr_, fill.r, fill.g, fill.b);
+  cairo_fill(cr_);
+}
+
 void CairoCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) {
   cairo_set_source_rgb(cr_, fill.r, fill.g, fill.b);
   cairo_fill_preserve(cr_);

@@ -39,6 +39,7 @@ class CairoCanvas final : public Canvas {
   void closePath() override;
   void stroke(const Stroke& stroke) override;
   void fillAndStroke(const Rgb& fill, const Stroke& stroke) override;
+  void fill(const Rgb& fill) override;
   void text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
             const Rgb& colour) override;
   std::size_t maxSegmentsPerStroke() const override { return kSegmentsPerStroke; }

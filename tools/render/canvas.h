@@ -79,6 +79,8 @@ class Canvas {
   virtual void stroke(const Stroke& stroke) = 0;
   // Fills the path with a colour, then strokes it.
   virtual void fillAndStroke(const Rgb& fill, const Stroke& stroke) = 0;
+  // Fills the path with a colour, no outline.
+  virtual void fill(const Rgb& fill) = 0;
 
   // Text with its baseline starting at (x, y); size is the font size in
   // device units. utf8 is valid UTF-8 without control characters.

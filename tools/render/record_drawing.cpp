@@ -318,25 +318,44 @@ void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& 
                                                 (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)});
     return !(outward * normal.z < 0.0);
   };
-  // A key per facet: facing, slab of depth, shade. Small sets get fewer
-  // slabs (still many per facet), so the counters stay in proportion to the
-  // facets.
+  // A key per facet: facing, slab of depth, shade, edges or none. Small
+  // sets get fewer slabs (still many per facet), so the counters stay in
+  // proportion to the facets.
   const std::size_t slabs = std::min<std::size_t>(kDepthSlabs, 64 * n);
   const double range = hi - lo;
   const double slabsPerUnit = range > 0.0 && std::isfinite(range) ? static_cast<double>(slabs) / range : 0.0;
-  const std::size_t perSide = slabs * kShadeLevels;
+  const std::size_t perSide = slabs * kShadeLevels * 2;
   const std::size_t keyCount = 2 * perSide;
+  auto device = [&](const reader::Facet& f, Vec2 (&tri)[3]) {
+    bool ok = true;
+    for (int v = 0; v < 3; ++v) {
+      tri[v] = style.transform.apply(projectPoint(style.view, f.vertex[v]));
+      ok = ok && finite(tri[v]);
+    }
+    return ok;
+  };
+  auto edged = [&](const Vec2 (&tri)[3]) {
+    double longest = 0.0;
+    for (int v = 0; v < 3; ++v) {
+      const Vec2& a = tri[v];
+      const Vec2& b = tri[(v + 1) % 3];
+      longest = std::max(longest, std::fabs(a.x - b.x) + std::fabs(a.y - b.y));
+    }
+    return longest >= kMinEdgedFacet;
+  };
   std::vector<std::uint32_t> keys(n);
   std::vector<std::uint32_t> counts(keyCount + 1, 0);
   std::size_t i = 0;
   for (const reader::Facet& f : facets) {
     const double d = centreDepth(f);
     std::uint32_t key = kSkip;
-    if (std::isfinite(d)) {
+    Vec2 tri[3];
+    if (std::isfinite(d) && device(f, tri)) {
       const double t = (d - lo) * slabsPerUnit;
       const auto slab = static_cast<std::size_t>(std::clamp(std::isfinite(t) ? t : 0.0, 0.0, static_cast<double>(slabs - 1)));
       const auto shade = static_cast<std::size_t>(std::lround(facetLight(style.view, f) * (kShadeLevels - 1)));
-      key = static_cast<std::uint32_t>((facesViewer(f) ? perSide : 0) + slab * kShadeLevels + shade);
+      key = static_cast<std::uint32_t>((facesViewer(f) ? perSide : 0) + (slab * kShadeLevels + shade) * 2 +
+                                       (edged(tri) ? 1 : 0));
       ++counts[key + 1];
     }
     keys[i++] = key;
@@ -345,34 +364,31 @@ void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& 
   std::vector<std::uint32_t> order(counts[keyCount]);
   for (std::size_t j = 0; j < n; ++j)
     if (keys[j] != kSkip) order[counts[keys[j]]++] = static_cast<std::uint32_t>(j);
-  keys.clear();
-  keys.shrink_to_fit();
 
   const std::size_t perPath = canvas.maxSegmentsPerStroke() ? std::max<std::size_t>(1, canvas.maxSegmentsPerStroke() / 3) : 0;
-  int runShade = -1;
+  // A run: facets of one shade, with edges or without, one after another.
+  std::uint32_t runLook = kSkip;
   std::size_t inRun = 0;
   auto endRun = [&] {
     if (inRun == 0) return;
-    const Rgb fill = facetTint(style.ink, style.background, static_cast<double>(runShade) / (kShadeLevels - 1));
-    Stroke edge;
-    edge.colour = facetEdge(fill, style.ink);
-    edge.width = style.edgeWidth;
-    canvas.fillAndStroke(fill, edge);
+    const Rgb fill = facetTint(style.ink, style.background, static_cast<double>(runLook / 2) / (kShadeLevels - 1));
+    if (runLook % 2) {
+      Stroke edge;
+      edge.colour = facetEdge(fill, style.ink);
+      edge.width = style.edgeWidth;
+      canvas.fillAndStroke(fill, edge);
+    } else {
+      canvas.fill(fill);
+    }
     inRun = 0;
   };
   for (const std::uint32_t index : order) {
-    const reader::Facet f = facets[index];
     Vec2 tri[3];
-    bool ok = true;
-    for (int v = 0; v < 3; ++v) {
-      tri[v] = style.transform.apply(projectPoint(style.view, f.vertex[v]));
-      ok = ok && finite(tri[v]);
-    }
-    if (!ok) continue;
-    const int shade = static_cast<int>(std::lround(facetLight(style.view, f) * (kShadeLevels - 1)));
-    if (shade != runShade || (perPath && inRun >= perPath)) {
+    if (!device(facets[index], tri)) continue;
+    const std::uint32_t look = keys[index] % (kShadeLevels * 2);  // shade and edges
+    if (look != runLook || (perPath && inRun >= perPath)) {
       endRun();
-      runShade = shade;
+      runLook = look;
     }
     // One turning sense for every triangle, so overlapping ones in a path
     // add up under the nonzero fill rule instead of cancelling.

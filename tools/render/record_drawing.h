@@ -29,12 +29,18 @@ void drawFacetOutlines(const reader::FacetSetPayload& facets, PathBuilder& path)
 
 // Shaded facets, far ones first: each facet filled with the tint of the
 // light it catches (quantised to kShadeLevels) and outlined with its edge
-// colour at edgeWidth. Facets are ordered by the depth of their centre in
-// kDepthSlabs slabs across the set, and by shade inside a slab, so that runs
-// of the same shade go to the canvas as one path (at most
-// maxSegmentsPerStroke() / 3 facets each).
+// colour at edgeWidth. Facets whose outside faces away from the viewer come
+// before those facing it (on a closed mesh they are hidden behind them);
+// inside each of the two, facets are ordered by the depth of their centre
+// in up to kDepthSlabs slabs across the set, and by look (shade, edges)
+// inside a slab, so that runs of one look go to the canvas as one path (at
+// most maxSegmentsPerStroke() / 3 facets each). Facets less than
+// kMinEdgedFacet across on the page (the longest side, in device units
+// along x plus along y) are filled without edges: the edges of a dense
+// mesh would only cover its shading.
 inline constexpr int kShadeLevels = 32;
 inline constexpr int kDepthSlabs = 4096;
+inline constexpr double kMinEdgedFacet = 4.0;
 struct ShadeStyle {
   View view = View::Iso;
   PageTransform transform;

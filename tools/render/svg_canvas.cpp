@@ -260,9 +260,11 @@ void SvgCanvas::closePath() {
   if (pathOpen_) put('Z');
 }
 
-void SvgCanvas::stroke(const Stroke& s) { endPath(nullptr, s); }
+void SvgCanvas::stroke(const Stroke& s) { endPath(nullptr, &s); }
 
-void SvgCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) { endPath(&fill, s); }
+void SvgCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) { endPath(&fill, &s); }
+
+void SvgCanvas::fill(const Rgb& fill) { endPath(&fill, nullptr); }
 
 namespace {
 std::string shortNumber(double v) {
@@ -272,24 +274,29 @@ std::string shortNumber(double v) {
 }
 }  // namespace
 
-void SvgCanvas::endPath(const Rgb* fill, const Stroke& s) {
+void SvgCanvas::endPath(const Rgb* fill, const Stroke* stroke) {
   if (!pathOpen_) return;
   put("\" fill=\"");
   put(fill ? svgColour(*fill) : std::string("none"));
-  put("\" stroke=\"");
-  put(svgColour(s.colour));
-  put("\" stroke-width=\"");
-  put(shortNumber(s.width));
-  put("\" stroke-linecap=\"round\" stroke-linejoin=\"round\"");
-  double dashes[4];
-  const std::size_t n = dashPattern(s.lineStyle, s.width, dashes);
-  if (n) {
-    put(" stroke-dasharray=\"");
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i) put(' ');
-      put(shortNumber(dashes[i]));
+  if (stroke == nullptr) {
+    put("\" stroke=\"none\"");
+  } else {
+    const Stroke& s = *stroke;
+    put("\" stroke=\"");
+    put(svgColour(s.colour));
+    put("\" stroke-width=\"");
+    put(shortNumber(s.width));
+    put("\" stroke-linecap=\"round\" stroke-linejoin=\"round\"");
+    double dashes[4];
+    const std::size_t n = dashPattern(s.lineStyle, s.width, dashes);
+    if (n) {
+      put(" stroke-dasharray=\"");
+      for (std::size_t i = 0; i < n; ++i) {
+        if (i) put(' ');
+        put(shortNumber(dashes[i]));
+      }
+      put('"');
     }
-    put('"');
   }
   if (wrapper_ || sequence_ < 0) {
     put("/>\n");

@@ -69,6 +69,7 @@ class SvgCanvas final : public Canvas {
   void closePath() override;
   void stroke(const Stroke& stroke) override;
   void fillAndStroke(const Rgb& fill, const Stroke& stroke) override;
+  void fill(const Rgb& fill) override;
   void text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
             const Rgb& colour) override;
   std::size_t maxSegmentsPerStroke() const override { return kSegmentsPerPath; }
@@ -82,7 +83,8 @@ class SvgCanvas final : public Canvas {
   // <title>record N: kind</title>.
   void title(std::int32_t sequence, std::int32_t kind);
   void openPath();
-  void endPath(const Rgb* fill, const Stroke& stroke);
+  // stroke null: filled only.
+  void endPath(const Rgb* fill, const Stroke* stroke);
   void number(double v);
   void integer(long long v);
   void put(char c) {
