@@ -242,7 +242,9 @@ class WmfRecordTranslator {
         if (has(5)) createPen();
         break;
       case kMetaSaveDc:
-        saved_.push_back(state_);
+        // A device keeps so many saved states and refuses deeper saves, so
+        // that no metafile of saves alone outgrows the memory bound.
+        if (saved_.size() < kWmfMaxSavedStates) saved_.push_back(state_);
         break;
       case kMetaRestoreDc:
         if (has(1)) restore(word(0));

@@ -45,7 +45,9 @@
 //                                       line style; width x as a magnitude)
 //   META_SAVEDC, META_RESTOREDC         followed here: a restore writes the
 //                                       map mode, window and viewport that
-//                                       come back, as their records
+//                                       come back, as their records; saves
+//                                       deeper than kWmfMaxSavedStates are
+//                                       refused, as by a device out of room
 // Everything else is dropped: text, bitmaps, brushes, regions, object
 // selection and deletion, arcs, chords, pies, round rectangles, palettes.
 // None of the dropped records has a counterpart that the translation would
@@ -94,6 +96,8 @@ inline constexpr std::int32_t kWmfFitPixels = 10000;        // 100 mm: the viewp
 
 inline constexpr std::size_t kWmfHeaderSize = 18;
 inline constexpr std::size_t kWmfPolygonChunkBytes = 256 * 1024;
+// META_SAVEDC beyond this depth is refused (the state is not saved).
+inline constexpr std::size_t kWmfMaxSavedStates = 65536;
 
 // The enhanced-metafile record stream of Windows metafile bits.
 class WindowsMetafile final : public EmfRecordSource {

@@ -374,6 +374,21 @@ TEST(WindowsMetafileConversion, LargePolyPolygonIsCutIntoWholePolygons) {
   EXPECT_EQ(polygonsPerRecord, (std::vector<std::uint32_t>{2, 1}));
 }
 
+// Saves deeper than the device keeps are refused: a restore goes back to
+// the deepest save kept.
+TEST(WindowsMetafileConversion, SavesBeyondTheDepthLimitAreRefused) {
+  WmfWriter wmf;
+  wmf.windowExt(1000, 1000).polyline({{0, 0}, {1000, 0}});
+  for (std::size_t i = 0; i < platform::kWmfMaxSavedStates; ++i) wmf.record(0x001E, {});
+  wmf.windowExt(2000, 2000).record(0x001E, {});    // one save too many
+  wmf.windowExt(4000, 4000).record(0x0127, {-1});  // back to the window of 1000
+  wmf.polyline({{0, 0}, {1000, 0}});
+  const Converted out = convertWmf(wmf.bytes());
+  ASSERT_EQ(out.exitCode, 0);
+  ASSERT_EQ(out.elements.size(), 2u);
+  expectPoints(out.elements[1], {{0, 0}, {100, 0}});
+}
+
 // A placeable file 22 bytes short of its size field, whose last record runs
 // into the missing bytes: they read as zeros.
 TEST(WindowsMetafileConversion, RecordRunningIntoTheMissingEndOfAShortFile) {
