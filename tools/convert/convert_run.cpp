@@ -288,10 +288,19 @@ Outcome Run::convertOne(const Input& input, unsigned slot) {
     if (input.status == Status::Unknown) removeOutputs(input.relative);
     return outcome;
   }
-  Descriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a file that became a FIFO since it was listed must
+  // not hang the run.
+  Descriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
     outcome.reason = "cannot be read: " + errnoText(errno);
+    removeOutputs(input.relative);
+    return outcome;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    outcome.kindKnown = true;
+    outcome.status = Status::Unknown;
+    outcome.reason = "not a regular file";
     removeOutputs(input.relative);
     return outcome;
   }
