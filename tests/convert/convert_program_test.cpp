@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tests/convert/convert_test_support.h"
+#include "tests/support/program.h"
 #ifdef VARNO_HAVE_IGES_SUPPORT
 #include "tests/iges/iges_test_support.h"
 #endif
@@ -50,37 +51,24 @@ std::vector<std::string> withClock(std::vector<std::string> argv, const RunSetup
   return argv;
 }
 
-// Starts argv[0] with standard error into errPath; returns the process id.
-pid_t start(const std::vector<std::string>& argv, const std::string& errPath, const RunSetup& setup = {}) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
-    std::FILE* out = std::freopen("/dev/null", "w", stdout);
-    if (err == nullptr || out == nullptr) ::_exit(126);
-    for (const std::string& variable : setup.environment) ::putenv(const_cast<char*>(variable.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  return child;
+test::RunOptions runOptions(const RunSetup& setup) {
+  test::RunOptions options;
+  options.environment = setup.environment;
+  options.stdoutPath = "/dev/null";
+  return options;
 }
 
+Ran run(const std::vector<std::string>& argv, const RunSetup& setup = {}) {
+  const test::ProgramResult result = test::runProgram(withClock(argv, setup), runOptions(setup));
+  return Ran{result.code, result.err};
+}
+
+// The exit code of a child started here (128 + the signal that ended it).
 int finish(pid_t child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
-Ran run(const std::vector<std::string>& argv, const RunSetup& setup = {}) {
-  const std::string errPath = fs::temp_directory_path() / ("varno-convert-err-" + std::to_string(::getpid()));
-  Ran ran;
-  ran.exit = finish(start(withClock(argv, setup), errPath, setup));
-  ran.errText = readFile(errPath);
-  ::unlink(errPath.c_str());
-  return ran;
 }
 
 Ran convert(std::vector<std::string> args, const RunSetup& setup = {}, const std::string& tool = VARNO_TOOL) {
@@ -450,9 +438,8 @@ TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {
     writeFile(scratch / "in/quick.stl", "solid\nendsolid\n");
     for (int i = 0; i < 6; ++i) writeFile(scratch / "in/s" + std::to_string(i) + ".stl", "solid\nendsolid\n");
 
-    const std::string errPath = scratch / "err.txt";
-    const pid_t convert = start({varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"}, errPath,
-                                {{"MARKS=" + scratch / "marks"}});
+    test::RunningProgram convert = test::startProgram(
+        {varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"}, runOptions({{"MARKS=" + scratch / "marks"}}));
     // Until both converters wait (a guard against hanging, not a timing).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<pid_t> converters;
@@ -463,8 +450,9 @@ TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(converters.size(), 2u);
-    ASSERT_EQ(::kill(convert, signal), 0);
-    EXPECT_EQ(finish(convert), 128 + signal);
+    ASSERT_EQ(::kill(convert.pid(), signal), 0);
+    const test::ProgramResult stopped = convert.wait();
+    EXPECT_EQ(stopped.code, 128 + signal);
 
     for (pid_t converter : converters) EXPECT_NE(::kill(converter, 0), 0) << converter << " still runs";
     // What was done stays, with its summary line; nothing else is left.
@@ -476,7 +464,7 @@ TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {
     const auto lines = summary(scratch / "out/convert-summary.jsonl");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.begin()->second.at("status"), "converted");
-    EXPECT_NE(readFile(errPath).find("interrupted"), std::string::npos) << readFile(errPath);
+    EXPECT_NE(stopped.err.find("interrupted"), std::string::npos) << stopped.err;
   }
 }
 

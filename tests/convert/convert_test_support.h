@@ -1,49 +1,26 @@
-// Scratch folders and files for the convert tests.
+// Scratch folders and files for the convert tests, on the shared test support.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace varno::convert::testing {
 
-// A fresh folder under the system's temporary folder, removed with its
-// content at the end of the test.
-class ScratchFolder {
+// A fresh folder removed with its content at the end of the test; folder /
+// "name" is the path of a file in it.
+class ScratchFolder : public varno::test::TempFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varno-convert-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+  ScratchFolder() : TempFolder("varno-convert-test") {}
+  std::string operator/(const std::string& name) const { return file(name).string(); }
 };
 
-inline void writeFile(const std::string& path, const std::string& content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+// Text files; writing creates the folders above the file.
+inline void writeFile(const std::string& path, const std::string& content) { varno::test::writeText(path, content); }
+inline std::string readFile(const std::string& path) { return varno::test::readText(path); }
 
 }  // namespace varno::convert::testing

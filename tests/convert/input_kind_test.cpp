@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace varno::convert {
 namespace {
 
@@ -159,8 +161,7 @@ TEST(InputKind, CorpusFilesByFolder) {
   for (const auto& [folder, kind] : folders) {
     for (const auto& entry : std::filesystem::directory_iterator(corpus / folder)) {
       const std::string name = entry.path().filename().string();
-      std::ifstream in(entry.path(), std::ios::binary);
-      const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const Bytes bytes = varno::test::readFile(entry.path());
       const InputKind expected =
           name == "README.md" || name == "igescheck-report.txt" || name == "numpy-stl-ascii-Cube.stl"
               ? InputKind::Unknown

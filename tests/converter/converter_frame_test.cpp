@@ -10,31 +10,20 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/converter/test_bytes.h"
+#include "tests/support/drawing_bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace varno::converter {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::doubleAt;
-using testing::int32At;
-
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using test::doubleAt;
+using test::int32At;
+using test::readFile;
 
 class ConverterFrameTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("varno_frame_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   int run(std::vector<std::string> args, const PathConversion& conversion) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -42,7 +31,8 @@ class ConverterFrameTest : public ::testing::Test {
     return runConverter(static_cast<int>(args.size()), argv.data(), options_, conversion);
   }
 
-  fs::path folder_;
+  const test::TempFolder temp_{"varno-frame"};
+  const fs::path folder_ = temp_.path();
   ConverterOptions options_{kSourceEmf, kDefaultExtents, SectionLayout::Standard};
 };
 

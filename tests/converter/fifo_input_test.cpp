@@ -21,20 +21,16 @@
 #include <gtest/gtest.h>
 
 #include "model/format/little_endian.h"
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
+using varno::test::readFile;
+using varno::test::writeFile;
+namespace test = varno::test;
 
 // A process that opens the FIFO for writing, writes the bytes and ends.
 pid_t startWriter(const fs::path& fifo, const std::vector<std::uint8_t>& bytes) {
@@ -55,27 +51,12 @@ pid_t startWriter(const fs::path& fifo, const std::vector<std::uint8_t>& bytes) 
   return child;
 }
 
-// Runs program IN OUT and returns its exit code; -1 when it did not exit
-// normally, -2 when it was still running after the bound and was killed.
-int runBounded(const std::string& program, const fs::path& in, const fs::path& out) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execl(program.c_str(), program.c_str(), in.c_str(), out.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  if (child < 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return -2;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+// Runs program IN OUT, bounded: a converter that waits for its input
+// forever is killed and reported as timed out.
+test::ProgramResult runBounded(const std::string& program, const fs::path& in, const fs::path& out) {
+  test::RunOptions options;
+  options.timeoutSeconds = 20;
+  return test::runProgram({program, in.string(), out.string()}, options);
 }
 
 // Ends the writer whatever state it is in (blocked in open when the
@@ -117,13 +98,8 @@ std::vector<std::uint8_t> binaryStlCalledSolid(std::uint32_t facets) {
 
 class FifoInputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("varno_fifo_test_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  fs::path folder_;
+  const test::TempFolder temp_{"varno-fifo"};
+  const fs::path folder_ = temp_.path();
 };
 
 TEST_F(FifoInputTest, EveryConverterReadsAFifoAsTheFile) {
@@ -147,15 +123,16 @@ TEST_F(FifoInputTest, EveryConverterReadsAFifoAsTheFile) {
     const fs::path fromFile = folder_ / "from-file.vno";
     const fs::path fromFifo = folder_ / "from-fifo.vno";
     const fs::path fifo = folder_ / "input.fifo";
-    ASSERT_EQ(runBounded(c.program, c.input, fromFile), 0);
+    const test::ProgramResult direct = runBounded(c.program, c.input, fromFile);
+    ASSERT_EQ(direct.code, 0) << direct;
 
     fs::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const pid_t writer = startWriter(fifo, readFile(c.input));
-    const int exitCode = runBounded(c.program, fifo, fromFifo);
+    const test::ProgramResult throughFifo = runBounded(c.program, fifo, fromFifo);
     reapWriter(writer);
-    ASSERT_NE(exitCode, -2) << "still waiting for its input after 20 seconds";
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_FALSE(throughFifo.timedOut) << "still waiting for its input after 20 seconds";
+    EXPECT_EQ(throughFifo.code, 0) << throughFifo;
     EXPECT_EQ(withoutClock(readFile(fromFifo), c.layerOffset),
               withoutClock(readFile(fromFile), c.layerOffset));
   }

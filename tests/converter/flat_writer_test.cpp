@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "model/format/little_endian.h"
-#include "tests/converter/test_bytes.h"
+#include "tests/support/drawing_bytes.h"
 
 namespace varno::converter {
 namespace {
 
-using testing::ByteBuilder;
-using testing::doubleAt;
-using testing::int32At;
-using testing::sameBytes;
-using testing::stringAt;
+using test::ByteBuilder;
+using test::doubleAt;
+using test::int32At;
+using test::sameBytes;
+using test::stringAt;
 
 constexpr WriteTime kTime{1767139200, 46022.25};  // fixed clock for byte-exact files
 

@@ -17,12 +17,13 @@
 #include "glyphs/glyph_sheet.h"
 #include "metafile/metafile_loading.h"
 #include "stl/stl_reader.h"
-#include "tests/converter/test_bytes.h"
+#include "tests/support/drawing_bytes.h"
+#include "tests/support/files.h"
 
 namespace varno::converter {
 namespace {
 
-using testing::int32At;
+using test::int32At;
 
 // Keeps the bytes below kKept and the length of the output.
 class HeadSink final : public OutputSink {
@@ -55,8 +56,7 @@ class HeadSink final : public OutputSink {
 };
 
 std::vector<std::uint8_t> readExample(const char* name) {
-  std::ifstream in(std::string(VARNO_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return test::readFile(std::string(VARNO_SOURCE_DIR) + "/examples/" + name);
 }
 
 using BytesConversion =

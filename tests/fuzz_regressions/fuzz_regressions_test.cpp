@@ -15,6 +15,8 @@
 #include "converter/converter_frame.h"
 #include "converter/output_sink.h"
 #include "fuzz/targets/fuzz_targets.h"
+#include "tests/support/drawing_bytes.h"
+#include "tests/support/files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The cadimport target reads IGES in process and meets the leaks of Open
@@ -35,10 +37,8 @@ using varno::fuzz::fuzzTargets;
 
 namespace {
 
-std::vector<std::uint8_t> readBytes(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using varno::test::patchInt32;
+using varno::test::readFile;
 
 bool isNote(const fs::path& path) {
   const std::string name = path.filename().string();
@@ -74,7 +74,7 @@ class FuzzTargetReplay : public ::testing::TestWithParam<std::string> {
 
 TEST_P(FuzzTargetReplay, KeptFindingsStayFixed) {
   for (const fs::path& file : inputsIn(kRegressions / GetParam())) {
-    const auto bytes = readBytes(file);
+    const auto bytes = readFile(file);
     EXPECT_EQ(target().run(bytes.data(), bytes.size()), "") << file;
   }
 }
@@ -84,7 +84,7 @@ TEST_P(FuzzTargetReplay, EveryKeptFindingHasANote) {
   if (files.empty()) GTEST_SKIP() << "no findings kept for " << GetParam();
   std::string notes;
   for (const char* name : {"README", "NOTES", "README.md", "NOTES.md"}) {
-    const auto bytes = readBytes(kRegressions / GetParam() / name);
+    const auto bytes = readFile(kRegressions / GetParam() / name);
     notes.append(bytes.begin(), bytes.end());
   }
   for (const fs::path& file : files) {
@@ -100,7 +100,7 @@ TEST_P(FuzzTargetReplay, SampleFilesKeepTheProperty) {
   int run = 0;
   for (const std::string& folder : folders) {
     for (const fs::path& file : inputsIn(corpus / folder)) {
-      const auto bytes = readBytes(file);
+      const auto bytes = readFile(file);
       EXPECT_EQ(target().run(bytes.data(), bytes.size()), "") << file;
       ++run;
     }
@@ -194,10 +194,6 @@ FrameRun runFrame(int polylines, std::int32_t result) {
   return run;
 }
 
-void putInt32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
-  std::memcpy(&bytes[at], &value, 4);
-}
-
 ConverterExpectation emfExpectation() {
   ConverterExpectation e;
   e.sourceKind = conv::kSourceEmf;
@@ -227,16 +223,16 @@ TEST(ConverterProperty, RefusesACountThatDiffersFromTheRecords) {
   // Layer section at 148: count at +48, count + 1 at +60. Claim one record
   // fewer than written: the reader sees trailing bytes, which only the
   // converters that roll back records may leave.
-  putInt32(run.bytes, 148 + 48, 1);
-  putInt32(run.bytes, 148 + 60, 2);
+  patchInt32(run.bytes, 148 + 48, 1);
+  patchInt32(run.bytes, 148 + 60, 2);
   EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
   // One more than written: the reader finds the last record missing.
-  putInt32(run.bytes, 148 + 48, 3);
-  putInt32(run.bytes, 148 + 60, 4);
+  patchInt32(run.bytes, 148 + 48, 3);
+  patchInt32(run.bytes, 148 + 60, 4);
   EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
   // Counts that disagree with each other.
-  putInt32(run.bytes, 148 + 48, 2);
-  putInt32(run.bytes, 148 + 60, 2);
+  patchInt32(run.bytes, 148 + 48, 2);
+  patchInt32(run.bytes, 148 + 60, 2);
   EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
 }
 
@@ -255,8 +251,8 @@ TEST(ConverterProperty, RefusesAFailureOutputOtherThanTheDocumentedOne) {
   EXPECT_NE(checkConverterRun(3, ok.bytes, ok.closed, emfExpectation()), "");
   // Exit code 3 with the right size but a count left standing.
   FrameRun failed = runFrame(0, -1);
-  putInt32(failed.bytes, 148 + 48, 1);
-  putInt32(failed.bytes, 148 + 60, 2);
+  patchInt32(failed.bytes, 148 + 48, 1);
+  patchInt32(failed.bytes, 148 + 60, 2);
   EXPECT_NE(checkConverterRun(3, failed.bytes, failed.closed, emfExpectation()), "");
   // The glyph sheet's failure output is 420 bytes with section 3.
   ConverterExpectation glyphs;
@@ -268,7 +264,7 @@ TEST(ConverterProperty, RefusesAFailureOutputOtherThanTheDocumentedOne) {
 
 TEST(ConverterProperty, RefusesAnUnsoundRecordAndAWrongSourceKind) {
   FrameRun run = runFrame(1, 0);
-  putInt32(run.bytes, 404 + 72, 9);  // colour index outside the palette
+  patchInt32(run.bytes, 404 + 72, 9);  // colour index outside the palette
   EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
   const FrameRun ok = runFrame(1, 0);
   ConverterExpectation stl = emfExpectation();
@@ -276,14 +272,14 @@ TEST(ConverterProperty, RefusesAnUnsoundRecordAndAWrongSourceKind) {
   EXPECT_NE(checkConverterRun(0, ok.bytes, ok.closed, stl), "");
   // Fixed values of the common element header and pens off the table.
   FrameRun wordA = runFrame(1, 0);
-  putInt32(wordA.bytes, 404 + 20, 0);
+  patchInt32(wordA.bytes, 404 + 20, 0);
   EXPECT_NE(checkConverterRun(0, wordA.bytes, true, emfExpectation()), "");
   FrameRun pen = runFrame(1, 0);
   const double offTable = 0.3;
   std::memcpy(&pen.bytes[404 + 80], &offTable, 8);
   EXPECT_NE(checkConverterRun(0, pen.bytes, true, emfExpectation()), "");
   FrameRun parent = runFrame(2, 0);
-  putInt32(parent.bytes, 404 + 164 + 92, 0);  // second record inside the first: not a group
+  patchInt32(parent.bytes, 404 + 164 + 92, 0);  // second record inside the first: not a group
   EXPECT_NE(checkConverterRun(0, parent.bytes, true, emfExpectation()), "");
   // A polyline from a converter that writes only facet sets.
   ConverterExpectation facetsOnly = emfExpectation();

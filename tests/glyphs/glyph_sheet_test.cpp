@@ -1,18 +1,19 @@
 #include "glyphs/glyph_sheet.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "converter/converter_frame.h"
 #include "model/reader/drawing_reader.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 #include "tools/glyphgen/glyph_file_builder.h"
 
 namespace {
@@ -349,43 +350,40 @@ TEST(GlyphSheet, BundledExampleIsTheGeneratorsSample) {
 
 // --- The program itself. ---
 
-int run(const std::string& args) {
-  int s = std::system((std::string(GLYPHSHEET) + " " + args + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+// The program's exit code (128 + the signal number when a signal ended it).
+int run(std::vector<std::string> args) {
+  args.insert(args.begin(), GLYPHSHEET);
+  return test::runProgram(args).code;
 }
 
 long fileSize(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  std::fseek(f, 0, SEEK_END);
-  long n = std::ftell(f);
-  std::fclose(f);
-  return n;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? -1 : static_cast<long>(size);
 }
 
 TEST(GlyphSheetProgram, ExitCodes) {
-  const std::string dir = ::testing::TempDir();
-  const std::string tag = std::to_string(::getpid());
-  const std::string input = dir + "glyphsheet_in_" + tag + ".glyph";
-  const std::string output = dir + "glyphsheet_out_" + tag + ".vno";
+  const test::TempFolder folder("glyphsheet");
+  const std::string dir = folder.path().string();
+  const std::string input = folder.file("in.glyph").string();
+  const std::string output = folder.file("out.vno").string();
   ASSERT_TRUE(glyphgen::writeFile(input, glyphgen::sampleGlyphFile()));
-  std::remove(output.c_str());
 
-  EXPECT_EQ(run("'" + input + "'"), 1);
-  EXPECT_EQ(run("'" + input + "' '" + output + "' extra"), 1);
+  EXPECT_EQ(run({input}), 1);
+  EXPECT_EQ(run({input, output, "extra"}), 1);
   EXPECT_EQ(fileSize(output), -1);
 
-  EXPECT_EQ(run("'" + input + "' '" + dir + "no/such/folder/out.vno'"), 2);
-  EXPECT_EQ(run("'" + input + "' '" + dir + "'"), 2);  // a directory as output
+  EXPECT_EQ(run({input, dir + "/no/such/folder/out.vno"}), 2);
+  EXPECT_EQ(run({input, dir}), 2);  // a directory as output
 
-  EXPECT_EQ(run("'" + input + "' /dev/full"), 3);
+  EXPECT_EQ(run({input, "/dev/full"}), 3);
 
-  EXPECT_EQ(run("'" + dir + "' '" + output + "'"), 3);  // a directory as input
+  EXPECT_EQ(run({dir, output}), 3);  // a directory as input
   EXPECT_EQ(fileSize(output), 420);
-  EXPECT_EQ(run("'" + input + ".missing' '" + output + "'"), 3);
+  EXPECT_EQ(run({input + ".missing", output}), 3);
   EXPECT_EQ(fileSize(output), 420);
 
-  EXPECT_EQ(run("'" + input + "' '" + output + "'"), 0);
+  EXPECT_EQ(run({input, output}), 0);
   std::vector<std::uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(reader::loadFile(output, bytes, error));
@@ -398,26 +396,28 @@ TEST(GlyphSheetProgram, ExitCodes) {
 
 namespace {
 
-int runGenerator(const std::string& args) {
-  int s = std::system((std::string(GLYPHGEN) + " " + args + " >/dev/null 2>&1").c_str());
-  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+int runGenerator(std::vector<std::string> args) {
+  args.insert(args.begin(), GLYPHGEN);
+  return test::runProgram(args).code;
 }
 
 TEST(GlyphGenerator, ModesAndExitCodes) {
-  const std::string out = ::testing::TempDir() + "glyphgen_out_" + std::to_string(::getpid()) + ".glyph";
-  EXPECT_EQ(runGenerator(""), 2);
-  EXPECT_EQ(runGenerator("bogus '" + out + "'"), 2);
-  EXPECT_EQ(runGenerator("large '" + out + "' 3"), 2);
-  EXPECT_EQ(runGenerator("large '" + out + "' -1 2"), 2);
-  EXPECT_EQ(runGenerator("sample '" + ::testing::TempDir() + "no/such/folder/x.glyph'"), 1);
-  EXPECT_EQ(runGenerator("sample /dev/full"), 1);
+  const test::TempFolder folder("glyphgen");
+  const std::string out = folder.file("out.glyph").string();
+  EXPECT_EQ(runGenerator({}), 2);
+  EXPECT_EQ(runGenerator({"bogus", out}), 2);
+  EXPECT_EQ(runGenerator({"large", out, "3"}), 2);
+  EXPECT_EQ(runGenerator({"large", out, "-1", "2"}), 2);
+  EXPECT_EQ(runGenerator({"sample", folder.file("no/such/folder/x.glyph").string()}), 1);
+  EXPECT_EQ(runGenerator({"sample", "/dev/full"}), 1);
   const struct {
     const char* args;
     std::int32_t records;
   } modes[] = {{"empty", 290}, {"full", 34 + 256 * 5}, {"large", 34 + 255 + 3 + 7}};
   for (const auto& m : modes) {
-    const std::string extra = std::string(m.args) == "large" ? " 7 4" : "";
-    ASSERT_EQ(runGenerator(std::string(m.args) + " '" + out + "'" + extra), 0) << m.args;
+    std::vector<std::string> args{m.args, out};
+    if (std::string(m.args) == "large") args.insert(args.end(), {"7", "4"});
+    ASSERT_EQ(runGenerator(args), 0) << m.args;
     std::vector<std::uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(reader::loadFile(out, bytes, error)) << error;

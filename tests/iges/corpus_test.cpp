@@ -20,6 +20,7 @@
 
 #include "iges/import_driver.h"
 #include "iges_test_support.h"
+#include "tests/support/case_names.h"
 
 namespace varno::iges::test {
 namespace {
@@ -62,10 +63,10 @@ TEST_P(Corpus, ConvertsAndLogsEveryIndependentEntity) {
   std::replace(stem.begin(), stem.end(), '.', '_');
   const std::string output = freshFolder("corpus_" + stem) + "/" + stem;
 
-  const ProgramRun run = runProgram(CADIMPORT_PATH, {input, output});
-  const std::string& console = run.output;
+  const varno::test::ProgramResult run = runProgram(CADIMPORT_PATH, {input, output});
+  const std::string& console = run.out;
   ASSERT_EQ(run.signal, 0) << console;
-  ASSERT_EQ(run.exitCode, 0) << console;
+  ASSERT_EQ(run.code, 0) << console;
 
   const std::vector<std::string> log = splitLines(readText(output + ".log"));
   const std::map<int, std::pair<int, int>> independent = independentEntities(input);
@@ -106,7 +107,7 @@ TEST_P(Corpus, ConvertsAndLogsEveryIndependentEntity) {
   }
   EXPECT_EQ(transferLines, transfers);
 
-  const std::vector<std::uint8_t> drawing = readBytes(output);
+  const std::vector<std::uint8_t> drawing = readFile(output);
   reader::CheckSummary summary;
   std::string error;
   ASSERT_TRUE(reader::checkDrawing(drawing.data(), drawing.size(), &summary, error)) << error;
@@ -124,11 +125,7 @@ std::vector<std::string> casesOrPlaceholder() {
 
 INSTANTIATE_TEST_SUITE_P(IgesCorpus, Corpus, ::testing::ValuesIn(casesOrPlaceholder()),
                          [](const ::testing::TestParamInfo<std::string>& param) {
-                           std::string id = param.param.empty() ? "absent" : param.param;
-                           for (char& c : id) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return id;
+                           return varno::test::testNameOf(param.param.empty() ? "absent" : param.param);
                          });
 
 }  // namespace

@@ -265,9 +265,9 @@ TEST(IgesRun, EmptyFileGivesHeaderOnlyLogAndEmptyDrawing) {
 TEST(IgesProgram, WrongArgumentCountPrintsUsage) {
   const std::vector<std::string> cases[] = {{}, {"one"}, {"one", "two", "three"}};
   for (const std::vector<std::string>& arguments : cases) {
-    const ProgramRun run = runProgram(CADIMPORT_PATH, arguments);
-    EXPECT_EQ(run.exitCode, 1) << arguments.size() << " arguments";
-    EXPECT_EQ(run.output, std::string("usage: ") + CADIMPORT_PATH +
+    const varno::test::ProgramResult run = runProgram(CADIMPORT_PATH, arguments);
+    EXPECT_EQ(run.code, 1) << arguments.size() << " arguments";
+    EXPECT_EQ(run.out, std::string("usage: ") + CADIMPORT_PATH +
                               " <IGES input file> <VARNO output file>\n");
   }
 }
@@ -278,10 +278,10 @@ TEST(IgesProgram, ConvertsAFileAndPrintsOnlyItsOwnLines) {
   const std::string folder = freshFolder("program_convert") + "/my.parts it's";
   std::filesystem::create_directories(folder);
   writeIges(folder + "/in.igs", {squareWire()});
-  const ProgramRun run = runProgram(CADIMPORT_PATH, {folder + "/in.igs", folder + "/p1.vno"});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output.substr(run.output.find("-> ")), "-> Geometry 1\n");
-  EXPECT_EQ(run.output.rfind("Transfert de l'entite 1 / ", 0), 0u) << run.output;
+  const varno::test::ProgramResult run = runProgram(CADIMPORT_PATH, {folder + "/in.igs", folder + "/p1.vno"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.substr(run.out.find("-> ")), "-> Geometry 1\n");
+  EXPECT_EQ(run.out.rfind("Transfert de l'entite 1 / ", 0), 0u) << run.out;
   EXPECT_TRUE(std::filesystem::exists(folder + "/p1.vno"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/p1.log"));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder).parent_path() / "my.log"));
@@ -327,13 +327,13 @@ TEST(IgesProgram, DrawingBeyondTheOffsetRangeIsASaveFailure) {
     }
   });
   const std::string output = folder + "/out.vno";
-  const ProgramRun run = runProgram(CADIMPORT_PATH, {folder + "/in.igs", output});
+  const varno::test::ProgramResult run = runProgram(CADIMPORT_PATH, {folder + "/in.igs", output});
   std::error_code error;
   const std::uintmax_t written = std::filesystem::file_size(output, error);
   std::filesystem::remove(output, error);
-  EXPECT_EQ(run.exitCode, kExitSaveFailed);
+  EXPECT_EQ(run.code, kExitSaveFailed);
   EXPECT_GT(written, std::uintmax_t{1} << 31) << "the drawing did not reach the limit";
-  EXPECT_NE(run.output.find("\nError: unable to save file <" + output + ">\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\nError: unable to save file <" + output + ">\n"), std::string::npos);
   const std::vector<std::string> log = splitLines(readText(folder + "/out.log"));
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back().rfind("Entity ", 0), 0u) << log.back();

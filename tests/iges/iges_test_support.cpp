@@ -43,32 +43,11 @@ void prepareChildSanitizerOptions() {
          "suppressions=");
 }
 
-namespace {
-
-// The text as one word of the shell: in single quotes, each quote in it
-// written as '\''.
-std::string shellWord(const std::string& text) {
-  std::string word = "'";
-  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
-
-}  // namespace
-
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+varno::test::ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments) {
   prepareChildSanitizerOptions();
-  std::string command = shellWord(program);
-  for (const std::string& argument : arguments) command += " " + shellWord(argument);
-  ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  return run;
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return varno::test::runProgram(argv);
 }
 
 std::string freshFolder(const std::string& name) {
@@ -86,19 +65,6 @@ void writeIges(const std::string& path, const std::vector<TopoDS_Shape>& shapes,
   writer.ComputeModel();
   if (tweak) tweak(writer.Model());
   writer.Write(path.c_str());
-}
-
-std::vector<std::uint8_t> readBytes(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string readText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = readBytes(path);
-  return std::string(bytes.begin(), bytes.end());
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -132,7 +98,7 @@ ImportRun runImporter(const std::string& input, const std::string& output) {
   run.exitCode = runImport(3, argv, console);
   run.console = console.str();
   run.log = readText(logPathFor(output));
-  run.drawing = readBytes(output);
+  run.drawing = readFile(output);
   if (!run.drawing.empty()) {
     reader::Drawing drawing;
     if (!reader::Drawing::open(run.drawing.data(), run.drawing.size(), drawing, run.readError)) {

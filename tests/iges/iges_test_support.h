@@ -13,6 +13,8 @@
 #include <gp_Pnt.hxx>
 
 #include "model/reader/drawing_reader.h"
+#include "tests/support/files.h"
+#include "tests/support/program.h"
 
 namespace varno::iges::test {
 
@@ -42,24 +44,18 @@ struct ImportRun {
 // Runs the importer in this process with the program name "cadimport".
 ImportRun runImporter(const std::string& input, const std::string& output);
 
-// A program run by the tests and what it printed on standard output.
-struct ProgramRun {
-  int exitCode = -1;  // -1 when it did not exit by itself
-  int signal = 0;     // the signal that ended it, else 0
-  std::string output;
-};
 // Runs the program with the arguments (each passed as it is, whatever
-// characters it holds) under the sanitizer options below.
-ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments);
+// characters it holds) under the sanitizer options below; out holds what it
+// printed on standard output.
+varno::test::ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 // For programs started by the tests under the sanitizers: adds the leak
 // suppressions of Open CASCADE (tests/iges/lsan.supp) unless suppressions
 // are already given, and the full malloc stacks that they need.
 void prepareChildSanitizerOptions();
 
-// Reads a whole file; empty when absent.
-std::vector<std::uint8_t> readBytes(const std::string& path);
-std::string readText(const std::string& path);
+using varno::test::readFile;
+using varno::test::readText;
 std::vector<std::string> splitLines(const std::string& text);  // "\n"-ended lines
 
 // --- Evaluation of the records as drawn. ---

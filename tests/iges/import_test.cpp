@@ -22,6 +22,7 @@
 
 #include "iges_shapes.h"
 #include "iges_test_support.h"
+#include "tests/support/case_names.h"
 
 namespace varno::iges::test {
 namespace {
@@ -180,10 +181,7 @@ TEST_P(ImportFixture, KindsOrderConsoleAndGeometry) {
   EXPECT_LT(deviation, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(IgesShapes, ImportFixture, ::testing::ValuesIn(fixtureCases()),
-                         [](const ::testing::TestParamInfo<FixtureCase>& param) {
-                           return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(IgesShapes, ImportFixture, ::testing::ValuesIn(fixtureCases()), varno::test::CaseName{});
 
 // Details the table does not show: the shape of each record.
 TEST(IgesImportDetails, PolylineArcAndLoopsHaveTheirShape) {

@@ -1,16 +1,11 @@
 #include "launcher/launcher.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,8 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/process.h"
-
-extern char** environ;
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using varno::launcher::argumentTail;
@@ -36,34 +32,11 @@ namespace {
 // ---------------------------------------------------------------------------
 // Helpers
 
-// A fresh directory under the system's temporary folder, removed with all
-// it holds when the object goes. The name may contain blanks.
-class TempDir {
- public:
-  explicit TempDir(const std::string& prefix = "launcher-") {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = fs::canonical(pattern);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using varno::test::readText;
+using varno::test::TempFolder;
 
-  const fs::path& path() const { return path_; }
-  // The directory as the launcher derives it: with a trailing '/'.
-  std::string withSeparator() const { return path_.string() + "/"; }
-
- private:
-  fs::path path_;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The directory as the launcher derives it: with a trailing '/'.
+std::string withSeparator(const TempFolder& folder) { return folder.path().string() + "/"; }
 
 struct Record {
   std::string workingDirectory;
@@ -73,7 +46,7 @@ struct Record {
 // The record the stand-in converter leaves beside itself, if any.
 std::optional<Record> readRecord(const fs::path& dir) {
   if (!fs::exists(dir / "record")) return std::nullopt;
-  const std::string text = readFile(dir / "record");
+  const std::string text = readText(dir / "record");
   Strings fields;
   std::string::size_type begin = 0;
   for (std::string::size_type end; (end = text.find('\0', begin)) != std::string::npos; begin = end + 1) {
@@ -95,41 +68,15 @@ fs::path installLauncher(const fs::path& dir, const std::string& name) {
   return launcher;
 }
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs `program` with `arguments` from `workingDirectory`, its standard
-// output and error going to files in `captureDir`.
-ProgramRun runProgram(const fs::path& program, const Strings& arguments, const fs::path& workingDirectory,
-               const fs::path& captureDir) {
-  Strings all{program.string()};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const std::string outPath = (captureDir / "stdout").string();
-  const std::string errPath = (captureDir / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ProgramRun run;
-  if (spawned != 0) return run;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.out = readFile(outPath);
-  run.err = readFile(errPath);
-  return run;
+// Runs `program` with `arguments` from `workingDirectory`, capturing its
+// standard output and error.
+varno::test::ProgramResult runProgram(const fs::path& program, const Strings& arguments,
+                                      const fs::path& workingDirectory) {
+  Strings argv{program.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  varno::test::RunOptions options;
+  options.workingDirectory = workingDirectory;
+  return varno::test::runProgram(argv, options);
 }
 
 // What the converter must receive when started from `dir`.
@@ -244,20 +191,20 @@ class LauncherProgramTest : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(LauncherProgramTest, StartsTheConverterInItsDirectoryWithItsArguments) {
   const ProgramCase& c = GetParam();
-  TempDir home(c.directoryPrefix);
-  TempDir elsewhere("launcher-start-");
+  TempFolder home(c.directoryPrefix);
+  TempFolder elsewhere("launcher-start");
   installFakeConverter(home.path());
   const fs::path launcher = installLauncher(home.path(), c.launcherName);
 
-  const ProgramRun run = runProgram(launcher, c.arguments, elsewhere.path(), elsewhere.path());
-  EXPECT_EQ(run.exitCode, 0);  // the converter's own code 3 is not passed on
+  const varno::test::ProgramResult run = runProgram(launcher, c.arguments, elsewhere.path());
+  EXPECT_EQ(run.code, 0) << run;  // the converter's own code 3 is not passed on
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
 
   const std::optional<Record> record = readRecord(home.path());
   ASSERT_TRUE(record) << "the converter did not run, or the launcher did not wait for it";
   EXPECT_EQ(record->workingDirectory, home.path().string());
-  EXPECT_EQ(record->arguments, expectedArguments(home.withSeparator(), c.arguments));
+  EXPECT_EQ(record->arguments, expectedArguments(withSeparator(home), c.arguments));
   // No shell ran: nothing was created from the shell characters.
   EXPECT_FALSE(fs::exists(home.path() / "injected"));
   EXPECT_FALSE(fs::exists(elsewhere.path() / "injected"));
@@ -295,13 +242,13 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class LauncherFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(LauncherFailureTest, EndsWithZeroAndPrintsNothing) {
-  TempDir home;
-  TempDir elsewhere("launcher-start-");
+  TempFolder home("launcher");
+  TempFolder elsewhere("launcher-start");
   if (GetParam().install) installFakeConverter(home.path(), GetParam().permissions);
   const fs::path launcher = installLauncher(home.path(), "dxfrun");
 
-  const ProgramRun run = runProgram(launcher, {"a.dxf", "b.out"}, elsewhere.path(), elsewhere.path());
-  EXPECT_EQ(run.exitCode, 0);
+  const varno::test::ProgramResult run = runProgram(launcher, {"a.dxf", "b.out"}, elsewhere.path());
+  EXPECT_EQ(run.code, 0) << run;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(readRecord(home.path()));
@@ -331,12 +278,12 @@ class RunConverterTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(RunConverterTest, RestoresTheCurrentDirectoryAndLeavesNoChildBehind) {
   const bool converterPresent = GetParam();
-  TempDir home("launcher dir ");
-  TempDir start("launcher-start-");
+  TempFolder home("launcher dir ");
+  TempFolder start("launcher-start");
   if (converterPresent) installFakeConverter(home.path());
   fs::current_path(start.path());
 
-  runConverter(home.withSeparator(), {"a.dxf", "b out"});
+  runConverter(withSeparator(home), {"a.dxf", "b out"});
 
   EXPECT_EQ(varno::platform::currentDirectory(), start.path().string());
   // The converter was waited for: no child of this process is left.
@@ -348,7 +295,7 @@ TEST_P(RunConverterTest, RestoresTheCurrentDirectoryAndLeavesNoChildBehind) {
   ASSERT_EQ(record.has_value(), converterPresent);
   if (record) {
     EXPECT_EQ(record->workingDirectory, home.path().string());
-    EXPECT_EQ(record->arguments, expectedArguments(home.withSeparator(), {"a.dxf", "b out"}));
+    EXPECT_EQ(record->arguments, expectedArguments(withSeparator(home), {"a.dxf", "b out"}));
   }
 }
 
@@ -359,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Converter, RunConverterTest, ::testing::Values(true, fa
 
 TEST(RunConverter, WithoutADirectoryStartsNothing) {
   // A converter in the current directory must not be picked up.
-  TempDir start;
+  TempFolder start("launcher");
   installFakeConverter(start.path());
   const auto original = varno::platform::currentDirectory();
   ASSERT_TRUE(original);
@@ -382,7 +329,7 @@ TEST(ProcessServices, OwnModulePathIsThisTestProgram) {
 TEST(ProcessServices, CurrentDirectoryOfAnyLength) {
   const auto original = varno::platform::currentDirectory();
   ASSERT_TRUE(original);
-  TempDir base;
+  TempFolder base("launcher");
   // Deeper than any small fixed buffer (over 600 characters).
   fs::path deep = base.path();
   for (int i = 0; i < 12; ++i) deep /= std::string(50, static_cast<char>('a' + i));
@@ -394,7 +341,7 @@ TEST(ProcessServices, CurrentDirectoryOfAnyLength) {
 }
 
 TEST(ProcessServices, RunAndWaitReportsWhetherTheProgramStarted) {
-  TempDir dir;
+  TempFolder dir("launcher");
   EXPECT_FALSE(varno::platform::runAndWait((dir.path() / "absent").string(), {"absent"}));
   installFakeConverter(dir.path());
   EXPECT_TRUE(varno::platform::runAndWait((dir.path() / "dxf.exe").string(), {"dxf.exe", "x"}));

@@ -8,21 +8,26 @@
 #include <utility>
 #include <vector>
 
+#include "model/format/little_endian.h"
+
 namespace varno::metafile::testing {
 
 using Xy = std::pair<std::int32_t, std::int32_t>;
 
+// Fields through the format's little-endian codec.
 inline void putU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
+  out.resize(out.size() + 2);
+  format::storeU16(out.data() + out.size() - 2, static_cast<std::uint16_t>(value));
 }
 
 inline void putU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  out.resize(out.size() + 4);
+  format::storeU32(out.data() + out.size() - 4, value);
 }
 
 inline void patchU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  static_cast<void>(out.at(at + 3));  // the field lies inside the bytes
+  format::storeU32(out.data() + at, value);
 }
 
 // Enhanced metafile: EMR_HEADER first (reference device as given), then the

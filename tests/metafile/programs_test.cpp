@@ -1,9 +1,7 @@
 // The emfimport and wmfimport programs: exit codes, failed output, the
 // bundled samples and the real files of the corpus.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,48 +12,30 @@
 
 #include "metafile_test_support.h"
 #include "metafile_test_writer.h"
-
-extern char** environ;
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 namespace varno::metafile::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-int run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+// The program's exit code (128 + the signal number when a signal ended it).
+int run(const std::vector<std::string>& args) { return test::runProgram(args).code; }
 
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 class MetafilePrograms : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("metafile-programs-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test::writeFile(path, bytes);
     return path;
   }
 
-  fs::path dir_;
+  const test::TempFolder temp_{"varno-metafile-programs"};
+  const fs::path dir_ = temp_.path();
 };
 
 const std::string kEmfImport = EMFIMPORT_PATH;

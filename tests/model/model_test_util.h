@@ -1,64 +1,39 @@
-// Helpers shared by the drawing model tests: temp paths and byte access.
+// Helpers shared by the drawing model tests: file paths and byte access, on
+// the shared test support.
 #pragma once
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/drawing_stream.h"
+#include "model/format/drawing_format.h"
+#include "tests/support/drawing_bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/case_names.h"
 
 namespace varno {
 namespace testutil {
 
-// A path in the test temp folder, unique per test and tag; removed first.
+using test::readFile;
+
+// A path in this test program's temporary folder (removed at exit), unique
+// per test and tag.
 inline std::string tempPath(const std::string& tag) {
+  static const test::TempFolder folder("varno-model");
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  // The process id keeps concurrent runs of the same test (two builds) apart.
-  std::string name = std::string("varno_model_") + std::to_string(::getpid()) + "_" + info->test_suite_name() +
-                     "_" + info->name() + "_" + tag;
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  std::string path = ::testing::TempDir() + name;
-  std::remove(path.c_str());
-  return path;
+  return folder.file(test::testNameOf(std::string(info->test_suite_name()) + "_" + info->name() + "_" + tag)).string();
 }
 
-inline std::vector<unsigned char> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-inline bool fileExists(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in.good();
-}
-
-inline int32_t i32At(const std::vector<unsigned char>& b, size_t off) {
-  int32_t v = 0;
-  if (off + 4 <= b.size()) std::memcpy(&v, b.data() + off, 4);
-  return v;
-}
-
-inline double f64At(const std::vector<unsigned char>& b, size_t off) {
-  double v = 0;
-  if (off + 8 <= b.size()) std::memcpy(&v, b.data() + off, 8);
-  return v;
-}
-
-inline float f32At(const std::vector<unsigned char>& b, size_t off) {
-  float v = 0;
-  if (off + 4 <= b.size()) std::memcpy(&v, b.data() + off, 4);
-  return v;
-}
+inline int32_t i32At(const std::vector<unsigned char>& b, size_t off) { return test::int32At(b, off); }
+inline double f64At(const std::vector<unsigned char>& b, size_t off) { return test::doubleAt(b, off); }
+inline float f32At(const std::vector<unsigned char>& b, size_t off) { return test::floatAt(b, off); }
 
 // Bytes written after the header block by `fill`, through a real file.
 template <typename Fill>
@@ -69,8 +44,8 @@ std::vector<unsigned char> streamBytes(const std::string& path, Fill fill, int32
   if (result != nullptr) *result = r;
   EXPECT_EQ(out.close(), 0);
   std::vector<unsigned char> all = readFile(path);
-  if (all.size() < 128) return {};
-  return std::vector<unsigned char>(all.begin() + 128, all.end());
+  if (all.size() < static_cast<size_t>(format::kHeaderSize)) return {};
+  return std::vector<unsigned char>(all.begin() + format::kHeaderSize, all.end());
 }
 
 }  // namespace testutil

@@ -126,10 +126,7 @@ TEST(DrawingStreamTest, ReadPastTheEndFailsAndStaysFailed) {
 
 TEST(DrawingStreamTest, OpenForReadRejectsAShortHeader) {
   const std::string path = tempPath("short");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "ONRV";
-  }
+  test::writeText(path, "ONRV");
   DrawingStream r;
   EXPECT_EQ(r.openForRead(path), -10);
   EXPECT_FALSE(r.isOpen());

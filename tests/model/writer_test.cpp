@@ -14,6 +14,7 @@
 #include "model/drawing_model.h"
 #include "model/reader/drawing_reader.h"
 #include "model_test_util.h"
+#include "tests/support/program.h"
 
 namespace varno {
 namespace {
@@ -373,18 +374,10 @@ TEST(DrawingFileWriterTest, EverySavableKindPassesTheReader) {
 }
 
 #ifdef VARNO_TOOL
-std::string runTool(const std::string& args, int* status) {
-  std::string out;
-  FILE* pipe = popen((std::string("\"") + VARNO_TOOL + "\" " + args + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  *status = pclose(pipe);
-  return out;
+test::ProgramResult runTool(const std::string& command, const std::string& path) {
+  test::RunOptions options;
+  options.errorsIntoOutput = true;
+  return test::runProgram({VARNO_TOOL, command, path}, options);
 }
 
 // Leaves all_kinds.vno in the build folder for a look with `varno dump`.
@@ -397,11 +390,11 @@ TEST(DrawingFileWriterTest, InspectorChecksAndDumpsEverySavableKind) {
   writer.setExtentsFrom(model.elements);
   writer.setDefaultLayers();
   ASSERT_EQ(writer.save(path), 0);
-  int status = 0;
-  const std::string check = runTool("check \"" + path + "\"", &status);
-  EXPECT_EQ(status, 0) << check;
-  const std::string dump = runTool("dump \"" + path + "\"", &status);
-  EXPECT_EQ(status, 0) << dump;
+  const test::ProgramResult check = runTool("check", path);
+  EXPECT_EQ(check.code, 0) << check << "\n" << check.out;
+  const test::ProgramResult run = runTool("dump", path);
+  EXPECT_EQ(run.code, 0) << run << "\n" << run.out;
+  const std::string& dump = run.out;
   for (const char* kind : {"kind 1 (point)", "kind 2 (polyline)", "kind 4 (arc)", "kind 40 (spline curve)", "kind 50 (spline surface)"}) {
     EXPECT_NE(dump.find(kind), std::string::npos) << kind << " missing in\n" << dump;
   }

@@ -21,6 +21,7 @@
 
 #include "plugins/step_factory.h"
 #include "plugins/wok_standin.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -145,8 +146,7 @@ class LoadedLibrary {
 // global and weak symbols of default or protected visibility in its dynamic
 // symbol table.
 std::set<std::string> exportedNames(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> file = varno::test::readFile(path);
   const auto within = [&](std::uint64_t offset, std::uint64_t size) {
     return offset <= file.size() && size <= file.size() - offset;
   };
@@ -180,7 +180,7 @@ std::set<std::string> exportedNames(const std::string& path) {
       if (symbol.st_name >= strings.sh_size || !within(strings.sh_offset, strings.sh_size)) {
         throw std::runtime_error("bad symbol name");
       }
-      const char* name = file.data() + strings.sh_offset + symbol.st_name;
+      const char* name = reinterpret_cast<const char*>(file.data()) + strings.sh_offset + symbol.st_name;
       names.insert(std::string(name, strnlen(name, strings.sh_size - symbol.st_name)));
     }
   }

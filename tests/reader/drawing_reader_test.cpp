@@ -7,19 +7,19 @@
 
 #include "converter/flat_writer.h"
 #include "converter/output_sink.h"
-#include "tests/reader/drawing_bytes.h"
+#include "tests/support/drawing_bytes.h"
 #include "tests/reader/flat_bytes.h"
 
 namespace {
 
 using namespace varno::reader;
 namespace format = varno::format;
-using varno::testing::Bytes;
-using varno::testing::BuiltFile;
-using varno::testing::buildModelFile;
-using varno::testing::patchInt32;
-using varno::testing::TestRecord;
-using varno::testing::everyKind;
+using varno::test::ByteBuilder;
+using varno::test::BuiltFile;
+using varno::test::buildModelFile;
+using varno::test::patchInt32;
+using varno::test::TestRecord;
+using varno::test::everyKind;
 using varno::testing::FlatFile;
 using varno::testing::writeFlat;
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/reader/drawing_bytes.h"
+#include "tests/support/drawing_bytes.h"
 #include "tests/reader/flat_bytes.h"
 
 namespace {
 
 using namespace varno::reader;
-using varno::testing::patchInt32;
+using varno::test::patchInt32;
 
 void patchDouble(std::vector<std::uint8_t>& b, std::size_t at, double v) {
   std::uint64_t u;
@@ -145,7 +145,7 @@ TEST(StrictCheck, DamagedValuesAreNamedWithTheirField) {
   };
   for (const StrictCase& c : cases) {
     SCOPED_TRACE(c.name);
-    varno::testing::BuiltFile model = varno::testing::everyKind();
+    varno::test::BuiltFile model = varno::test::everyKind();
     std::vector<std::uint8_t> bytes =
         c.file == StrictCase::Model ? model.bytes
                                     : flatFile(c.file == StrictCase::Flat ? varno::converter::SectionLayout::Standard

@@ -13,75 +13,49 @@
 #include <string>
 #include <vector>
 
-#include "tests/reader/drawing_bytes.h"
+#include "tests/reader/run_varno.h"
+#include "tests/support/drawing_bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 #include "fuzz/targets/json_checker.h"
 #include "tools/varno/dumper.h"
 #include "varno/version.h"
 
 namespace {
 
-using varno::testing::Bytes;
-using varno::testing::patchInt32;
-using varno::testing::TestRecord;
+using varno::test::ByteBuilder;
+using varno::test::patchInt32;
+using varno::test::TestRecord;
+
+// This program's temporary folder, removed at exit.
+const varno::test::TempFolder& tempFolder() {
+  static const varno::test::TempFolder folder("varno-cli");
+  return folder;
+}
 
 std::string writeTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  // Tests run as parallel processes: the process id keeps their files apart.
-  std::string path = ::testing::TempDir() + "varno_cli_" + std::to_string(::getpid()) + "_" + name;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(f, nullptr);
-  if (f) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  const std::string path = tempFolder().file(name).string();
+  varno::test::writeFile(path, bytes);
   return path;
 }
 
 // A point, a polyline and a group of both.
-varno::testing::BuiltFile small() {
+varno::test::BuiltFile small() {
   std::vector<TestRecord> r(3);
   r[0].kind = 1;
-  r[0].payload = varno::testing::pointPayload(1, 2, 3);
+  r[0].payload = varno::test::pointPayload(1, 2, 3);
   r[1].kind = 2;
-  r[1].payload = varno::testing::pointListPayload({0, 0, 0, 10, 0.1, 0});
+  r[1].payload = varno::test::pointListPayload({0, 0, 0, 10, 0.1, 0});
   r[1].parent = 2;
   r[2].kind = 1000;
-  r[2].payload = varno::testing::groupPayload({0, 1});
-  return varno::testing::buildModelFile(r);
+  r[2].payload = varno::test::groupPayload({0, 1});
+  return varno::test::buildModelFile(r);
 }
 
-void patchDouble(std::vector<std::uint8_t>& b, std::size_t at, double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, 8);
-  for (int i = 0; i < 8; ++i) b.at(at + i) = static_cast<std::uint8_t>(u >> (8 * i));
-}
+using varno::test::patchDouble;
+using CliRun = varno::test::ProgramResult;
 
-struct CliRun {
-  int code;
-  std::string out, err;
-};
-
-std::string slurp(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
-
-CliRun varno(std::vector<std::string> args) {
-  args.insert(args.begin(), "varno");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  CliRun r;
-  r.code = varno::tools::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
-}
+CliRun varno(std::vector<std::string> args) { return varno::test::runVarnoInProcess(std::move(args)); }
 
 class VarnoCli : public ::testing::Test {
  protected:
@@ -123,7 +97,7 @@ TEST_F(VarnoCli, CheckReportsSoundAndDamagedFiles) {
   EXPECT_EQ(refused.out, "");
 
   EXPECT_EQ(varno({"check", sound + ".missing"}).code, 1);
-  EXPECT_EQ(varno({"check", ::testing::TempDir()}).code, 1);
+  EXPECT_EQ(varno({"check", tempFolder().path().string()}).code, 1);
 }
 
 TEST_F(VarnoCli, WrongCommandLinesGiveUsage) {
@@ -198,7 +172,7 @@ TEST_F(VarnoCli, DumpPrintsEveryField) {
 // ASCII: the JSON stays well-formed, and recordJson() gives the very object
 // that `varno dump --json` lists.
 TEST(VarnoDumper, JsonOfEveryKindIsWellFormedAndShared) {
-  varno::testing::BuiltFile f = varno::testing::everyKind();
+  varno::test::BuiltFile f = varno::test::everyKind();
   // A NaN pen width, an infinite bound, a Latin-1 byte in a layer name.
   patchDouble(f.bytes, f.offsets[1] + 80, std::nan(""));
   patchDouble(f.bytes, f.offsets[2] + 24, -INFINITY);
@@ -245,8 +219,8 @@ TEST(VarnoFormat, DoublesReadBackExactly) {
 // Inputs that cannot be a drawing are refused at once with one line, before
 // any byte is read: nothing grows with the input.
 TEST_F(VarnoCli, RefusesInputsThatCannotBeDrawings) {
-  const std::string dir = ::testing::TempDir() + "varno_cli_" + std::to_string(::getpid()) + "_inputs";
-  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const varno::test::TempFolder inputs("varno-cli-inputs");
+  const std::string dir = inputs.path().string();
   const std::string fifo = dir + "/fifo", huge = dir + "/huge.vno";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // 3 GiB, sparse: no data blocks are written.
@@ -278,25 +252,23 @@ TEST_F(VarnoCli, RefusesInputsThatCannotBeDrawings) {
   const int s = std::system(("sh -c \"" + line + "\"").c_str());
   EXPECT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 1) << s;
 #endif
-  ::unlink(fifo.c_str());
-  ::unlink(huge.c_str());
-  ::rmdir(dir.c_str());
 }
 
 // The real program: exit codes as a script sees them.
 TEST_F(VarnoCli, ProgramExitCodes) {
-  auto status = [](const std::string& args) {
-    int s = std::system((std::string(VARNO_TOOL) + " " + args + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  auto status = [](std::vector<std::string> args) {
+    args.insert(args.begin(), VARNO_TOOL);
+    return varno::test::runProgram(args).code;
   };
-  EXPECT_EQ(status("check '" + sound + "'"), 0);
-  EXPECT_EQ(status("check '" + damaged + "'"), 1);
-  EXPECT_EQ(status("info '" + sound + "'"), 0);
-  EXPECT_EQ(status(""), 2);
-  EXPECT_EQ(status("frobnicate x"), 2);
+  EXPECT_EQ(status({"check", sound}), 0);
+  EXPECT_EQ(status({"check", damaged}), 1);
+  EXPECT_EQ(status({"info", sound}), 0);
+  EXPECT_EQ(status({}), 2);
+  EXPECT_EQ(status({"frobnicate", "x"}), 2);
   // Output that cannot be written is not success.
-  EXPECT_EQ(std::system((std::string(VARNO_TOOL) + " dump '" + sound + "' >/dev/full 2>/dev/null").c_str()) == 0,
-            false);
+  varno::test::RunOptions toFullDisk;
+  toFullDisk.stdoutPath = "/dev/full";
+  EXPECT_NE(varno::test::runProgram({VARNO_TOOL, "dump", sound}, toFullDisk).code, 0);
 }
 
 // --- Help and version: standard output, exit 0; wrong command lines: exit 2. ---

@@ -32,7 +32,7 @@ void everyKind(TestDrawing& d) {
   d.group({0, 1});
 }
 
-std::string renderTo(const TempDir& dir, TestDrawing& d, const std::string& outName,
+std::string renderTo(const TempFolder& dir, TestDrawing& d, const std::string& outName,
                      const std::vector<std::string>& options = {}, RunResult* result = nullptr) {
   const std::string in = dir.file("d.vno"), out = dir.file(outName);
   writeFile(in, d.bytes());
@@ -117,7 +117,7 @@ class Svg {
 };
 
 TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   everyKind(d);  // records 0..7, group 8 holds 0 and 1 (no parent fields)
   // Glyph-sheet style groups: members name their group; a group inside another.
@@ -129,7 +129,7 @@ TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
   d.style.parentGroup = -1;
   d.group({11});  // 12
   d.polyline({{0, 0, 0}, {1, 1, 0}});  // 13, outside every group
-  Svg svg(readFile(renderTo(dir, d, "d.svg", {"--fit", "extents"})));
+  Svg svg(readText(renderTo(dir, d, "d.svg", {"--fit", "extents"})));
   ASSERT_TRUE(svg.ok());
   EXPECT_EQ(Svg::name(svg.root()), "svg");
   // The page in pixels, shown at 96 pixels per inch.
@@ -198,7 +198,7 @@ TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
 }
 
 TEST(RenderSvg, StrokeWidthForEveryPenAndDashesForLineStyles) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   const double pens[] = {0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4, 2.0, 0.0, NAN};
   for (double pen : pens) {
@@ -214,7 +214,7 @@ TEST(RenderSvg, StrokeWidthForEveryPenAndDashesForLineStyles) {
     SCOPED_TRACE(lines);
     std::vector<std::string> options;
     if (*lines) options = {"--lines", lines};
-    Svg svg(readFile(renderTo(dir, d, "d.svg", options)));
+    Svg svg(readText(renderTo(dir, d, "d.svg", options)));
     ASSERT_TRUE(svg.ok());
     const double scale = 1600.0 / 104.0;
     const bool hairline = std::string(lines) == "hairline";
@@ -239,14 +239,14 @@ TEST(RenderSvg, StrokeWidthForEveryPenAndDashesForLineStyles) {
 // follow each other share a path; facets too small for edges are filled
 // only.
 TEST(RenderSvg, ShadedFacetsAreFilledPathsFarOnesFirst) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   d.style.colourIndex = converter::kColourBlue;
   d.facets({{Point{10, 10, 50}, Point{90, 10, 50}, Point{10, 90, 90}},    // near, tilted: its own shade
             {Point{10, 10, 0}, Point{90, 10, 0}, Point{10, 90, 0}},       // far and flat
             {Point{90, 10, 10}, Point{90, 90, 10}, Point{10, 90, 10}},    // nearer and flat
             {Point{50, 50, -10}, Point{50.1, 50, -10}, Point{50, 50.1, -10}}});  // farthest, 1.5 pixels
-  Svg svg(readFile(renderTo(dir, d, "d.svg", {"--view", "top", "--fit", "extents"})));
+  Svg svg(readText(renderTo(dir, d, "d.svg", {"--view", "top", "--fit", "extents"})));
   ASSERT_TRUE(svg.ok());
   xmlNode* set = svg.byId("r0");
   ASSERT_NE(set, nullptr);
@@ -277,7 +277,7 @@ TEST(RenderSvg, ShadedFacetsAreFilledPathsFarOnesFirst) {
 // with the record's class and data-seq, the id on the first only, and
 // together holding every segment.
 TEST(RenderSvg, LongRecordsComeAsSeveralPathsOfBoundedSize) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   std::vector<Point> points;
   for (int i = 0; i < 150000; ++i) points.push_back({-1000.0 + i % 2000, std::sin(i * 0.01) * 1000, 0});
@@ -288,7 +288,7 @@ TEST(RenderSvg, LongRecordsComeAsSeveralPathsOfBoundedSize) {
     triangles.push_back({Point{x, y, z}, Point{x + 8, y, z}, Point{x, y + 8, z + 5}});
   }
   d.facets(triangles);
-  Svg svg(readFile(renderTo(dir, d, "d.svg", {"--view", "iso", "--shade"})));
+  Svg svg(readText(renderTo(dir, d, "d.svg", {"--view", "iso", "--shade"})));
   ASSERT_TRUE(svg.ok());
   std::size_t largest = 0, lines = 0, facets = 0;
   std::map<std::string, int> pieces;
@@ -330,14 +330,14 @@ TEST(RenderSvg, NumbersWithTwoDecimals) {
 // device units wide; it is drawn twice the page's diagonal wide, which paints
 // the same page (all of it) without cairo building pens of that size.
 TEST(RenderOutputs, PenFarWiderThanThePageIsCappedAndStillPaintsIt) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d(Extents{0, 1e-6, 0, 1e-6, 0, 1e-6});
   d.style.colourIndex = converter::kColourRed;
   d.style.lineStyle = converter::kLineDashed;
   d.polyline({{0, 0, 0}, {1e-6, 1e-6, 0}, {0, 1e-6, 0}, {1e-6, 0, 0}});
   d.facets({{Point{0, 0, 0}, Point{1e-6, 0, 0}, Point{0, 1e-6, 0}}});
 #ifdef VARNO_RENDER_TEST_XML
-  Svg svg(readFile(renderTo(dir, d, "d.svg")));
+  Svg svg(readText(renderTo(dir, d, "d.svg")));
   ASSERT_TRUE(svg.ok());
   for (const char* id : {"r0", "r1"}) {  // numbers carry four digits
     EXPECT_NEAR(std::stod(Svg::attr(svg.byId(id), "stroke-width")), 2.0 * std::hypot(1600.0, 1600.0), 0.5) << id;
@@ -354,10 +354,10 @@ TEST(RenderOutputs, PenFarWiderThanThePageIsCappedAndStillPaintsIt) {
 TEST(RenderOutputs, EachExtensionGivesItsKindOfFile) {
   for (const char* name : {"d.png", "d.PNG", "d.pdf", "d.Pdf", "d.svg", "d.SVG"}) {
     SCOPED_TRACE(name);
-    TempDir dir;
+    TempFolder dir;
     TestDrawing d;
     everyKind(d);
-    const std::string bytes = readFile(renderTo(dir, d, name, {"--width", "400", "--fit", "extents"}));
+    const std::string bytes = readText(renderTo(dir, d, name, {"--width", "400", "--fit", "extents"}));
     const std::string ext = [&] {
       std::string e = fs::path(name).extension().string();
       for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -390,7 +390,7 @@ TEST(RenderOutputs, EachExtensionGivesItsKindOfFile) {
 // Values no writer produces: not finite, enormous, degrees and weights that
 // cannot be evaluated. Everything sound is drawn, the rest is passed over.
 TEST(RenderOutputs, HostileValuesDrawWhatIsSound) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   d.style.colourIndex = converter::kColourRed;
   d.style.penWidthMm = 1e300;
@@ -420,7 +420,7 @@ TEST(RenderOutputs, HostileValuesDrawWhatIsSound) {
 // Damaged bytes anywhere in the records: every run ends with 0 or 1, and
 // what is written is a sound file of its kind.
 TEST(RenderOutputs, MutatedDrawingsNeverBreakTheRenderer) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   everyKind(d);
   const std::vector<std::uint8_t> good = d.bytes();
@@ -449,7 +449,7 @@ TEST(RenderOutputs, MutatedDrawingsNeverBreakTheRenderer) {
       ++rendered;
 #ifdef VARNO_RENDER_TEST_XML
       if (std::string(name) == "m.svg") {
-        Svg svg(readFile(dir.file(name)));
+        Svg svg(readText(dir.file(name)));
         EXPECT_TRUE(svg.ok());
       }
 #endif
@@ -489,7 +489,7 @@ TEST(RenderOutputs, DamagedDrawingKeepsTheOldOutput) {
   for (const Damage& damage : damages) {
     for (const char* name : {"d.png", "d.svg", "d.pdf"}) {
       SCOPED_TRACE(std::string(damage.what) + ", " + name);
-      TempDir dir;
+      TempFolder dir;
       const std::string in = dir.file("d.vno"), out = dir.file(name);
       writeFile(in, damage.bytes);
       RunResult r = runRender({in, "-o", out});
@@ -499,14 +499,14 @@ TEST(RenderOutputs, DamagedDrawingKeepsTheOldOutput) {
       writeFile(out, {'o', 'l', 'd'});
       r = runRender({in, "-o", out});
       EXPECT_EQ(r.code, 1);
-      EXPECT_EQ(readFile(out), "old");
+      EXPECT_EQ(readText(out), "old");
       EXPECT_EQ(folderEntries(dir.path()), sortedNames({"d.vno", name}));
     }
   }
 }
 
 TEST(RenderOutputs, CommandLine) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   d.polyline({{0, 50, 0}, {100, 50, 0}});
   const std::string in = dir.file("d.vno");
@@ -561,7 +561,7 @@ TEST(RenderOutputs, CommandLine) {
   // The picture never replaces the drawing itself.
   fs::copy_file(in, dir.file("same.png"));
   EXPECT_EQ(runRender({dir.file("same.png"), "-o", dir.file("same.png")}).code, 2);
-  EXPECT_EQ(readFile(dir.file("same.png")), readFile(in));
+  EXPECT_EQ(readText(dir.file("same.png")), readText(in));
 }
 
 }  // namespace

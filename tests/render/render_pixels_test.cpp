@@ -20,7 +20,7 @@ struct PageMap {
   int py(double y) const { return static_cast<int>(std::floor((y1 + margin() - y) * scale())); }
 };
 
-std::string renderPng(TestDrawing& d, const TempDir& dir, const std::vector<std::string>& options = {}) {
+std::string renderPng(TestDrawing& d, const TempFolder& dir, const std::vector<std::string>& options = {}) {
   const std::string in = dir.file("d.vno"), out = dir.file("d.png");
   writeFile(in, d.bytes());
   std::vector<std::string> args = {in, "-o", out};
@@ -99,7 +99,7 @@ const std::vector<KindCase>& kindCases() {
 TEST(RenderPixels, EveryKindLandsWhereItsFieldsPutIt) {
   for (const KindCase& c : kindCases()) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     TestDrawing d;
     d.style.colourIndex = converter::kColourRed;
     c.build(d);
@@ -130,7 +130,7 @@ TEST(RenderPixels, CentrePixelOfRedLineAndBackgrounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.background) + " background, colour " + std::to_string(c.colour));
-    TempDir dir;
+    TempFolder dir;
     TestDrawing d;
     d.style.colourIndex = c.colour;
     d.polyline({{0, 50, 0}, {100, 50, 0}});
@@ -160,7 +160,7 @@ TEST(RenderPixels, FacetEdgesFollowTheView) {
   const P3 tri[3] = {{10, 20, 30}, {90, 40, 30}, {30, 80, 70}};
   for (const ViewCase& v : views) {
     SCOPED_TRACE(v.view);
-    TempDir dir;
+    TempFolder dir;
     TestDrawing d;  // extents: the cube 0..100
     d.style.colourIndex = converter::kColourBlue;
     d.facets({{Point{tri[0][0], tri[0][1], tri[0][2]}, Point{tri[1][0], tri[1][1], tri[1][2]},
@@ -207,7 +207,7 @@ TEST(RenderPixels, ShadedFacetsAreTintedByTheLightTheyCatch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.background) + " " + std::to_string(c.tilt));
-    TempDir dir;
+    TempFolder dir;
     TestDrawing d;
     d.style.colourIndex = converter::kColourBlue;
     d.style.penWidthMm = 1.0;  // edges 15 pixels wide
@@ -248,7 +248,7 @@ TEST(RenderPixels, MeshesAreSeenIsoShadedNearFacesOnTop) {
     triangles.push_back({p(0), p(1), p(2)});
     triangles.push_back({p(0), p(2), p(3)});
   }
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d(Extents{-500, 500, -500, 500, -500, 500});  // far larger than the cube
   d.style.colourIndex = converter::kColourRed;
   d.facets(triangles);
@@ -281,7 +281,7 @@ TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {
   const Extents cases[] = {{0, 0, 0, 0, 0, 0},         {100, 0, 100, 0, 0, 0}, {0, NAN, 0, 100, 0, 100},
                            {0, 1e300, 0, 100, 0, 100}, {0, 1e-300, 0, 1e-300, 0, 0}};
   for (const Extents& e : cases) {
-    TempDir dir;
+    TempFolder dir;
     TestDrawing d(e);
     d.style.colourIndex = converter::kColourRed;
     d.style.penWidthMm = 10.0;  // 7.7 pixels at this scale
@@ -298,7 +298,7 @@ TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {
   }
   // A drawing without height: a strip a tenth as high as it is wide, the
   // line along its middle.
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d(Extents{0, 0, 0, 0, 0, 0});
   d.style.colourIndex = converter::kColourRed;
   d.style.penWidthMm = 4.0;  // 6 pixels
@@ -327,7 +327,7 @@ TEST(RenderPixels, ExtentsGrowToWhatIsDrawn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempFolder dir;
     TestDrawing d;  // extents 0..100
     d.style.colourIndex = converter::kColourRed;
     d.style.penWidthMm = 4.0;
@@ -354,7 +354,7 @@ TEST(RenderPixels, FitChoosesContentOrExtents) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.empty() ? "default" : c.options[1]);
-    TempDir dir;
+    TempFolder dir;
     TestDrawing d;  // extents 0..100
     d.style.colourIndex = converter::kColourRed;
     d.style.penWidthMm = 0.5;
@@ -374,7 +374,7 @@ TEST(RenderPixels, FitChoosesContentOrExtents) {
 TEST(RenderPixels, DashedLinesReachingFarOffThePageAreDrawnOnIt) {
   for (std::int32_t style : {converter::kLineDashed, converter::kLineDashDot}) {
     SCOPED_TRACE("line style " + std::to_string(style));
-    TempDir dir;
+    TempFolder dir;
     TestDrawing d;  // extents 0..100; values beyond 1e15 do not widen the page
     d.style.colourIndex = converter::kColourRed;
     d.style.lineStyle = style;

@@ -20,6 +20,9 @@
 
 #include "converter/flat_writer.h"
 #include "converter/output_sink.h"
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 #include "tools/render/render_command.h"
 
 namespace varno::render::testing {
@@ -143,54 +146,14 @@ class TestDrawing {
 
 inline const std::array<double, 16> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// A fresh folder for one test, removed with it.
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "varno-render-XXXXXX").string();
-    if (mkdtemp(t.data())) path_ = t;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-struct RunResult {
-  int code = -1;
-  std::string out, err;
-};
+using varno::test::readText;
+using varno::test::TempFolder;
+using varno::test::writeFile;
+using RunResult = varno::test::ProgramResult;
 
 // renderCommand with the words after "varno render"; captures both streams.
 inline RunResult runRender(const std::vector<std::string>& args) {
-  RunResult r;
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  r.code = renderCommand(args, out, err);
-  for (auto [f, s] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {
-    std::fflush(f);
-    std::rewind(f);
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s->append(buf, n);
-    std::fclose(f);
-  }
-  return r;
+  return varno::test::captureStreams([&](std::FILE* out, std::FILE* err) { return renderCommand(args, out, err); });
 }
 
 struct Pixel {

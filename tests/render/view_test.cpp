@@ -47,7 +47,7 @@ void sampleDrawing(TestDrawing& d) {
   d.facets(triangles);                                          // 5
 }
 
-std::string writePage(const TempDir& dir, TestDrawing& d) {
+std::string writePage(const TempFolder& dir, TestDrawing& d) {
   const std::string in = dir.file("d.vno"), page = dir.file("d.html");
   writeFile(in, d.bytes());
   const RunResult r = runVarno({"view", in, "-o", page});
@@ -66,10 +66,10 @@ std::string recordLines(const std::string& html) {
 }
 
 TEST(RenderView, OnePageWithEveryRecordAndItsFields) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   sampleDrawing(d);
-  const std::string html = readFile(writePage(dir, d));
+  const std::string html = readText(writePage(dir, d));
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
   // Self-contained: no script, style or picture from elsewhere, no address
   // but the SVG namespace.
@@ -100,7 +100,7 @@ TEST(RenderView, OnePageWithEveryRecordAndItsFields) {
 }
 
 TEST(RenderView, CommandLineAndDamagedDrawings) {
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   d.polyline({{0, 0, 0}, {1, 1, 0}});
   const std::string in = dir.file("d.vno"), page = dir.file("d.html");
@@ -141,24 +141,21 @@ std::string findBrowser() {
 TEST(RenderView, PageWorksInABrowser) {
   const std::string browser = findBrowser();
   if (browser.empty()) GTEST_SKIP() << "no chromium here (scripts/setup.sh installs Debian's chromium): the page is not tried in a browser";
-  TempDir dir;
+  TempFolder dir;
   TestDrawing d;
   sampleDrawing(d);
   const std::string page = writePage(dir, d);
   const std::string harness = std::string(VARNO_SOURCE_DIR) + "/tests/render/view_harness.html";
-  const std::string command = "timeout 120 " + browser +
-                              " --headless --no-sandbox --disable-gpu --no-first-run --allow-file-access-from-files"
-                              " --user-data-dir=" + dir.file("profile") +
-                              " --virtual-time-budget=5000 --dump-dom 'file://" + harness + "?page=file://" + page +
-                              "&pick=0' 2>/dev/null";
-  std::FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string dom;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) dom.append(buf, n);
-  const int status = pclose(p);
-  ASSERT_EQ(status, 0) << "the browser failed: " << command;
+  varno::test::RunOptions options;
+  options.stderrPath = "/dev/null";
+  options.timeoutSeconds = 120;
+  const varno::test::ProgramResult run = varno::test::runProgram(
+      {browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--allow-file-access-from-files",
+       "--user-data-dir=" + dir.file("profile").string(), "--virtual-time-budget=5000", "--dump-dom",
+       "file://" + harness + "?page=file://" + page + "&pick=0"},
+      options);
+  ASSERT_EQ(run.code, 0) << "the browser failed: " << run;
+  const std::string& dom = run.out;
   const std::size_t a = dom.find("<pre id=\"result\">"), b = dom.find("</pre>", a);
   ASSERT_NE(a, std::string::npos) << dom.substr(0, 400);
   std::map<std::string, std::string> seen;

@@ -14,13 +14,15 @@
 
 #include "converter/output_sink.h"
 #include "stl/stl_reader.h"
-#include "tests/converter/test_bytes.h"
+#include "tests/support/drawing_bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace varno::stl {
 namespace {
 
 using converter::MemorySink;
-using converter::testing::sameBytes;
+using test::sameBytes;
 
 constexpr converter::WriteTime kTime{1767157200, 46387.25};
 
@@ -149,9 +151,9 @@ TEST(StlPartsTest, EveryCutGivesTheBytesOfOneThread) {
 // on one large enough to be read in parts with the default plan.
 TEST(StlPartsTest, LargeFileGivesTheBytesOfOneThread) {
   std::string input = "solid big\n" + facets(0, 60000) + "endsolid big\n";  // about 10 MB
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("varno_parts_" + std::to_string(::getpid()) + ".stl");
-  std::ofstream(path, std::ios::binary) << input;
+  const test::TempFolder folder("varno-parts");
+  const std::filesystem::path path = folder.file("big.stl");
+  test::writeText(path, input);
   auto fromFile = [&](const StlReadOptions& options) {
     MemorySink sink;
     Converted run;
@@ -174,7 +176,6 @@ TEST(StlPartsTest, LargeFileGivesTheBytesOfOneThread) {
     EXPECT_EQ(parts.exitCode, 0);
     EXPECT_TRUE(sameBytes(parts.bytes, expected.bytes));
   }
-  std::filesystem::remove(path);
 }
 
 }  // namespace

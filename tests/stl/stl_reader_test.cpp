@@ -19,16 +19,17 @@
 
 #include "model/format/little_endian.h"
 #include "model/reader/drawing_reader.h"
-#include "tests/converter/test_bytes.h"
+#include "tests/support/case_names.h"
+#include "tests/support/drawing_bytes.h"
 
 namespace varno::stl {
 namespace {
 
 using converter::MemorySink;
-using converter::testing::ByteBuilder;
-using converter::testing::doubleAt;
-using converter::testing::int32At;
-using converter::testing::sameBytes;
+using test::ByteBuilder;
+using test::doubleAt;
+using test::int32At;
+using test::sameBytes;
 
 constexpr converter::WriteTime kTime{1767157200, 46387.25};
 
@@ -267,13 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         AsciiCase{"facet cut short", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n", 3, 0},
         AsciiCase{"solid alone without line end", "solid", 3, 0},
         AsciiCase{"empty input", "", 3, 0}),
-    [](const ::testing::TestParamInfo<AsciiCase>& param) {
-      std::string name;
-      for (const char* p = param.param.name; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      }
-      return name;
-    });
+    varno::test::CaseName{});
 
 TEST(StlBinaryTest, HeaderBeginningWithSolidIsReadAsBinary) {
   // Long enough to hold a line end by chance: the ASCII reading fails on line 2.

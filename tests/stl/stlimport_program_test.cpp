@@ -15,54 +15,34 @@
 #include "converter/flat_writer.h"
 #include "model/reader/drawing_reader.h"
 #include "stl/stl_reader.h"
-#include "tests/converter/test_bytes.h"
+#include "tests/support/drawing_bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_folder.h"
 
 namespace varno::stl {
 namespace {
 
 namespace fs = std::filesystem;
-using converter::testing::doubleAt;
-using converter::testing::int32At;
+using test::doubleAt;
+using test::int32At;
+using test::readFile;
 
-std::vector<std::uint8_t> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs stlimport with the arguments; returns its exit code (-1 if it did
-// not exit normally, e.g. crashed).
+// Runs stlimport with the arguments; its exit code (128 + the signal
+// number when a signal ended it).
 int runStlimport(const std::vector<std::string>& args) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    std::string program = STLIMPORT_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(STLIMPORT_PATH, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> argv{STLIMPORT_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test::runProgram(argv).code;
 }
 
 class StlimportProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("varno_stlimport_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    cube_ = folder_ / "cube.stl";
-    std::ofstream(cube_, std::ios::binary) << "solid cube\nendsolid cube\n";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { test::writeText(cube_, "solid cube\nendsolid cube\n"); }
 
-  fs::path folder_;
-  fs::path cube_;
+  const test::TempFolder temp_{"varno-stlimport"};
+  const fs::path folder_ = temp_.path();
+  const fs::path cube_ = folder_ / "cube.stl";
 };
 
 TEST_F(StlimportProgramTest, ExitCodes) {
