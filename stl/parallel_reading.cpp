@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <utility>
 #include <system_error>
 #include <thread>
@@ -196,14 +199,101 @@ RunEnd readAsciiPart(const StlSource& source, InputWindow& window, const Part& p
   return reading::readAsciiFacets(window, handle, count, part.stop);
 }
 
+// --- Writing blocks in order --------------------------------------------------------
+
+// Stored facets per block that pass 2 makes and the writer takes: 1.5 MiB,
+// more than the writer's buffer, so each goes to the sink uncopied.
+constexpr std::size_t kWriteBlockFacets = 16384;
+constexpr std::size_t kWriteBlockBytes = kWriteBlockFacets * reading::kStoredFacetSize;
+// Threads that make blocks while the calling thread writes: the writing is
+// the slower side.
+constexpr unsigned kMaxProducers = 3;
+
+// Makes blocks 0 .. count - 1 on up to `producers` threads, produce(index,
+// out, worker) storing block index at out (kWriteBlockBytes of room) and
+// returning its size, or SIZE_MAX when it cannot; the calling thread hands
+// them to the writer in order. The buffers form a ring of producers + 2,
+// made once. False when a block fails or the buffers cannot be had.
+bool writeBlocksInOrder(std::size_t count, unsigned producers,
+                        const std::function<std::size_t(std::size_t, std::uint8_t*, unsigned)>& produce,
+                        FlatWriter& writer) {
+  producers = std::max(1u, std::min<unsigned>(producers, static_cast<unsigned>(std::min<std::size_t>(count, kMaxProducers))));
+  const std::size_t ringSize = producers + 2;
+  std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
+  for (std::size_t i = 0; i < ringSize; ++i) {
+    buffers.emplace_back(new (std::nothrow) std::uint8_t[kWriteBlockBytes]);
+    if (!buffers.back()) return false;
+  }
+  struct Slot {
+    std::size_t index = SIZE_MAX;  // the block it holds, once made
+    std::size_t size = 0;
+  };
+  std::vector<Slot> ring(ringSize);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t written = 0;  // blocks handed to the writer
+  bool stop = false;
+  std::atomic<std::size_t> next{0};
+
+  const auto work = [&](unsigned worker) {
+    for (std::size_t j = next++; j < count; j = next++) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        // The slot of block j is free once block j - ringSize is written.
+        changed.wait(lock, [&] { return stop || j < written + ringSize; });
+        if (stop) return;
+      }
+      const std::size_t size = produce(j, buffers[j % ringSize].get(), worker);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ring[j % ringSize] = Slot{j, size};
+      }
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> threads;
+  for (unsigned worker = 0; worker < producers; ++worker) {
+    try {
+      threads.emplace_back(work, worker);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  bool ok = true;
+  for (std::size_t j = 0; ok && j < count; ++j) {
+    std::size_t size;
+    if (threads.empty()) {
+      size = produce(j, buffers[0].get(), 0);  // no thread to be had: one after another here
+    } else {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return ring[j % ringSize].index == j; });
+      size = ring[j % ringSize].size;
+    }
+    ok = size != SIZE_MAX;
+    if (ok) writer.putBytes(buffers[threads.empty() ? 0 : j % ringSize].get(), size);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      written = j + 1;
+    }
+    changed.notify_all();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stop = true;
+  }
+  changed.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  return ok;
+}
+
 // --- The two passes ---------------------------------------------------------------
 
 // The facets of pass 1, as read (12 floats each), are kept in one spool per
 // worker, so that pass 2 need not read the text again.
 constexpr std::size_t kReadFacetBytes = reading::kFacetValues * sizeof(float);
-// Facets gathered before they go to the spool, and translated per block in pass 2.
+// Facets gathered before they go to the spool, and read back at once in pass 2.
 constexpr std::size_t kBlockFacets = 8192;
-static_assert(kBlockFacets * reading::kStoredFacetSize <= FlatWriter::kMaxReserve, "a block fits the writer's reserve");
 // Each worker's spool stays in memory up to this, then goes to a temporary file.
 constexpr std::size_t kSpoolMemory = 1024 * 1024;
 
@@ -258,27 +348,43 @@ class PartReading {
   // Only the parts up to the one that ends the solid are written.
   void keepParts(std::size_t count) { parts_.resize(count); }
 
-  // Pass 2, on the calling thread: the spooled facets of every part, in
-  // order, translated with box straight into the writer's buffer. False
-  // when a spool cannot be read back.
+  // Pass 2: the spooled facets of every part, in order, translated with
+  // box on the workers and written by the calling thread. False when a
+  // spool cannot be read back.
   bool write(const BoundingBox& box, FlatWriter& writer) const {
-    std::vector<float> block(blockFacets_ * reading::kFacetValues);
+    struct Block {
+      const Spool* spool;
+      std::uint64_t offset;
+      std::size_t count;
+    };
+    std::vector<Block> blocks;
     for (const Part& part : parts_) {
-      const Spool& spool = *spools_[part.spool];
-      for (std::size_t done = 0; done < static_cast<std::size_t>(part.count);) {
-        const std::size_t n = std::min(blockFacets_, static_cast<std::size_t>(part.count) - done);
-        if (!spool.readAt(part.spoolOffset + done * kReadFacetBytes, block.data(), n * kReadFacetBytes)) {
-          return false;
-        }
-        std::uint8_t* out = writer.reserve(n * reading::kStoredFacetSize);
-        for (std::size_t i = 0; i < n; ++i) {
-          reading::storeFacet(block.data() + reading::kFacetValues * i, box, out + reading::kStoredFacetSize * i);
-        }
-        writer.append(n * reading::kStoredFacetSize);
-        done += n;
+      for (std::size_t done = 0; done < static_cast<std::size_t>(part.count); done += kWriteBlockFacets) {
+        const std::size_t n = std::min(kWriteBlockFacets, static_cast<std::size_t>(part.count) - done);
+        blocks.push_back(Block{spools_[part.spool].get(), part.spoolOffset + done * kReadFacetBytes, n});
       }
     }
-    return true;
+    const std::size_t readBlockFacets = std::min(kWriteBlockFacets, blockFacets_);
+    std::vector<std::vector<float>> read(kMaxProducers, std::vector<float>(readBlockFacets * reading::kFacetValues));
+    return writeBlocksInOrder(
+        blocks.size(), threads_,
+        [&](std::size_t index, std::uint8_t* out, unsigned worker) -> std::size_t {
+          const Block& block = blocks[index];
+          float* facets = read[worker].data();
+          for (std::size_t done = 0; done < block.count;) {
+            const std::size_t n = std::min(readBlockFacets, block.count - done);
+            if (!block.spool->readAt(block.offset + done * kReadFacetBytes, facets, n * kReadFacetBytes)) {
+              return SIZE_MAX;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+              reading::storeFacet(facets + reading::kFacetValues * i, box,
+                                  out + reading::kStoredFacetSize * (done + i));
+            }
+            done += n;
+          }
+          return block.count * reading::kStoredFacetSize;
+        },
+        writer);
   }
 
  private:
@@ -330,6 +436,84 @@ AsciiOutcome mergeAscii(PartReading& reading, std::int32_t& total, BoundingBox& 
   return AsciiOutcome::Doubt;  // the last part always ends otherwise
 }
 
+// Binary STL: the count, then records that must all be there (a short
+// read fails on one thread too), in blocks: pass 1 measures the blocks'
+// boxes on the workers, pass 2 converts them on the workers while the
+// calling thread writes them.
+PartsOutcome convertBinaryInParts(const StlSource& source, std::uint64_t size, unsigned threads,
+                                  std::size_t blockFacets, FlatWriter& writer, converter::Extents& extents) {
+  std::uint8_t head[reading::kBinaryCountEnd];
+  if (readBytesAt(source, 0, head, sizeof head) != sizeof head) return PartsOutcome::Failed;
+  const std::int32_t declared = format::loadI32(head + reading::kBinaryHeaderSize);
+  if (declared > kMaxFacetCount) return PartsOutcome::Failed;  // more than one record holds
+  const std::size_t facets = declared > 0 ? static_cast<std::size_t>(declared) : 0;
+  if (size < reading::kBinaryCountEnd + reading::kBinaryFacetSize * std::uint64_t{facets}) {
+    return PartsOutcome::Failed;
+  }
+  const std::size_t blocks = (facets + blockFacets - 1) / blockFacets;
+  if (blocks < 2) return PartsOutcome::NotAscii;  // not worth threads: read it on one
+  const auto facetsOf = [&](std::size_t block) {
+    return std::min(blockFacets, facets - block * blockFacets);
+  };
+  // Reads the records of a block into bytes; false when they are not all there.
+  const auto readBlock = [&](std::size_t block, std::vector<std::uint8_t>& bytes) {
+    const std::size_t n = reading::kBinaryFacetSize * facetsOf(block);
+    bytes.resize(n);
+    const std::uint64_t offset =
+        reading::kBinaryCountEnd + reading::kBinaryFacetSize * std::uint64_t{block * blockFacets};
+    return readBytesAt(source, offset, bytes.data(), n) == n;
+  };
+
+  std::vector<PartBox> boxes(blocks);
+  std::atomic<bool> complete{true};
+  std::atomic<std::size_t> next{0};
+  if (!runWorkers(std::min<unsigned>(threads, static_cast<unsigned>(blocks)), [&](unsigned) {
+        std::vector<std::uint8_t> bytes;
+        float facet[reading::kFacetValues];
+        for (std::size_t j = next++; j < blocks; j = next++) {
+          if (!readBlock(j, bytes)) {
+            complete = false;
+            return;
+          }
+          for (std::size_t i = 0; i < facetsOf(j); ++i) {
+            reading::loadBinaryFacet(bytes.data() + reading::kBinaryFacetSize * i, facet);
+            addVertices(boxes[j], facet);
+          }
+        }
+      })) {
+    return PartsOutcome::NotAscii;
+  }
+  if (!complete) return PartsOutcome::Failed;
+  BoundingBox box;
+  for (const PartBox& part : boxes) part.mergeInto(box);
+
+  if (writer.beginRecord(format::kRecordFacetSet,
+                         format::kFacetSetBaseLength + static_cast<std::int32_t>(reading::kStoredFacetSize * facets),
+                         reading::facetSetStyle()) < 0) {
+    return PartsOutcome::Failed;
+  }
+  writer.putInt32(static_cast<std::int32_t>(facets));
+  std::vector<std::vector<std::uint8_t>> read(kMaxProducers);
+  const bool written = writeBlocksInOrder(
+      blocks, threads,
+      [&](std::size_t index, std::uint8_t* out, unsigned worker) -> std::size_t {
+        std::vector<std::uint8_t>& bytes = read[worker];
+        if (!readBlock(index, bytes)) return SIZE_MAX;  // the file changed
+        float facet[reading::kFacetValues];
+        const std::size_t n = facetsOf(index);
+        for (std::size_t i = 0; i < n; ++i) {
+          reading::loadBinaryFacet(bytes.data() + reading::kBinaryFacetSize * i, facet);
+          reading::storeFacet(facet, box, out + reading::kStoredFacetSize * i);
+        }
+        return n * reading::kStoredFacetSize;
+      },
+      writer);
+  if (!written) return PartsOutcome::Failed;
+  writer.endRecord();
+  extents = drawingExtents(box);
+  return PartsOutcome::Converted;
+}
+
 }  // namespace
 
 unsigned defaultThreadCount() {
@@ -359,7 +543,14 @@ PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& optio
     case AsciiOutcome::Doubt:
       return PartsOutcome::Sequential;
     case AsciiOutcome::NotAscii:
-      return PartsOutcome::NotAscii;
+      // Blocks of kWriteBlockFacets, or as small as the parts asked for (tests).
+      return convertBinaryInParts(
+          source, size, threads,
+          options.partBytes != 0
+              ? static_cast<std::size_t>(std::clamp<std::uint64_t>(options.partBytes / reading::kBinaryFacetSize, 1,
+                                                                   kWriteBlockFacets))
+              : kWriteBlockFacets,
+          writer, extents);
     case AsciiOutcome::Read:
       break;
   }

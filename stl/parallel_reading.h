@@ -15,12 +15,14 @@
 // spooled facets part by part and translates them straight into the
 // writer's buffer. The text is parsed once.
 //
-// Binary STL is read on one thread: its reading costs little beside the
-// writing of the drawing.
+// Binary STL: the records are cut into blocks of 16384 facets; pass 1
+// measures their boxes on the workers, pass 2 converts them on up to three
+// workers while the calling thread writes them in order.
 //
 // Memory stays bounded whatever the input's size and the number of
 // threads: per worker (at most 16) a 256 KiB window, a 384 KiB block of
-// facets and a spool that goes to an unlinked temporary file beyond 1 MiB.
+// facets and a spool that goes to an unlinked temporary file beyond 1 MiB;
+// in pass 2 a ring of up to five 1.5 MiB blocks for the writer.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +36,13 @@ namespace varno::stl {
 enum class PartsOutcome {
   Converted,   // the facet set is written and the extents are set
   Failed,      // the facet set could not be written (the conversion fails)
-  NotAscii,    // the input is no ASCII STL: read it as binary
+  NotAscii,    // the input is no ASCII STL: read it as binary on one thread
   Sequential,  // not for reading in parts: read it on one thread
 };
 
-// The ASCII conversion in parts, when the options and the input allow it (a
-// file that can be read at any offset, or bytes in memory, large enough,
-// and more than one thread).
+// The conversion in parts, when the options and the input allow it (a file
+// that can be read at any offset, or bytes in memory, large enough, and
+// more than one thread).
 [[nodiscard]] PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& options,
                                           converter::FlatWriter& writer, converter::Extents& extents);
 

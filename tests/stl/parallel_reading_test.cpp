@@ -2,8 +2,10 @@
 // thread: the same exit code and the same bytes, whatever the cuts. Small
 // parts put cuts near every line of the inputs below, so each of the
 // sequential reading rules meets a cut somewhere.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,6 +79,23 @@ struct Case {
   std::string input;
 };
 
+// A binary STL of `records` facets declaring `declared`; value k of facet i
+// from a table that holds NaN, infinities and both zeros.
+std::string binary(int records, std::int32_t declared, const std::string& header = "binary") {
+  static const float values[] = {1.5f, -0.0f, 0.0f, 3.25f, -7.0f, NAN, 1e30f, -INFINITY, 2.0f, 0.125f, INFINITY};
+  std::string out = header;
+  out.resize(80, '\0');
+  out.append(reinterpret_cast<const char*>(&declared), 4);  // little-endian hosts
+  for (int i = 0; i < records; ++i) {
+    for (int k = 0; k < 12; ++k) {
+      const float v = values[(i * 7 + k * 3) % 11] + static_cast<float>(i % 5);
+      out.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    out.append("\0\0", 2);
+  }
+  return out;
+}
+
 std::vector<Case> cases() {
   std::string mixedEnds;
   const char* ends[] = {"\n", "\r\n", "\n\r", "\n\n", "\r\r", "\r"};
@@ -108,6 +127,10 @@ std::vector<Case> cases() {
   std::string nul = facets(0, 10);
   nul.replace(nul.find("endloop", nul.size() / 2), 7, std::string("endloop\0junk", 12));
 
+  std::string firstNan = binary(61, 61);
+  const float nan = NAN;
+  std::memcpy(&firstNan[84 + 12], &nan, 4);  // x of the first vertex
+
   return {
       {"plain", "solid s\n" + facets(0, 40) + "endsolid s\n"},
       {"no end line", "solid s\n" + facets(0, 40)},
@@ -128,7 +151,13 @@ std::vector<Case> cases() {
       {"signed zeros", "solid s\n" + signedZeros},
       {"header only", "solid s\n"},
       {"long header", "solid " + std::string(300, 'x') + "\n" + facets(0, 10)},
-      {"not ASCII", std::string(80, 'b') + std::string("\x02\0\0\0", 4) + std::string(100, '\x01')},
+      {"binary", binary(200, 200)},
+      {"binary, first vertex NaN", firstNan},
+      {"binary called solid", binary(90, 90, "solid but binary")},
+      {"binary with bytes behind", binary(70, 50)},
+      {"binary cut short", binary(70, 71)},
+      {"binary, no facets", binary(0, 0)},
+      {"binary, negative count", binary(10, -3)},
   };
 }
 
