@@ -82,12 +82,7 @@ class Drawing::Opener {
  private:
   [[nodiscard]] bool fail(ReadError::Part part, std::size_t partOffset, const char* field, std::size_t fieldOffset,
             std::string what) {
-    fault_.part = part;
-    fault_.record = -1;
-    fault_.offset = partOffset;
-    fault_.field = field;
-    fault_.fieldOffset = fieldOffset;
-    fault_.what = std::move(what);
+    fault_ = ReadError{part, -1, partOffset, field, fieldOffset, std::move(what)};
     return false;
   }
   [[nodiscard]] bool failHeader(const char* field, std::size_t at, std::string what) {

@@ -1,22 +1,26 @@
 // Reader of VARNO drawing files.
 //
-// Works on a byte buffer the caller keeps alive (loadFile gives one from a
-// path). Nothing is copied out of the buffer up front: large arrays (points,
-// facets, knots, poles, trim loops, group members) are views that decode one
-// element at a time on access, so a file of millions of facets is walked in
-// constant memory.
+// Works on a byte buffer the caller keeps alive (MappedFile maps one from a
+// path, see mapped_file.h). Nothing is copied out of the buffer up front:
+// large arrays (points, facets, knots, poles, trim loops, group members)
+// are views that decode one element at a time on access, so a file of
+// millions of facets is walked in constant memory.
 //
-//   std::vector<std::uint8_t> bytes;
+//   varno::reader::MappedFile file;
 //   std::string error;
-//   if (!varno::reader::loadFile(path, bytes, error)) ...
+//   if (!file.open(path, error)) ...
 //   varno::reader::Drawing drawing;
-//   if (!varno::reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) ...
+//   if (!varno::reader::Drawing::open(file.data(), file.size(), drawing, error)) ...
 //   varno::reader::RecordCursor cursor(drawing);
 //   varno::reader::Record record;
 //   while (cursor.next(record)) {
 //     if (auto* poly = std::get_if<varno::reader::PointList>(&record.payload)) ...
 //   }
-//   if (cursor.failed()) ... cursor.error() ...
+//   if (cursor.failed()) ... cursor.fault(), cursor.error() ...
+//
+// Where a record kind is defined: model/format/drawing_format.h (kinds,
+// lengths, offsets); read: record_decoders.cpp (one decode function per
+// kind); judged strictly: value_check.cpp; printed: tools/varno/dumper.cpp.
 //
 // Drawing::open checks the header (magic "ONRV", word 1 = 1), the section
 // directory (entries found by id), the layer section in either layout (the
@@ -404,7 +408,9 @@ class RecordCursor {
   bool done() const { return done_; }
 
  private:
+  [[nodiscard]] bool fail(const char* field, std::size_t fieldOffset, std::string what);
   [[nodiscard]] bool decode(Record& out);
+  [[nodiscard]] bool checkCommonHeader(const CommonHeader& header);
   [[nodiscard]] bool checkParentGroup(const Record& record);
 
   const Drawing* drawing_;

@@ -56,12 +56,7 @@ class PayloadReader {
   }
 
   [[nodiscard]] bool fail(const char* field, std::size_t at, std::string what) {
-    fault_.part = ReadError::Part::Record;
-    fault_.record = record_.sequence;
-    fault_.offset = record_.offset;
-    fault_.field = field;
-    fault_.fieldOffset = at;
-    fault_.what = std::move(what);
+    fault_ = ReadError{ReadError::Part::Record, record_.sequence, record_.offset, field, at, std::move(what)};
     return false;
   }
   [[nodiscard]] bool fail(const Int32Field& field, std::string what) { return fail(field.name, field.offset, std::move(what)); }
@@ -93,10 +88,10 @@ template <typename View>
 [[nodiscard]] bool decodeCounted(PayloadReader& r, const char* countField, const char* noun, View& items) {
   const Int32Field count = r.int32(countField);
   if (r.in.failed()) return r.noRoom("count");
-  const std::string what = std::string(noun) + " " + decimal(count.value);
-  if (count.value < 0) return r.fail(count, what + " is negative");
+  const auto what = [&] { return std::string(noun) + " " + decimal(count.value); };
+  if (count.value < 0) return r.fail(count, what() + " is negative");
   items = r.in.array<View>(static_cast<std::size_t>(count.value), countField);
-  if (r.in.failed() || !r.in.atEnd()) return r.fail(count, what + " does not fit record length " + r.length());
+  if (r.in.failed() || !r.in.atEnd()) return r.fail(count, what() + " does not fit record length " + r.length());
   return true;
 }
 
@@ -177,20 +172,21 @@ template <typename View>
   if (loopCount.value < 0)
     return r.fail(loopCount, "spline surface trim loop count " + decimal(loopCount.value) + " is negative");
   for (std::int32_t i = 0; i < loopCount.value; ++i) {
-    const std::string loop = "spline surface trim loop " + decimal(i);
+    const auto loop = [i] { return "spline surface trim loop " + decimal(i); };
     const Int32Field polylines = r.int32("trimLoops");
     // Running past the end is the fault of the count that promised the loop.
-    if (r.in.failed()) return r.fail(loopCount, loop + " runs past record length " + r.length());
+    if (r.in.failed()) return r.fail(loopCount, loop() + " runs past record length " + r.length());
     if (polylines.value < 0)
-      return r.fail(polylines, loop + " polyline count " + decimal(polylines.value) + " is negative");
+      return r.fail(polylines, loop() + " polyline count " + decimal(polylines.value) + " is negative");
     for (std::int32_t j = 0; j < polylines.value; ++j) {
-      const std::string polyline = loop + " polyline " + decimal(j);
+      const auto polyline = [&loop, j] { return loop() + " polyline " + decimal(j); };
       const Int32Field points = r.int32("trimLoops");
-      if (r.in.failed()) return r.fail(polylines, polyline + " runs past record length " + r.length());
-      if (points.value < 0) return r.fail(points, polyline + " point count " + decimal(points.value) + " is negative");
+      if (r.in.failed()) return r.fail(polylines, polyline() + " runs past record length " + r.length());
+      if (points.value < 0)
+        return r.fail(points, polyline() + " point count " + decimal(points.value) + " is negative");
       (void)r.in.array<UvArray>(static_cast<std::size_t>(points.value), "trimLoops");
       if (r.in.failed())
-        return r.fail(points, polyline + " point count " + decimal(points.value) + " does not fit record length " +
+        return r.fail(points, polyline() + " point count " + decimal(points.value) + " does not fit record length " +
                                   r.length());
     }
   }
@@ -311,25 +307,9 @@ bool RecordCursor::next(Record& out) {
   return true;
 }
 
-bool RecordCursor::decode(Record& out) {
-  const std::size_t size = drawing_->size();
-  const std::size_t at = position_;
-  out.sequence = sequence_;
-  out.offset = at;
-  auto fail = [&](const char* field, std::size_t fieldAt, std::string what) {
-    fault_.part = ReadError::Part::Record;
-    fault_.record = sequence_;
-    fault_.offset = at;
-    fault_.field = field;
-    fault_.fieldOffset = fieldAt;
-    fault_.what = std::move(what);
-    return false;
-  };
-  if (at == size)
-    return fail("", at, "missing: the file ends before it (element count " + decimal(drawing_->elementCount()) + ")");
+namespace {
 
-  ByteCursor in(drawing_->data() + at, size - at, at);
-  CommonHeader& h = out.header;
+void readCommonHeader(ByteCursor& in, CommonHeader& h) {
   h.kind = in.int32("kind");
   h.length = in.int32("length");
   h.reservedDouble = in.float64("reserved");
@@ -345,17 +325,50 @@ bool RecordCursor::decode(Record& out) {
   h.subBlockCount = in.int32("subBlockCount");
   h.subBlockId = in.int32("subBlockId");
   h.payloadOffset = in.int32("payloadOffset");
+}
+
+}  // namespace
+
+bool RecordCursor::fail(const char* field, std::size_t fieldOffset, std::string what) {
+  fault_ = ReadError{ReadError::Part::Record, sequence_, position_, field, fieldOffset, std::move(what)};
+  return false;
+}
+
+bool RecordCursor::decode(Record& out) {
+  const std::size_t size = drawing_->size();
+  const std::size_t at = position_;
+  out.sequence = sequence_;
+  out.offset = at;
+  if (at == size)
+    return fail("", at, "missing: the file ends before it (element count " + decimal(drawing_->elementCount()) + ")");
+  ByteCursor in(drawing_->data() + at, size - at, at);
+  readCommonHeader(in, out.header);
   if (in.failed())
     return fail(in.failedField(), in.failedOffset(),
                 "common element header (112 bytes) runs past the end of the file (length " + decimal(size) + ")");
+  if (!checkCommonHeader(out.header)) return false;
 
-  // Messages are built only on a fault; the walk itself allocates nothing.
-  const std::string length = decimal(h.length);
+  const Decoder decoder = decoderFor(out.header.kind);
+  if (decoder == nullptr) return fail("kind", at, "unknown record kind " + decimal(out.header.kind));
+  PayloadReader payload(out, drawing_->data(), fault_);
+  if (!decoder(payload, out.payload)) return false;
+  if (!checkParentGroup(out)) return false;
+  isGroup_[static_cast<std::size_t>(sequence_)] = out.header.kind == format::kRecordGroup;
+  position_ = at + static_cast<std::size_t>(out.header.length);
+  return true;
+}
+
+// The fields of the common element header that every record must get right
+// before its payload can be read. Messages are built only on a fault.
+bool RecordCursor::checkCommonHeader(const CommonHeader& h) {
+  const std::size_t size = drawing_->size();
+  const std::size_t at = position_;
   if (h.length < static_cast<std::int32_t>(kElementHeaderSize))
-    return fail("length", at + kLengthAt, "record length " + length + " is less than 112");
+    return fail("length", at + kLengthAt, "record length " + decimal(h.length) + " is less than 112");
   if (static_cast<std::size_t>(h.length) > size - at)
     return fail("length", at + kLengthAt,
-                "record length " + length + " runs past the end of the file (length " + decimal(size) + ")");
+                "record length " + decimal(h.length) + " runs past the end of the file (length " + decimal(size) +
+                    ")");
   if (h.payloadOffset < 0 || static_cast<std::uint64_t>(h.payloadOffset) != at + kElementHeaderSize)
     return fail("payloadOffset", at + kPayloadOffsetAt,
                 "payload offset " + decimal(h.payloadOffset) + " is not record offset + 112 (" +
@@ -372,24 +385,16 @@ bool RecordCursor::decode(Record& out) {
   if (h.lineStyle < 0 || h.lineStyle > 2)
     return fail("lineStyle", at + kLineStyleAt, "line style " + decimal(h.lineStyle) + " is outside 0 to 2");
   const std::int32_t parent = h.parentGroup;
+  if (parent == -1) return true;
   const std::int32_t count = drawing_->elementCount();
-  if (parent != -1) {
-    const std::string group = "parent group " + decimal(parent);
-    if (parent < 0 || parent >= count)
-      return fail("parentGroup", at + kParentGroupAt,
-                  group + " is neither -1 nor a record of the drawing (element count " + decimal(count) + ")");
-    if (parent == sequence_) return fail("parentGroup", at + kParentGroupAt, group + " is the record itself");
-    if (parent < sequence_ && !isGroup_[static_cast<std::size_t>(parent)])
-      return fail("parentGroup", at + kParentGroupAt, group + " is not a group record");
-  }
-
-  const Decoder decoder = decoderFor(h.kind);
-  if (decoder == nullptr) return fail("kind", at, "unknown record kind " + decimal(h.kind));
-  PayloadReader payload(out, drawing_->data(), fault_);
-  if (!decoder(payload, out.payload)) return false;
-  if (!checkParentGroup(out)) return false;
-  isGroup_[static_cast<std::size_t>(sequence_)] = h.kind == format::kRecordGroup;
-  position_ = at + static_cast<std::size_t>(h.length);
+  const std::size_t parentAt = at + kParentGroupAt;
+  if (parent < 0 || parent >= count)
+    return fail("parentGroup", parentAt,
+                "parent group " + decimal(parent) + " is neither -1 nor a record of the drawing (element count " +
+                    decimal(count) + ")");
+  if (parent == sequence_) return fail("parentGroup", parentAt, "parent group " + decimal(parent) + " is the record itself");
+  if (parent < sequence_ && !isGroup_[static_cast<std::size_t>(parent)])
+    return fail("parentGroup", parentAt, "parent group " + decimal(parent) + " is not a group record");
   return true;
 }
 
@@ -400,13 +405,10 @@ bool RecordCursor::checkParentGroup(const Record& record) {
   if (pending != pendingParents_.end()) {
     if (record.header.kind != format::kRecordGroup) {
       const auto [referrer, referrerOffset] = pending->second;
-      fault_.part = ReadError::Part::Record;
-      fault_.record = referrer;
-      fault_.offset = referrerOffset;
-      fault_.field = "parentGroup";
-      fault_.fieldOffset = referrerOffset + kParentGroupAt;
-      fault_.what = "parent group " + decimal(sequence_) + " is not a group record (record " + decimal(sequence_) +
-                    " is a " + format::recordKindName(record.header.kind) + ")";
+      fault_ = ReadError{ReadError::Part::Record, referrer, referrerOffset, "parentGroup",
+                         referrerOffset + kParentGroupAt,
+                         "parent group " + decimal(sequence_) + " is not a group record (record " +
+                             decimal(sequence_) + " is a " + format::recordKindName(record.header.kind) + ")"};
       return false;
     }
     pendingParents_.erase(pending);

@@ -18,6 +18,10 @@ std::string coordinateFault(double v) {
   return "";
 }
 
+// The quick test that spares the names of the message on the common path.
+bool inRange(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
+bool inRange(const Point3& p) { return inRange(p.x) && inRange(p.y) && inRange(p.z); }
+
 bool isFlatPenWidth(double width) {
   for (double w : format::kPenWidthsMm)
     if (width == w) return true;
@@ -43,12 +47,7 @@ class Judge {
     return fail(field, static_cast<std::size_t>(at - drawing_.data()), std::move(what));
   }
   [[nodiscard]] bool fail(const char* field, std::size_t at, std::string what) {
-    fault_.part = part_;
-    fault_.record = part_ == ReadError::Part::Record ? record_ : -1;
-    fault_.offset = offset_;
-    fault_.field = field;
-    fault_.fieldOffset = at;
-    fault_.what = std::move(what);
+    fault_ = ReadError{part_, part_ == ReadError::Part::Record ? record_ : -1, offset_, field, at, std::move(what)};
     return false;
   }
 
@@ -61,12 +60,15 @@ class Judge {
     return coordinate(field, static_cast<std::size_t>(at - drawing_.data()), name, v);
   }
   [[nodiscard]] bool point(const char* field, const std::uint8_t* at, const std::string& name, const Point3& p) {
+    if (inRange(p)) return true;
     return coordinate(field, at, name + " x", p.x) && coordinate(field, at + 8, name + " y", p.y) &&
            coordinate(field, at + 16, name + " z", p.z);
   }
   [[nodiscard]] bool points(const char* field, const Point3Array& list, const std::string& noun) {
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (!point(field, list.data() + i * Point3Array::kStride, noun + " " + decimal(i), list[i])) return false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Point3 p = list[i];
+      if (!inRange(p)) return point(field, list.data() + i * Point3Array::kStride, noun + " " + decimal(i), p);
+    }
     return true;
   }
   [[nodiscard]] bool finite(const char* field, std::size_t at, const std::string& name, double v) {
@@ -76,7 +78,7 @@ class Judge {
   [[nodiscard]] bool knots(const char* field, const DoubleArray& list, const std::string& noun) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::uint8_t* at = list.data() + 8 * i;
-      if (!coordinate(field, at, noun + " " + decimal(i), list[i])) return false;
+      if (!inRange(list[i])) return coordinate(field, at, noun + " " + decimal(i), list[i]);
       if (i > 0 && list[i] < list[i - 1])
         return fail(field, at,
                     noun + " " + decimal(i) + " (" + number(list[i]) + ") is less than the knot before it (" +
@@ -87,6 +89,7 @@ class Judge {
   [[nodiscard]] bool poles(const PoleArray& list, const std::string& noun) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const Pole q = list[i];
+      if (inRange(Point3{q.x, q.y, q.z}) && q.w > 0.0 && std::isfinite(q.w)) continue;
       const std::uint8_t* at = list.data() + PoleArray::kStride * i;
       const std::string name = noun + " " + decimal(i);
       if (!point("poles", at, name, Point3{q.x, q.y, q.z})) return false;
@@ -97,8 +100,8 @@ class Judge {
   }
   [[nodiscard]] bool matrix(std::size_t at, const std::string& noun, const double (&m)[16], bool affine) {
     for (int i = 0; i < 16; ++i)
-      if (!finite("matrix", at + 8 * static_cast<std::size_t>(i), noun + " matrix element " + decimal(i), m[i]))
-        return false;
+      if (!std::isfinite(m[i]))
+        return finite("matrix", at + 8 * static_cast<std::size_t>(i), noun + " matrix element " + decimal(i), m[i]);
     if (affine && (m[12] != 0.0 || m[13] != 0.0 || m[14] != 0.0 || m[15] != 1.0))
       return fail("matrix", at + 96,
                   noun + " matrix last row is " + number(m[12]) + " " + number(m[13]) + " " + number(m[14]) + " " +
@@ -106,11 +109,10 @@ class Judge {
     return true;
   }
   // An int32 that the layout's writer always writes as expected.
-  [[nodiscard]] bool fixed(const char* field, std::size_t at, const std::string& name, std::int64_t value, std::int64_t expected,
-             const char* writer) {
+  [[nodiscard]] bool fixed(const char* field, std::size_t at, const char* name, std::int64_t value,
+                           std::int64_t expected, const char* writer) {
     if (value == expected) return true;
-    return fail(field, at,
-                name + " is " + decimal(value) + "; " + writer + " writes " + decimal(expected));
+    return fail(field, at, std::string(name) + " is " + decimal(value) + "; " + writer + " writes " + decimal(expected));
   }
 
   const Drawing& drawing() const { return drawing_; }
@@ -269,6 +271,7 @@ struct PayloadJudge {
   [[nodiscard]] bool operator()(const FacetSetPayload& v) const {
     for (std::size_t i = 0; i < v.facets.size(); ++i) {
       const Facet f = v.facets[i];
+      if (inRange(f.normal) && inRange(f.vertex[0]) && inRange(f.vertex[1]) && inRange(f.vertex[2])) continue;
       const std::uint8_t* at = v.facets.data() + FacetArray::kStride * i;
       const std::string name = "facet " + decimal(i);
       if (!j.point("facets", at, name + " normal", f.normal)) return false;
@@ -290,6 +293,7 @@ struct PayloadJudge {
       for (const TrimPolyline& polyline : loop) {
         for (std::size_t i = 0; i < polyline.points.size(); ++i) {
           const Uv uv = polyline.points[i];
+          if (inRange(uv.u) && inRange(uv.v)) continue;
           const std::uint8_t* at = polyline.points.data() + UvArray::kStride * i;
           const std::string name = "spline surface trim loop " + decimal(loopIndex) + " polyline " +
                                    decimal(polylineIndex) + " point " + decimal(i);
