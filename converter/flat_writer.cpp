@@ -114,6 +114,7 @@ std::uint8_t* FlatWriter::take(std::size_t size) {
   if (used_ + size > kBufferSize) flush();
   std::uint8_t* out = buffer_.get() + used_;
   used_ += size;
+  filled_ = std::max(filled_, used_);
   reserved_ = 0;
   return out;
 }
@@ -132,18 +133,22 @@ void FlatWriter::append(std::size_t size) {
     size = reserved_;
   }
   used_ += size;
+  filled_ = std::max(filled_, used_);
   reserved_ = 0;
 }
 
 bool FlatWriter::flush() {
   reserved_ = 0;
-  if (used_ > 0) {
+  if (filled_ > 0) {
+    // Bytes behind the position (records rolled back inside the buffer)
+    // go out too, as they would have with a write before the roll-back.
     if (!failed_ && !closed_) {
-      if (!sink_.writeAt(bufferStart_, buffer_.get(), used_)) failed_ = true;
+      if (!sink_.writeAt(bufferStart_, buffer_.get(), filled_)) failed_ = true;
     }
-    highWater_ = std::max(highWater_, bufferStart_ + used_);
+    highWater_ = std::max(highWater_, bufferStart_ + filled_);
     bufferStart_ += used_;
     used_ = 0;
+    filled_ = 0;
   }
   return !failed_;
 }
@@ -395,7 +400,13 @@ std::int32_t FlatWriter::writeGroup(std::int32_t memberCount, const std::int32_t
 void FlatWriter::rollBack(std::int32_t offset, std::int32_t elementCount) {
   // The discarded records stay in the file behind the position, as they
   // would in a file that is only moved back in; later records overwrite them.
-  seekTo(static_cast<std::uint64_t>(std::max<std::int32_t>(offset, 0)));
+  const auto target = static_cast<std::uint64_t>(std::max<std::int32_t>(offset, 0));
+  if (target >= bufferStart_ && target <= position()) {
+    used_ = static_cast<std::size_t>(target - bufferStart_);  // inside the buffer: no write yet
+    reserved_ = 0;
+  } else {
+    seekTo(target);
+  }
   elementCount_ = elementCount;
 }
 

@@ -266,7 +266,8 @@ class FlatWriter {
 
   OutputSink& sink_;
   std::unique_ptr<std::uint8_t[]> buffer_;
-  std::size_t used_ = 0;           // bytes buffered
+  std::size_t used_ = 0;           // bytes buffered before the position
+  std::size_t filled_ = 0;         // bytes buffered, also behind a roll-back (>= used_)
   std::uint64_t bufferStart_ = 0;  // file offset of buffer_[0]
   std::uint64_t highWater_ = 0;    // furthest offset ever handed to the sink
   std::uint64_t recordEnd_ = 0;    // where the open record must end

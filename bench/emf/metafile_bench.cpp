@@ -154,21 +154,10 @@ std::vector<std::uint8_t> enhancedPicture(std::uint64_t shapes, std::uint64_t& r
   std::uint64_t shapeRecords = 0;
   while (shapeRecords < shapes) {
     const unsigned pick = rnd() % 100;
-    if (pick < 45 || pick >= 99) {  // EMR_POLYLINE16 / EMR_POLYGON16
+    if (pick < 80 || pick >= 99) {  // EMR_POLYLINE16 / EMR_POLYGON16
       const std::uint32_t type = pick < 45 ? 87 : 86;
       const std::uint32_t n = 20 + rnd() % 21;
       emf.u32(type);
-      emf.u32(28 + 4 * n);
-      for (int i = 0; i < 4; ++i) emf.u32(0);
-      emf.u32(n);
-      for (std::uint32_t i = 0; i < n; ++i) {
-        emf.u16(static_cast<std::uint32_t>(coordinate()));
-        emf.u16(static_cast<std::uint32_t>(coordinate()));
-      }
-      ++emf.records;
-    } else if (pick < 80) {
-      const std::uint32_t n = 20 + rnd() % 21;
-      emf.u32(86);
       emf.u32(28 + 4 * n);
       for (int i = 0; i < 4; ++i) emf.u32(0);
       emf.u32(n);
