@@ -127,24 +127,31 @@ std::vector<std::string> filesUnder(const fs::path& folder, const std::string& s
   return found;
 }
 
-// The inputs of examples/ under names that hide their kinds (and the same
-// IGES file under two names that differ in their extension only).
-void copyExamples(const ScratchFolder& scratch) {
-  const std::vector<std::pair<std::string, std::string>> copies = {
-      {"box_ascii.stl", "in/box.txt"},      {"tetra_binary.stl", "in/solids/tetra.emf"},
-      {"sample.emf", "in/pictures/one.wmf"}, {"sample.wmf", "in/pictures/two"},
-      {"plate.igs", "in/part.igs"},          {"plate.igs", "in/part.iges"},
-      {"letters.glyph", "in/letters.stl"}};
-  for (const auto& [from, to] : copies) {
-    fs::create_directories(fs::path(scratch / to).parent_path());
-    fs::copy_file(kExamples + from, scratch / to);
-  }
-}
-
 bool haveCadimport() { return ::access((std::string(VARNO_BIN_DIR) + "/cadimport").c_str(), X_OK) == 0; }
 
+// The inputs of examples/ under names that hide their kinds (and the same
+// IGES file under two names that differ in their extension only, when the
+// build has cadimport): input name, kind, converter.
+std::vector<std::tuple<std::string, std::string, std::string>> copyExamples(const ScratchFolder& scratch) {
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> copies = {
+      {"box_ascii.stl", "box.txt", "stl", "stlimport"},
+      {"tetra_binary.stl", "solids/tetra.emf", "stl", "stlimport"},
+      {"sample.emf", "pictures/one.wmf", "emf", "emfimport"},
+      {"sample.wmf", "pictures/two", "wmf", "wmfimport"},
+      {"plate.igs", "part.igs", "iges", "cadimport"},
+      {"plate.igs", "part.iges", "iges", "cadimport"},
+      {"letters.glyph", "letters.stl", "glyph", "glyphsheet"}};
+  std::vector<std::tuple<std::string, std::string, std::string>> copied;
+  for (const auto& [from, to, kind, program] : copies) {
+    if (kind == "iges" && !haveCadimport()) continue;
+    fs::create_directories(fs::path(scratch / "in/" + to).parent_path());
+    fs::copy_file(kExamples + from, scratch / "in/" + to);
+    copied.emplace_back(to, kind, program);
+  }
+  return copied;
+}
+
 TEST(ConvertProgram, EachInputByContentExactlyAsItsConverterWritesIt) {
-  if (!haveCadimport()) GTEST_SKIP() << "built without cadimport";
 #ifdef VARNO_HAVE_IGES_SUPPORT
   iges::test::prepareChildSanitizerOptions();
 #endif
@@ -157,19 +164,17 @@ TEST(ConvertProgram, EachInputByContentExactlyAsItsConverterWritesIt) {
   const bool compareBytes = haveFakeTime();
 #endif
   ScratchFolder scratch;
-  copyExamples(scratch);
+  const auto expected = copyExamples(scratch);
   const RunSetup clock{{"TZ=UTC"}, compareBytes};
   const Ran ran = convert({"-o", scratch / "out", "-j", "3", scratch / "in"}, clock);
   ASSERT_EQ(ran.exit, 0) << ran.errText;
   // Not a terminal: the one-line tally and nothing else.
   EXPECT_EQ(std::count(ran.errText.begin(), ran.errText.end(), '\n'), 1) << ran.errText;
-  EXPECT_EQ(ran.errText.rfind("varno convert: 7 of 7 inputs done: 7 converted", 0), 0u) << ran.errText;
+  const std::string count = std::to_string(expected.size());
+  EXPECT_EQ(ran.errText.rfind("varno convert: " + count + " of " + count + " inputs done: " + count + " converted", 0),
+            0u)
+      << ran.errText;
 
-  const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
-      {"box.txt", "stl", "stlimport"},          {"solids/tetra.emf", "stl", "stlimport"},
-      {"pictures/one.wmf", "emf", "emfimport"}, {"pictures/two", "wmf", "wmfimport"},
-      {"part.igs", "iges", "cadimport"},        {"part.iges", "iges", "cadimport"},
-      {"letters.stl", "glyph", "glyphsheet"}};
   const auto lines = summary(scratch / "out/convert-summary.jsonl");
   ASSERT_EQ(lines.size(), expected.size());
   ScratchFolder direct;
@@ -189,6 +194,9 @@ TEST(ConvertProgram, EachInputByContentExactlyAsItsConverterWritesIt) {
     ASSERT_EQ(run({std::string(VARNO_BIN_DIR) + "/" + program, scratch / "in/" + name, mine}, clock).exit, 0);
     EXPECT_EQ(readFile(scratch / "out/" + name + ".vno"), readFile(mine));
   }
+  for (const auto& entry : fs::directory_iterator(scratch.path() / "out"))
+    EXPECT_NE(entry.path().filename().string().rfind(".varno-convert", 0), 0u) << entry.path();
+  if (!haveCadimport()) return;
   // Each IGES input has its own log beside its drawing; nothing else is left.
   for (const char* name : {"part.igs", "part.iges"}) {
     const std::string log = readFile(scratch / "out/" + std::string(name) + ".log");
@@ -196,8 +204,6 @@ TEST(ConvertProgram, EachInputByContentExactlyAsItsConverterWritesIt) {
     EXPECT_NE(log.find(std::string("/in/") + name + " drawing"), std::string::npos) << log.substr(0, 400);
   }
   EXPECT_EQ(filesUnder(scratch / "out", ".log").size(), 2u);
-  for (const auto& entry : fs::directory_iterator(scratch.path() / "out"))
-    EXPECT_NE(entry.path().filename().string().rfind(".varno-convert", 0), 0u) << entry.path();
 }
 
 struct Refusal {
