@@ -7,7 +7,8 @@
 #   xargs -P N           a prepared list of "converter input output", each
 #                        started directly (through env, no shell)
 #   GNU parallel -j N    the same list, one shell per job (its usual way)
-# and prints files per second for each (best of ROUNDS runs, alternating).
+# and prints files per second for each (best of ROUNDS runs, alternating),
+# then the rate of a varno convert rerun that finds every output up to date.
 #
 #   run_convert_bench.sh BINDIR [CORPUS]
 # Environment: CONVERT_BENCH_FILES (5000), CONVERT_BENCH_JOBS (the processor
@@ -115,6 +116,18 @@ for round in $(seq 1 "$rounds"); do
   done
 done
 
+# A rerun over outputs that are all up to date: digests and stamps only.
+fresh_out
+run_varno
+start=$(date +%s%N)
+"$bin/varno" convert -o "$work/out" -j "$jobs" "$in" 2>/dev/null
+end=$(date +%s%N)
+rerun_ns=$((end - start))
+if [ "$(grep -c '"status":"skipped"' "$work/out/convert-summary.jsonl")" -ne "$files" ]; then
+  echo "convert bench: the rerun did not skip every input" >&2
+  exit 1
+fi
+
 echo "varno convert benchmark: $files files ($pool_size distinct inputs, $((bytes / 1024)) KiB), $jobs jobs,"
 echo "  $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg); best of $rounds rounds"
 printf '  %-28s %10s %12s %10s\n' "way" "seconds" "files/s" "vs xargs"
@@ -127,3 +140,5 @@ for way in "${ways[@]}"; do
   awk -v label="$label" -v ns="${best[$way]}" -v ref="${best[xargs]}" -v n="$files" \
     'BEGIN { printf "  %-28s %10.2f %12.0f %9.2fx\n", label, ns / 1e9, n / (ns / 1e9), ref / ns }'
 done
+awk -v label="varno convert, all up to date" -v ns="$rerun_ns" -v n="$files" \
+  'BEGIN { printf "  %-28s %10.2f %12.0f\n", label, ns / 1e9, n / (ns / 1e9) }'

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "tests/convert/convert_test_support.h"
+#include "tools/convert/convert_run.h"
 
 namespace varno::convert {
 namespace {
@@ -90,6 +91,20 @@ TEST(ConvertInputs, ShardsCoverEveryNameOnceAndStayPut) {
   EXPECT_EQ(stableHash(""), 0xf52a15e9a9b5e89bULL);
   EXPECT_EQ(stableHash("part.igs"), 0x1bcfd25ed5e179ddULL);
   EXPECT_TRUE(inShard("part.igs", 2, 3));
+}
+
+TEST(ConvertInputs, SummaryTextIsJsonWhateverTheFileNames) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain/part.igs", "\"plain/part.igs\""},
+      {"quote\" and \\", "\"quote\\\" and \\\\\""},
+      {"tab\tnewline\n", "\"tab\\u0009newline\\u000A\""},
+      {"na\xC3\xAFve \xE2\x82\xAC \xF0\x9F\x98\x80", "\"na\xC3\xAFve \xE2\x82\xAC \xF0\x9F\x98\x80\""},  // UTF-8 kept
+      {"latin1 caf\xE9", "\"latin1 caf\\u00E9\""},                // a lone byte: its code point
+      {"cut \xE2\x82", "\"cut \\u00E2\\u0082\""},                // a sequence cut short
+      {"overlong \xC0\xAF", "\"overlong \\u00C0\\u00AF\""},
+      {"surrogate \xED\xA0\x80", "\"surrogate \\u00ED\\u00A0\\u0080\""},
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(jsonText(text), json) << text;
 }
 
 }  // namespace
