@@ -109,8 +109,10 @@ class Drawing::Opener {
     h.word5 = in.int32("writerMark");
     h.sourceKind = in.int32("sourceKind");
     if (h.magic != format::kMagic) return failHeader("magic", 0, "magic is not \"ONRV\"");
-    if (h.word1 == format::kGlyphFileWord1) return failHeader("fileKind", 4, "word 1 is 100: a glyph file, not a drawing");
-    if (h.word1 != format::kDrawingWord1) return failHeader("fileKind", 4, "word 1 is " + decimal(h.word1) + ", expected 1");
+    if (h.word1 == format::kGlyphFileWord1)
+      return failHeader("fileKind", 4, "word 1 is 100: a glyph file, not a drawing");
+    if (h.word1 != format::kDrawingWord1)
+      return failHeader("fileKind", 4, "word 1 is " + decimal(h.word1) + ", expected 1");
     if (h.word3 == format::kModelWriterWord3)
       out_.layers_.layout = LayerLayout::Model;
     else if (h.word3 == format::kFlatWriterWord3)
@@ -147,7 +149,8 @@ class Drawing::Opener {
       sectionOffsets_[entry.id] = entry.offset;
       out_.directory_.push_back(entry);
     }
-    if (sectionOffsets_[1] < 0) return failDirectory("sectionId", kDirectoryOffset, "no entry for the layer section (id 1)");
+    if (sectionOffsets_[1] < 0)
+      return failDirectory("sectionId", kDirectoryOffset, "no entry for the layer section (id 1)");
     if (sectionOffsets_[2] < 0)
       return failDirectory("sectionId", kDirectoryOffset, "no entry for the element section (id 2)");
     if (static_cast<std::size_t>(sectionOffsets_[1]) != in.offset())

@@ -36,8 +36,8 @@ Point3 readPoint(ByteCursor& in, const char* field) {
 class PayloadReader {
  public:
   PayloadReader(const Record& record, const std::uint8_t* data, ReadError& fault)
-      : in(data + record.offset + kElementHeaderSize, static_cast<std::size_t>(record.header.length) - kElementHeaderSize,
-           record.offset + kElementHeaderSize),
+      : in(data + record.offset + kElementHeaderSize,
+           static_cast<std::size_t>(record.header.length) - kElementHeaderSize, record.offset + kElementHeaderSize),
         record_(record),
         fault_(fault) {}
 
@@ -59,13 +59,17 @@ class PayloadReader {
     fault_ = ReadError{ReadError::Part::Record, record_.sequence, record_.offset, field, at, std::move(what)};
     return false;
   }
-  [[nodiscard]] bool fail(const Int32Field& field, std::string what) { return fail(field.name, field.offset, std::move(what)); }
-  [[nodiscard]] bool failLength(std::string what) { return fail("length", record_.offset + kLengthAt, std::move(what)); }
+  [[nodiscard]] bool fail(const Int32Field& field, std::string what) {
+    return fail(field.name, field.offset, std::move(what));
+  }
+  [[nodiscard]] bool failLength(std::string what) {
+    return fail("length", record_.offset + kLengthAt, std::move(what));
+  }
   // The record ends before a field that every record of its kind has.
   [[nodiscard]] bool noRoom(const char* what) {
     return fail(in.failedField(), in.failedOffset(),
-                std::string(format::recordKindName(header().kind)) + " record length " + length() + " leaves no room for the " +
-                    what);
+                std::string(format::recordKindName(header().kind)) + " record length " + length() +
+                    " leaves no room for the " + what);
   }
 
  private:
@@ -392,7 +396,8 @@ bool RecordCursor::checkCommonHeader(const CommonHeader& h) {
     return fail("parentGroup", parentAt,
                 "parent group " + decimal(parent) + " is neither -1 nor a record of the drawing (element count " +
                     decimal(count) + ")");
-  if (parent == sequence_) return fail("parentGroup", parentAt, "parent group " + decimal(parent) + " is the record itself");
+  if (parent == sequence_)
+    return fail("parentGroup", parentAt, "parent group " + decimal(parent) + " is the record itself");
   if (parent < sequence_ && !isGroup_[static_cast<std::size_t>(parent)])
     return fail("parentGroup", parentAt, "parent group " + decimal(parent) + " is not a group record");
   return true;

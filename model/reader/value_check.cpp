@@ -112,7 +112,8 @@ class Judge {
   [[nodiscard]] bool fixed(const char* field, std::size_t at, const char* name, std::int64_t value,
                            std::int64_t expected, const char* writer) {
     if (value == expected) return true;
-    return fail(field, at, std::string(name) + " is " + decimal(value) + "; " + writer + " writes " + decimal(expected));
+    return fail(field, at,
+                std::string(name) + " is " + decimal(value) + "; " + writer + " writes " + decimal(expected));
   }
 
   const Drawing& drawing() const { return drawing_; }
@@ -234,7 +235,9 @@ struct PayloadJudge {
   const std::uint8_t* payload() const { return j.drawing().data() + r.offset + format::kElementHeaderSize; }
   std::size_t payloadAt() const { return r.offset + format::kElementHeaderSize; }
 
-  [[nodiscard]] bool operator()(const PointPayload& v) const { return j.point("position", payload(), "point position", v.position); }
+  [[nodiscard]] bool operator()(const PointPayload& v) const {
+    return j.point("position", payload(), "point position", v.position);
+  }
   [[nodiscard]] bool operator()(const PointList& v) const {
     return j.points("points", v.points, r.header.kind == format::kRecordBezier ? "control point" : "point");
   }
@@ -284,8 +287,8 @@ struct PayloadJudge {
     return j.knots("knots", v.knots, "spline curve knot") && j.poles(v.poles, "spline curve pole");
   }
   [[nodiscard]] bool operator()(const SplineSurfacePayload& v) const {
-    if (!j.knots("uKnots", v.uKnots, "spline surface u knot") || !j.knots("vKnots", v.vKnots, "spline surface v knot") ||
-        !j.poles(v.poles, "spline surface pole"))
+    if (!j.knots("uKnots", v.uKnots, "spline surface u knot") ||
+        !j.knots("vKnots", v.vKnots, "spline surface v knot") || !j.poles(v.poles, "spline surface pole"))
       return false;
     std::size_t loopIndex = 0;
     for (const TrimLoop& loop : v.trimLoops) {
@@ -297,7 +300,8 @@ struct PayloadJudge {
           const std::uint8_t* at = polyline.points.data() + UvArray::kStride * i;
           const std::string name = "spline surface trim loop " + decimal(loopIndex) + " polyline " +
                                    decimal(polylineIndex) + " point " + decimal(i);
-          if (!j.coordinate("trimLoops", at, name + " u", uv.u) || !j.coordinate("trimLoops", at + 8, name + " v", uv.v))
+          if (!j.coordinate("trimLoops", at, name + " u", uv.u) ||
+              !j.coordinate("trimLoops", at + 8, name + " v", uv.v))
             return false;
         }
         ++polylineIndex;

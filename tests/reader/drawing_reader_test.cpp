@@ -225,7 +225,9 @@ struct Damage {
   std::function<std::string(const std::vector<std::uint8_t>&, const std::vector<std::size_t>&)> message;
 };
 
-std::string at(int seq, std::size_t off) { return "record " + std::to_string(seq) + " at offset " + std::to_string(off) + ": "; }
+std::string at(int seq, std::size_t off) {
+  return "record " + std::to_string(seq) + " at offset " + std::to_string(off) + ": ";
+}
 
 TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
   using B = std::vector<std::uint8_t>;
@@ -310,7 +312,8 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
        [](const B&, const O& o) {
          return at(4, o[4]) + "spline curve knot count 7 is not pole count 3 + degree 2 + 1";
        }},
-      {"spline poles", "knotCount", [](B& b, const O& o) {
+      {"spline poles", "knotCount",
+       [](B& b, const O& o) {
          patchInt32(b, o[4] + 116, 2000000000);
          patchInt32(b, o[4] + 120, 1999999997);
        },
@@ -318,21 +321,24 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
          return at(4, o[4]) + "spline curve knot count 2000000000 and pole count 1999999997 do not fit record length " +
                 std::to_string(124 + 6 * 8 + 3 * 32);
        }},
-      {"surface poles", "uKnotCount", [](B& b, const O& o) {
+      {"surface poles", "uKnotCount",
+       [](B& b, const O& o) {
          patchInt32(b, o[5] + 112 + 8, 2000000);
          patchInt32(b, o[5] + 112 + 16, 1999998);
        },
        [](const B&, const O& o) {
          return at(5, o[5]) + "spline surface knot counts 2000000 and 4 do not fit record length 424";
        }},
-      {"surface pole grid", "rows", [](B& b, const O& o) {
+      {"surface pole grid", "rows",
+       [](B& b, const O& o) {
          patchInt32(b, o[5] + 112, 0);       // u degree
          patchInt32(b, o[5] + 112 + 4, 0);   // v degree
          patchInt32(b, o[5] + 112 + 16, 3);  // rows
          patchInt32(b, o[5] + 112 + 20, 3);  // columns
        },
        [](const B&, const O& o) { return at(5, o[5]) + "spline surface poles 3 x 3 do not fit record length 424"; }},
-      {"trim point count", "trimLoops", [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128 + 8, 1000000); },
+      {"trim point count", "trimLoops",
+       [](B& b, const O& o) { patchInt32(b, o[5] + 112 + 24 + 64 + 128 + 8, 1000000); },
        [](const B&, const O& o) {
          return at(5, o[5]) +
                 "spline surface trim loop 0 polyline 0 point count 1000000 does not fit record length 424";

@@ -119,19 +119,19 @@ TEST(StrictCheck, DamagedValuesAreNamedWithTheirField) {
        "points", [](const O& o) { return at(1, o[1]) + "point 1 y is inf, not a finite number"; }},
       {"negative radius", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[2] + 112 + 24, -1); }, "radius",
        [](const O& o) { return at(2, o[2]) + "arc radius -1 is negative"; }},
-      {"start angle", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[2] + 112 + 32, NAN); },
-       "startAngle", [](const O& o) { return at(2, o[2]) + "arc start angle is nan, not a finite number"; }},
+      {"start angle", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[2] + 112 + 32, NAN); }, "startAngle",
+       [](const O& o) { return at(2, o[2]) + "arc start angle is nan, not a finite number"; }},
       {"end angle", StrictCase::Flat, [](B& b, const O&) { patchDouble(b, flat1 + 112 + 40, 1e6); }, "endAngle",
        fixed(at(1, flat1) + "arc end angle 1e+06 is beyond 3600 degrees")},
       {"arc frame", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[2] + 112 + 52 + 112, 1); }, "matrix",
        [](const O& o) { return at(2, o[2]) + "arc matrix last row is 0 0 1 1, not 0 0 0 1"; }},
       {"text height", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[3] + 112 + 62, 0); }, "height",
        [](const O& o) { return at(3, o[3]) + "text height 0 is not a positive size"; }},
-      {"knots out of order", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[4] + 124 + 24, -1); },
-       "knots",
+      {"knots out of order", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[4] + 124 + 24, -1); }, "knots",
        [](const O& o) { return at(4, o[4]) + "spline curve knot 3 (-1) is less than the knot before it (0)"; }},
       {"pole weight", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[4] + 124 + 48 + 32 + 24, 0); },
-       "poles", [](const O& o) { return at(4, o[4]) + "spline curve pole 1 weight is 0, not a positive finite number"; }},
+       "poles",
+       [](const O& o) { return at(4, o[4]) + "spline curve pole 1 weight is 0, not a positive finite number"; }},
       {"surface v knots", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[5] + 136 + 32 + 16, -1); },
        "vKnots",
        [](const O& o) { return at(5, o[5]) + "spline surface v knot 2 (-1) is less than the knot before it (0)"; }},
@@ -147,10 +147,11 @@ TEST(StrictCheck, DamagedValuesAreNamedWithTheirField) {
     SCOPED_TRACE(c.name);
     varno::test::BuiltFile model = varno::test::everyKind();
     std::vector<std::uint8_t> bytes =
-        c.file == StrictCase::Model ? model.bytes
-                                    : flatFile(c.file == StrictCase::Flat ? varno::converter::SectionLayout::Standard
-                                                                          : varno::converter::SectionLayout::WithSection3)
-                                          .bytes;
+        c.file == StrictCase::Model
+            ? model.bytes
+            : flatFile(c.file == StrictCase::Flat ? varno::converter::SectionLayout::Standard
+                                                  : varno::converter::SectionLayout::WithSection3)
+                  .bytes;
     ReadError fault;
     ASSERT_TRUE(checkDrawing(bytes.data(), bytes.size(), nullptr, fault, CheckLevel::Strict)) << fault.message();
     c.damage(bytes, model.offsets);

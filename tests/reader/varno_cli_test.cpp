@@ -101,9 +101,15 @@ TEST_F(VarnoCli, CheckReportsSoundAndDamagedFiles) {
 }
 
 TEST_F(VarnoCli, WrongCommandLinesGiveUsage) {
-  const std::vector<std::vector<std::string>> lines = {
-      {}, {"check"}, {"check", sound, sound}, {"check", "--strict"}, {"frobnicate", sound}, {"info"}, {"dump", "--json"},
-      {"info", "--json"}, {"check", "--strict", "--json", sound}};
+  const std::vector<std::vector<std::string>> lines = {{},
+                                                       {"check"},
+                                                       {"check", sound, sound},
+                                                       {"check", "--strict"},
+                                                       {"frobnicate", sound},
+                                                       {"info"},
+                                                       {"dump", "--json"},
+                                                       {"info", "--json"},
+                                                       {"check", "--strict", "--json", sound}};
   for (const auto& line : lines) {
     CliRun r = varno(line);
     EXPECT_EQ(r.code, 2) << (line.empty() ? "" : line[0]);

@@ -264,7 +264,8 @@ void printFront(const Drawing& drawing, Printer& p) {
   } else {
     p.null("section3", "section 3");
   }
-  p.integer("elementSectionOffset", "element section offset", static_cast<std::int64_t>(drawing.elementSectionOffset()));
+  p.integer("elementSectionOffset", "element section offset",
+            static_cast<std::int64_t>(drawing.elementSectionOffset()));
   p.integer("elementSectionSize", "element section size",
             static_cast<std::int64_t>(drawing.size() - drawing.elementSectionOffset()));
   printUnits(p);

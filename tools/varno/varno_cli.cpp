@@ -162,7 +162,8 @@ const std::vector<Command>& varnoCommands() {
        varno::convert::kConvertDetails},
 #ifdef VARNO_HAVE_RENDER
       {"render", varno::render::kRenderUsage, varno::render::renderCommand, "draw to SVG, PNG or PDF"},
-      {"view", varno::render::kViewUsage, varno::render::viewCommand, "write a page to explore the drawing in a browser"},
+      {"view", varno::render::kViewUsage, varno::render::viewCommand,
+       "write a page to explore the drawing in a browser"},
 #endif
   };
   return commands;
