@@ -1,8 +1,9 @@
 // The `varno` inspection tool: one program, several subcommands.
 //
-//   varno info [--json] FILE header, sections, extents, counts per record kind
-//   varno dump [--json] FILE every record with all its fields
-//   varno check FILE         exit 0 when sound, else 1 and one line naming the fault
+//   varno info [--json] FILE     header, sections, extents, counts per record kind
+//   varno dump [--json] FILE     every record with all its fields (tools/varno/dumper.h)
+//   varno check [--strict] FILE  exit 0 when sound, else 1 and one line naming the fault;
+//                                --strict judges values too (model/reader/value_check.h)
 //
 // Exit codes: 0 success (a sound file), 1 a file that cannot be read or is
 // not sound, 2 a wrong command line. Files are mapped, not read: memory use
