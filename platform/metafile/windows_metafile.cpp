@@ -171,39 +171,26 @@ class WmfRecordTranslator {
       case kMetaSetWindowOrg:
         if (has(2)) setWindowOrg(word(1), word(0));
         break;
-      case kMetaOffsetWindowOrg:
-        if (has(2)) {
-          setWindowOrg(clampToInt32(std::int64_t{state_.windowOrgX} + word(1)),
-                       clampToInt32(std::int64_t{state_.windowOrgY} + word(0)));
-        }
+      case kMetaOffsetWindowOrg:  // yOffset, xOffset
+        if (has(2)) setWindowOrg(moved(state_.windowOrgX, 1), moved(state_.windowOrgY, 0));
         break;
       case kMetaSetWindowExt:
         if (has(2)) setWindowExt(word(1), word(0));
         break;
-      case kMetaScaleWindowExt:
-        // yDenom, yNum, xDenom, xNum
-        if (has(4) && word(0) != 0 && word(2) != 0) {
-          setWindowExt(scaled(state_.windowExtX, word(3), word(2)),
-                       scaled(state_.windowExtY, word(1), word(0)));
-        }
+      case kMetaScaleWindowExt:  // yDenom, yNum, xDenom, xNum
+        if (scalable()) setWindowExt(scaled(state_.windowExtX, 3, 2), scaled(state_.windowExtY, 1, 0));
         break;
       case kMetaSetViewportOrg:
         if (has(2)) setViewportOrg(word(1), word(0));
         break;
-      case kMetaOffsetViewportOrg:
-        if (has(2)) {
-          setViewportOrg(clampToInt32(std::int64_t{state_.viewportOrgX} + word(1)),
-                         clampToInt32(std::int64_t{state_.viewportOrgY} + word(0)));
-        }
+      case kMetaOffsetViewportOrg:  // yOffset, xOffset
+        if (has(2)) setViewportOrg(moved(state_.viewportOrgX, 1), moved(state_.viewportOrgY, 0));
         break;
       case kMetaSetViewportExt:
         if (has(2)) setViewportExt(word(1), word(0));
         break;
-      case kMetaScaleViewportExt:
-        // yDenom, yNum, xDenom, xNum
-        if (has(4) && word(0) != 0 && word(2) != 0) {
-          setViewportExt(scaled(deviceExtX(), word(3), word(2)), scaled(deviceExtY(), word(1), word(0)));
-        }
+      case kMetaScaleViewportExt:  // yDenom, yNum, xDenom, xNum
+        if (scalable()) setViewportExt(scaled(deviceExtX(), 3, 2), scaled(deviceExtY(), 1, 0));
         break;
       case kMetaMoveTo:
         if (has(2)) {
@@ -299,8 +286,14 @@ class WmfRecordTranslator {
     placeViewport();
   }
 
-  static std::int32_t scaled(std::int32_t value, std::int32_t numerator, std::int32_t denominator) {
-    return clampToInt32(std::int64_t{value} * numerator / denominator);
+  // The offset and scale records: value moved by the parameter word at
+  // `by`, or times the word at `numerator` over the word at `denominator`.
+  std::int32_t moved(std::int32_t value, std::size_t by) const {
+    return clampToInt32(std::int64_t{value} + word(by));
+  }
+  bool scalable() const { return has(4) && word(0) != 0 && word(2) != 0; }
+  std::int32_t scaled(std::int32_t value, std::size_t numerator, std::size_t denominator) const {
+    return clampToInt32(std::int64_t{value} * word(numerator) / word(denominator));
   }
 
   // --- Placement. ---
