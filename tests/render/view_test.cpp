@@ -15,19 +15,9 @@ namespace {
 RunResult runVarno(const std::vector<std::string>& args) {
   std::vector<const char*> argv = {"varno"};
   for (const std::string& a : args) argv.push_back(a.c_str());
-  RunResult r;
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  r.code = tools::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
-  for (auto [f, s] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {
-    std::fflush(f);
-    std::rewind(f);
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s->append(buf, n);
-    std::fclose(f);
-  }
-  return r;
+  return varno::test::captureStreams([&](std::FILE* out, std::FILE* err) {
+    return tools::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
+  });
 }
 
 // A small sheet: a thick line, a text whose words would end a script, a
@@ -48,7 +38,7 @@ void sampleDrawing(TestDrawing& d) {
 }
 
 std::string writePage(const TempFolder& dir, TestDrawing& d) {
-  const std::string in = dir.file("d.vno"), page = dir.file("d.html");
+  const std::string in = dir.file("d.vno").string(), page = dir.file("d.html").string();
   writeFile(in, d.bytes());
   const RunResult r = runVarno({"view", in, "-o", page});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -103,7 +93,7 @@ TEST(RenderView, CommandLineAndDamagedDrawings) {
   TempFolder dir;
   TestDrawing d;
   d.polyline({{0, 0, 0}, {1, 1, 0}});
-  const std::string in = dir.file("d.vno"), page = dir.file("d.html");
+  const std::string in = dir.file("d.vno").string(), page = dir.file("d.html").string();
   std::vector<std::uint8_t> bytes = d.bytes();
   writeFile(in, bytes);
   EXPECT_EQ(runVarno({"view", in}).code, 2);

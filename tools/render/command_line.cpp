@@ -1,5 +1,7 @@
 #include "tools/render/command_line.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -24,6 +26,25 @@ int usageError(const char* command, const char* usage, std::FILE* err, const std
   std::fprintf(err, "varno %s: %s\n", command, message.c_str());
   std::fprintf(err, "usage: varno %s\n", usage);
   return kExitUsage;
+}
+
+int openInput(const char* command, const CommandLine& line, reader::MappedFile& input, reader::Drawing& drawing,
+              std::FILE* err) {
+  std::string error;
+  if (!input.open(line.input, error, reader::MappedFile::Streams::Read)) {
+    std::fprintf(err, "%s\n", error.c_str());
+    return kExitFault;
+  }
+  struct stat outStat {};
+  if (::stat(line.output.c_str(), &outStat) == 0 && input.sameFile(outStat.st_dev, outStat.st_ino)) {
+    std::fprintf(err, "varno %s: the output %s is the drawing itself\n", command, line.output.c_str());
+    return kExitUsage;
+  }
+  if (!reader::Drawing::open(input.data(), input.size(), drawing, error)) {
+    std::fprintf(err, "%s: %s\n", line.input.c_str(), error.c_str());
+    return kExitFault;
+  }
+  return kExitOk;
 }
 
 int parseCommandLine(const char* command, const char* usage, const std::vector<std::string>& args, CommandLine& line,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model/reader/drawing_reader.h"
+#include "model/reader/mapped_file.h"
 #include "tools/render/picture.h"
 
 namespace varno::render {
@@ -30,6 +32,12 @@ extern const char* const kPictureOptionHelp;
 // on err. The output's name is left to the command to check.
 int parseCommandLine(const char* command, const char* usage, const std::vector<std::string>& args, CommandLine& line,
                      std::FILE* err);
+
+// Maps the input, refuses an output that is the input itself (kExitUsage)
+// and opens the drawing (kExitFault when it cannot be read); kExitOk, or the
+// exit code after the message on err.
+int openInput(const char* command, const CommandLine& line, reader::MappedFile& input, reader::Drawing& drawing,
+              std::FILE* err);
 
 // "varno COMMAND: message" and the usage line on err; kExitUsage.
 int usageError(const char* command, const char* usage, std::FILE* err, const std::string& message);

@@ -41,20 +41,8 @@ bool endsWith(const std::string& s, const char* tail) {
 int render(const CommandLine& line, Format format, std::FILE* err) {
   std::string error;
   reader::MappedFile input;
-  if (!input.open(line.input, error, reader::MappedFile::Streams::Read)) {
-    std::fprintf(err, "%s\n", error.c_str());
-    return kExitFault;
-  }
-  struct stat outStat {};
-  if (::stat(line.output.c_str(), &outStat) == 0 && input.sameFile(outStat.st_dev, outStat.st_ino)) {
-    std::fprintf(err, "varno render: the output %s is the drawing itself\n", line.output.c_str());
-    return kExitUsage;
-  }
   reader::Drawing drawing;
-  if (!reader::Drawing::open(input.data(), input.size(), drawing, error)) {
-    std::fprintf(err, "%s: %s\n", line.input.c_str(), error.c_str());
-    return kExitFault;
-  }
+  if (const int rc = openInput("render", line, input, drawing, err); rc != kExitOk) return rc;
   const bool svg = format == Format::Svg;
   DrawingSurvey survey;
   Picture picture;

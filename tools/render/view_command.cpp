@@ -275,20 +275,8 @@ void putFields(std::FILE* f, std::int32_t sequence, const std::string& note, con
 int view(const CommandLine& line, std::FILE* err) {
   std::string error;
   reader::MappedFile input;
-  if (!input.open(line.input, error, reader::MappedFile::Streams::Read)) {
-    std::fprintf(err, "%s\n", error.c_str());
-    return kExitFault;
-  }
-  struct stat outStat {};
-  if (::stat(line.output.c_str(), &outStat) == 0 && input.sameFile(outStat.st_dev, outStat.st_ino)) {
-    std::fprintf(err, "varno view: the output %s is the drawing itself\n", line.output.c_str());
-    return kExitUsage;
-  }
   reader::Drawing drawing;
-  if (!reader::Drawing::open(input.data(), input.size(), drawing, error)) {
-    std::fprintf(err, "%s: %s\n", line.input.c_str(), error.c_str());
-    return kExitFault;
-  }
+  if (const int rc = openInput("view", line, input, drawing, err); rc != kExitOk) return rc;
   DrawingSurvey survey;
   Picture picture;
   if (!surveyDrawing(drawing, true, survey, error) || !planPicture(drawing, survey, line.picture, picture, error)) {
