@@ -273,9 +273,9 @@ TEST(RenderSvg, ShadedFacetsAreFilledPathsFarOnesFirst) {
 }
 
 // No attribute grows beyond 1 MB, however long a record: a 150,000-point
-// polyline and a 60,000-facet shaded mesh come as several elements, each
-// with the record's class and data-seq, the id on the first only, and
-// together holding every segment.
+// polyline and a 70,000-facet shaded mesh (cut into screen cells) come as
+// several elements, each with the record's class and data-seq, the id on
+// the first only, and together holding every segment.
 TEST(RenderSvg, LongRecordsComeAsSeveralPathsOfBoundedSize) {
   TempFolder dir;
   TestDrawing d;
@@ -283,7 +283,7 @@ TEST(RenderSvg, LongRecordsComeAsSeveralPathsOfBoundedSize) {
   for (int i = 0; i < 150000; ++i) points.push_back({-1000.0 + i % 2000, std::sin(i * 0.01) * 1000, 0});
   d.polyline(points);
   std::vector<std::array<Point, 3>> triangles;
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < 70000; ++i) {
     const double x = (i % 250) * 8.0 - 1000, y = (i / 250) * 8.0 - 1000, z = std::sin(i * 0.1) * 50;
     triangles.push_back({Point{x, y, z}, Point{x + 8, y, z}, Point{x, y + 8, z + 5}});
   }

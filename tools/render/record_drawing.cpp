@@ -306,6 +306,13 @@ void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& 
     if (std::isfinite(v)) volume += v;
   }
   if (!(lo <= hi)) return;
+  // The set's box on the page, for the screen cells.
+  Box2 onPage;
+  for (const reader::Facet& f : facets)
+    for (const Point3& v : f.vertex) {
+      const Vec2 d = style.transform.apply(projectPoint(style.view, v));
+      if (inSafeRange(d)) onPage.add(d.x, d.y);
+    }
   const double outward = volume < 0.0 ? -1.0 : 1.0;
   // Facets whose outside faces away from the viewer come first: on a closed
   // mesh they are hidden behind the ones facing it, whatever their depth.
@@ -318,14 +325,27 @@ void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& 
                                                 (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)});
     return !(outward * normal.z < 0.0);
   };
-  // A key per facet: facing, slab of depth, shade, edges or none. Small
-  // sets get fewer slabs (still many per facet), so the counters stay in
-  // proportion to the facets.
-  const std::size_t slabs = std::min<std::size_t>(kDepthSlabs, 64 * n);
+  // A key per facet: facing, slab of depth, screen cell, look (shade, and
+  // edges or none). Small sets get fewer slabs (still many per facet), so
+  // the counters stay in proportion to the facets; only large sets are cut
+  // into cells.
+  const std::size_t cellsPerSide = n >= kCellMinFacets && !onPage.empty() ? kScreenCells : 1;
+  const std::size_t cells = cellsPerSide * cellsPerSide;
+  const std::size_t slabs = std::min<std::size_t>(cells > 1 ? kDepthSlabs / 4 : kDepthSlabs, 64 * n);
   const double range = hi - lo;
   const double slabsPerUnit = range > 0.0 && std::isfinite(range) ? static_cast<double>(slabs) / range : 0.0;
-  const std::size_t perSide = slabs * kShadeLevels * 2;
+  constexpr std::size_t kLooks = kShadeLevels * 2;
+  const std::size_t perSide = slabs * cells * kLooks;
   const std::size_t keyCount = 2 * perSide;
+  auto cellOf = [&](const Vec2 (&tri)[3]) -> std::size_t {
+    if (cells == 1) return 0;
+    const double x = (tri[0].x + tri[1].x + tri[2].x) / 3.0, y = (tri[0].y + tri[1].y + tri[2].y) / 3.0;
+    const double w = std::max(onPage.xmax - onPage.xmin, 1.0), h = std::max(onPage.ymax - onPage.ymin, 1.0);
+    const auto side = static_cast<double>(cellsPerSide);
+    const auto cx = static_cast<std::size_t>(std::clamp((x - onPage.xmin) / w * side, 0.0, side - 1.0));
+    const auto cy = static_cast<std::size_t>(std::clamp((y - onPage.ymin) / h * side, 0.0, side - 1.0));
+    return cy * cellsPerSide + cx;
+  };
   auto device = [&](const reader::Facet& f, Vec2 (&tri)[3]) {
     bool ok = true;
     for (int v = 0; v < 3; ++v) {
@@ -354,8 +374,8 @@ void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& 
       const double t = (d - lo) * slabsPerUnit;
       const auto slab = static_cast<std::size_t>(std::clamp(std::isfinite(t) ? t : 0.0, 0.0, static_cast<double>(slabs - 1)));
       const auto shade = static_cast<std::size_t>(std::lround(facetLight(style.view, f) * (kShadeLevels - 1)));
-      key = static_cast<std::uint32_t>((facesViewer(f) ? perSide : 0) + (slab * kShadeLevels + shade) * 2 +
-                                       (edged(tri) ? 1 : 0));
+      const std::size_t look = shade * 2 + (edged(tri) ? 1 : 0);
+      key = static_cast<std::uint32_t>((facesViewer(f) ? perSide : 0) + (slab * cells + cellOf(tri)) * kLooks + look);
       ++counts[key + 1];
     }
     keys[i++] = key;
@@ -366,13 +386,14 @@ void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& 
     if (keys[j] != kSkip) order[counts[keys[j]]++] = static_cast<std::uint32_t>(j);
 
   const std::size_t perPath = canvas.maxSegmentsPerStroke() ? std::max<std::size_t>(1, canvas.maxSegmentsPerStroke() / 3) : 0;
-  // A run: facets of one shade, with edges or without, one after another.
+  // A run: facets of one look in one cell, one after another.
   std::uint32_t runLook = kSkip;
   std::size_t inRun = 0;
   auto endRun = [&] {
     if (inRun == 0) return;
-    const Rgb fill = facetTint(style.ink, style.background, static_cast<double>(runLook / 2) / (kShadeLevels - 1));
-    if (runLook % 2) {
+    const std::uint32_t look = runLook % kLooks;
+    const Rgb fill = facetTint(style.ink, style.background, static_cast<double>(look / 2) / (kShadeLevels - 1));
+    if (look % 2) {
       Stroke edge;
       edge.colour = facetEdge(fill, style.ink);
       edge.width = style.edgeWidth;
@@ -385,7 +406,7 @@ void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& 
   for (const std::uint32_t index : order) {
     Vec2 tri[3];
     if (!device(facets[index], tri)) continue;
-    const std::uint32_t look = keys[index] % (kShadeLevels * 2);  // shade and edges
+    const auto look = static_cast<std::uint32_t>(keys[index] % (cells * kLooks));  // cell and look
     if (look != runLook || (perPath && inRun >= perPath)) {
       endRun();
       runLook = look;

@@ -32,15 +32,21 @@ void drawFacetOutlines(const reader::FacetSetPayload& facets, PathBuilder& path)
 // colour at edgeWidth. Facets whose outside faces away from the viewer come
 // before those facing it (on a closed mesh they are hidden behind them);
 // inside each of the two, facets are ordered by the depth of their centre
-// in up to kDepthSlabs slabs across the set, and by look (shade, edges)
-// inside a slab, so that runs of one look go to the canvas as one path (at
-// most maxSegmentsPerStroke() / 3 facets each). Facets less than
+// in up to kDepthSlabs slabs across the set, and inside a slab by screen
+// cell (sets of kCellMinFacets or more are cut into kScreenCells by
+// kScreenCells cells of their box on the page, with a quarter of the slabs)
+// and by look (shade, edges), so that runs of one look in one cell go to
+// the canvas as one path (at most maxSegmentsPerStroke() / 3 facets each).
+// Compact paths keep a browser, which draws a page in tiles, from drawing
+// every path once per tile. Facets less than
 // kMinEdgedFacet across on the page (the longest side, in device units
 // along x plus along y) are filled without edges: the edges of a dense
 // mesh would only cover its shading.
 inline constexpr int kShadeLevels = 32;
 inline constexpr int kDepthSlabs = 4096;
 inline constexpr double kMinEdgedFacet = 4.0;
+inline constexpr std::size_t kCellMinFacets = 65536;
+inline constexpr std::size_t kScreenCells = 4;
 struct ShadeStyle {
   View view = View::Iso;
   PageTransform transform;
