@@ -77,9 +77,14 @@ class Cursor {
   std::size_t position_;  // <= size_ at all times
 };
 
+// The magic and word 1 (the first eight bytes).
+bool hasGlyphFileMagic(const std::uint8_t* data) {
+  return static_cast<std::uint32_t>(int32At(data)) == kMagic &&
+         int32At(data + format::header::kWord1Offset) == kGlyphFileWord1;
+}
+
 bool isGlyphFile(const std::uint8_t* data, std::size_t size) {
-  if (data == nullptr || size < kHeaderSize) return false;
-  return static_cast<std::uint32_t>(int32At(data)) == kMagic && int32At(data + format::header::kWord1Offset) == kGlyphFileWord1;
+  return data != nullptr && size >= kHeaderSize && hasGlyphFileMagic(data);
 }
 
 std::int32_t glyphOffset(const std::uint8_t* data, int code) {
@@ -279,6 +284,9 @@ std::int32_t convertGlyphFile(const char* path, FlatWriter& writer) {
   for (;;) {
     const std::size_t got = std::fread(block, 1, sizeof block, file.get());
     bytes.insert(bytes.end(), block, block + got);
+    // No glyph file: refused at once rather than read to its end (an
+    // endless stream such as /dev/zero would never end).
+    if (bytes.size() == got && got >= 8 && !hasGlyphFileMagic(bytes.data())) return -1;
     if (got < sizeof block) break;
   }
   if (std::ferror(file.get())) return -1;

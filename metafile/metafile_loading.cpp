@@ -75,7 +75,16 @@ std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size
 }
 
 std::int32_t loadWindowsMetafile(const char* inputPath, FlatWriter& writer) {
-  const std::unique_ptr<platform::InputFile> file = platform::InputFile::open(inputPath);
+  // The header (behind the placeable one) must have a type and version
+  // that loadWindowsMetafileBytes accepts.
+  const auto wmfStart = [](const std::uint8_t* data) {
+    const std::uint8_t* header = loadU32(data) == kPlaceableKey ? data + kPlaceableHeaderSize : data;
+    const std::uint16_t type = loadU16(header);
+    const std::uint16_t version = loadU16(header + 4);
+    return (type == 1 || type == 2) && (version == 0x0100 || version == 0x0300);
+  };
+  static_assert(kPlaceableHeaderSize + 6 <= platform::InputFile::kStartBytes, "the start holds both headers' fields");
+  const std::unique_ptr<platform::InputFile> file = platform::InputFile::open(inputPath, wmfStart);
   if (!file) return -1;
   return loadWindowsMetafileBytes(file->data(), file->size(), writer);
 }

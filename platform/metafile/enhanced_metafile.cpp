@@ -41,8 +41,8 @@ namespace {
 
 // The rest of an open file, whatever it is (a pipe is read once, so its
 // bytes are never asked for a second time).
-[[nodiscard]] bool readOpenFile(int descriptor, const struct stat& info, std::unique_ptr<std::uint8_t[]>& out,
-                  std::size_t& size) {
+[[nodiscard]] bool readOpenFile(int descriptor, const struct stat& info, InputFile::StartCheck soundStart,
+                                std::unique_ptr<std::uint8_t[]>& out, std::size_t& size) {
   // A regular file fits the buffer with one byte to spare, so the read that
   // finds its end needs no second buffer; anything else (a pipe) grows it.
   std::size_t capacity = 64 * 1024;
@@ -62,7 +62,11 @@ namespace {
       if (errno == EINTR) continue;
       return false;
     }
+    const bool startSeen = used >= InputFile::kStartBytes;
     used += static_cast<std::size_t>(got);
+    if (soundStart != nullptr && !startSeen && used >= InputFile::kStartBytes && !soundStart(buffer.get())) {
+      return false;
+    }
   }
   out = std::move(buffer);
   size = used;
@@ -71,7 +75,7 @@ namespace {
 
 }  // namespace
 
-std::unique_ptr<InputFile> InputFile::open(const char* path) {
+std::unique_ptr<InputFile> InputFile::open(const char* path, StartCheck soundStart) {
   std::unique_ptr<InputFile> file(new InputFile());
   Descriptor descriptor(::open(path, O_RDONLY | O_CLOEXEC));
   if (descriptor.get() < 0) return nullptr;
@@ -87,7 +91,7 @@ std::unique_ptr<InputFile> InputFile::open(const char* path) {
       return file;
     }
   }
-  if (!readOpenFile(descriptor.get(), info, file->read_, file->size_)) return nullptr;
+  if (!readOpenFile(descriptor.get(), info, soundStart, file->read_, file->size_)) return nullptr;
   file->data_ = file->read_.get();
   return file;
 }
@@ -97,7 +101,11 @@ InputFile::~InputFile() {
 }
 
 std::unique_ptr<EnhancedMetafile> EnhancedMetafile::openFile(const char* path) {
-  std::unique_ptr<InputFile> file = InputFile::open(path);
+  // The first record is the header, with the signature at offset 40.
+  const auto emfStart = [](const std::uint8_t* data) {
+    return loadU32(data) == kEmrHeader && loadU32(data + kSignatureOffset) == kEmfSignature;
+  };
+  std::unique_ptr<InputFile> file = InputFile::open(path, emfStart);
   if (!file) return nullptr;
   std::unique_ptr<EnhancedMetafile> metafile(new EnhancedMetafile());
   metafile->data_ = file->data();

@@ -45,8 +45,17 @@ using EmfRecordHandler = std::function<int(const EmfRecord&)>;
 // that never comes).
 class InputFile {
  public:
-  // nullptr when the file cannot be opened or read, or is a directory.
-  [[nodiscard]] static std::unique_ptr<InputFile> open(const char* path);
+  // Looks at the first kStartBytes of a file that is read rather than
+  // mapped (a pipe, a FIFO, a device): false when they cannot begin the
+  // expected format.
+  using StartCheck = bool (*)(const std::uint8_t* data);
+  static constexpr std::size_t kStartBytes = 64;
+
+  // nullptr when the file cannot be opened or read, or is a directory, or
+  // when soundStart refuses its first bytes: then at once, so that a stream
+  // which is no metafile is not read to its end (an endless one, such as
+  // /dev/zero, never would be).
+  [[nodiscard]] static std::unique_ptr<InputFile> open(const char* path, StartCheck soundStart = nullptr);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;

@@ -1,8 +1,8 @@
 // The small converters given a FIFO: the input can be read only once, and
 // a converter that opened it again would wait forever for a writer. Each
-// must write the same drawing as from the regular file. The wait for each
-// run is bounded, so a converter that hangs fails the test instead of
-// hanging it.
+// must write the same drawing as from the regular file. And an endless
+// stream must not be read forever. The wait for each run is bounded, so a
+// converter that hangs fails the test instead of hanging it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -135,6 +135,31 @@ TEST_F(FifoInputTest, EveryConverterReadsAFifoAsTheFile) {
     EXPECT_EQ(throughFifo.code, 0) << throughFifo;
     EXPECT_EQ(withoutClock(readFile(fromFifo), c.layerOffset),
               withoutClock(readFile(fromFile), c.layerOffset));
+  }
+}
+
+// An endless stream: each converter reads only as far as its format needs
+// and then ends, never reading on forever. Zeros are no metafile and no
+// glyph file; as STL they are a binary file that declares no facets.
+TEST_F(FifoInputTest, EndlessStreamEndsAtOnce) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "/dev/zero is not available";
+  const struct {
+    const char* program;
+    int exitCode;
+    std::uintmax_t outputSize;
+  } cases[] = {
+      {STLIMPORT_PATH, 0, 520},
+      {GLYPHSHEET_PATH, 3, 420},
+      {EMFIMPORT_PATH, 3, 404},
+      {WMFIMPORT_PATH, 3, 404},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fs::path(c.program).filename().string());
+    const fs::path out = folder_ / "out.vno";
+    const test::ProgramResult run = runBounded(c.program, "/dev/zero", out);
+    ASSERT_FALSE(run.timedOut) << "still reading after 20 seconds";
+    EXPECT_EQ(run.code, c.exitCode) << run;
+    EXPECT_EQ(fs::file_size(out), c.outputSize);
   }
 }
 
