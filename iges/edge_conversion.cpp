@@ -53,7 +53,7 @@ template <typename T, typename Fill>
 void addFilled(DrawingModel& model, const TopoDS_Edge& edge, Fill fill) {
   auto element = std::make_unique<T>();
   const int32_t status = withSignalsCaught([&] { return fill(edge, *element); });
-  if (status >= 0) model.elements.addElement(std::move(element));
+  if (status >= 0) static_cast<void>(model.elements.addElement(std::move(element)));  // the new count
 }
 
 }  // namespace
@@ -117,9 +117,9 @@ int32_t fillSplineCurve(const TopoDS_Edge& edge, SplineCurveElement& element) {
   spline->KnotSequence(knots);
 
   element.degree = degree;
-  element.setKnotCount(knotCount);
+  static_cast<void>(element.setKnotCount(knotCount));  // counts of a valid curve: not negative
   for (int32_t i = 0; i < knotCount; ++i) element.knot(i) = toFloat(knots(i + 1));
-  element.setPoleCount(poleCount);
+  static_cast<void>(element.setPoleCount(poleCount));
   for (int32_t i = 0; i < poleCount; ++i) {
     const gp_Pnt& p = spline->Pole(i + 1);
     element.pole(i) = WeightedPoint(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z()),
@@ -183,12 +183,12 @@ void mergeWireSegments(DrawingModel& model, int32_t first) {
       continue;
     }
     auto polyline = std::make_unique<PolylineElement>();
-    polyline->setPointCount(j - i + 1);
+    static_cast<void>(polyline->setPointCount(j - i + 1));  // at least two points
     polyline->point(0) = lineAt(i)->start;
     for (int32_t k = i; k < j; ++k) polyline->point(k - i + 1) = lineAt(k)->end;
     polyline->boundsValid = 0;
-    list.addElement(std::move(polyline));
-    for (int32_t k = j - 1; k >= i; --k) list.removeElementAt(k);
+    static_cast<void>(list.addElement(std::move(polyline)));  // the new count
+    for (int32_t k = j - 1; k >= i; --k) static_cast<void>(list.removeElementAt(k));  // k is inside the list
     end = list.count();
   }
 }

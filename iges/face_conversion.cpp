@@ -157,8 +157,9 @@ bool chainLoop(TrimLoop& loop, double tolerance, FaceDiagnostics& diagnostics) {
       diagnostics.loopChainBroken();
       return false;
     }
-    if (match != i + 1) loop.swapPolylines(i + 1, match);
-    if (reversed) loop.polyline(i + 1).reverse();
+    // Both indices lie inside the loop: the swap and the reversal cannot fail.
+    if (match != i + 1) static_cast<void>(loop.swapPolylines(i + 1, match));
+    if (reversed) static_cast<void>(loop.polyline(i + 1).reverse());
   }
   const UvPolyline& firstCurve = loop.polyline(0);
   const UvPolyline& lastCurve = loop.polyline(count - 1);
@@ -189,7 +190,7 @@ bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face, double deflect
   GCPnts_UniformDeflection sampling(adaptor, deflection, first, last, Standard_True);
   if (!sampling.IsDone() || sampling.NbPoints() < 1) return false;
   const int32_t pointCount = sampling.NbPoints();
-  out.setPointCount(pointCount);
+  static_cast<void>(out.setPointCount(pointCount));  // at least one point
   const bool reversed = edge.Orientation() == TopAbs_REVERSED;
   for (int32_t i = 0; i < pointCount; ++i) {
     const gp_Pnt p = sampling.Value(i + 1);
@@ -229,10 +230,10 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
 
   element.uDegree = uDegree;
   element.vDegree = vDegree;
-  element.setKnotCounts(nU, nV);
+  static_cast<void>(element.setKnotCounts(nU, nV));  // counts of a valid surface: not negative
   for (int32_t i = 0; i < nU; ++i) element.uKnot(i) = toFloat(uKnots(i + 1));
   for (int32_t i = 0; i < nV; ++i) element.vKnot(i) = toFloat(vKnots(i + 1));
-  element.setPoleGrid(rows, columns);
+  static_cast<void>(element.setPoleGrid(rows, columns));
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < columns; ++c) {
       const gp_Pnt& p = spline->Pole(r + 1, c + 1);
@@ -304,14 +305,14 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
     if (edges.More()) wires.push_back(TopoDS::Wire(explorer.Current()));
   }
   TrimBoundary& boundary = element.trimBoundary;
-  boundary.setLoopCount(static_cast<int32_t>(wires.size()));
+  static_cast<void>(boundary.setLoopCount(static_cast<int32_t>(wires.size())));  // a size: not negative
   for (size_t w = 0; w < wires.size(); ++w) {
     TrimLoop& loop = boundary.loop(static_cast<int32_t>(w));
     int32_t edgeCount = 0;
     for (TopExp_Explorer explorer(wires[w], TopAbs_EDGE); explorer.More(); explorer.Next()) {
       ++edgeCount;
     }
-    loop.setPolylineCount(edgeCount);
+    static_cast<void>(loop.setPolylineCount(edgeCount));  // a count: not negative
     int32_t edgeIndex = 0;
     for (TopExp_Explorer explorer(wires[w], TopAbs_EDGE); explorer.More();
          explorer.Next(), ++edgeIndex) {

@@ -181,7 +181,7 @@ bool isReadableFile(const std::string& path) {
 // Drops the elements from position first on (an entity whose conversion
 // broke off leaves nothing behind).
 void rollBack(ElementList& list, int32_t first) {
-  while (list.count() > first) list.removeElementAt(list.count() - 1);
+  while (list.count() > first) static_cast<void>(list.removeElementAt(list.count() - 1));  // the last one exists
 }
 
 }  // namespace
@@ -271,7 +271,7 @@ void attachAttributes(ElementList& list, int32_t begin, const EntityValues& valu
     auto attribute = std::make_unique<GraphicAttribute>();
     attribute->colour = colourValueFor(values.colour);
     if (levelCopied(values.level)) attribute->level = values.level;
-    list.elementAt(k)->attributes.add(std::move(attribute));
+    static_cast<void>(list.elementAt(k)->attributes.add(std::move(attribute)));  // the new count
   }
 }
 
@@ -333,9 +333,10 @@ void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int
 // Saves the model as the drawing file and ends the log: the exit code.
 int saveDrawing(ElementList& list, const std::string& output, Log& log, std::ostream& console) {
   DrawingFileWriter writer;
-  writer.setElements(list);
-  writer.setExtentsFrom(list);
-  writer.setDefaultLayers();
+  static_cast<void>(writer.setElements(list));  // always 0
+  // A drawing without bounds keeps the default extents (0 to 100).
+  static_cast<void>(writer.setExtentsFrom(list));
+  static_cast<void>(writer.setDefaultLayers());  // always 0
   if (writer.save(output) < 0) {
     consoleLine(console, "Error: unable to save file <" + output + ">");
     log.close();

@@ -47,7 +47,7 @@ void convertVertex(DrawingModel& model, const TopoDS_Vertex& vertex) {
   const gp_Pnt p = withSignalsCaught([&] { return BRep_Tool::Pnt(vertex); });
   element->position = Point3(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z()));
   element->boundsValid = 0;
-  model.elements.addElement(std::move(element));
+  static_cast<void>(model.elements.addElement(std::move(element)));  // the new count
 }
 
 void convertShell(DrawingModel& model, const TopoDS_Shell& shell, FaceDiagnostics& diagnostics) {
@@ -60,7 +60,7 @@ void convertFace(DrawingModel& model, const TopoDS_Face& face, FaceDiagnostics& 
   auto element = std::make_unique<SplineSurfaceElement>();
   const int32_t status =
       withSignalsCaught([&] { return fillSplineSurface(face, *element, diagnostics); });
-  if (status >= 0) model.elements.addElement(std::move(element));
+  if (status >= 0) static_cast<void>(model.elements.addElement(std::move(element)));  // the new count
 }
 
 }  // namespace varno::iges

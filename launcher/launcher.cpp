@@ -54,10 +54,12 @@ void runConverter(const std::string& directory, const std::vector<std::string>& 
 
   const std::optional<std::string> saved = platform::currentDirectory();
   // The converter starts in the launcher directory. The program path is
-  // absolute, so a failure here does not change which program runs.
-  platform::setCurrentDirectory(directory);
-  platform::runAndWait(start.programPath, start.arguments);
-  if (saved) platform::setCurrentDirectory(*saved);
+  // absolute, so a failure here does not change which program runs. The
+  // launcher reports nothing and always ends with 0, so the results of the
+  // start and of the two directory changes are not used.
+  static_cast<void>(platform::setCurrentDirectory(directory));
+  static_cast<void>(platform::runAndWait(start.programPath, start.arguments));
+  if (saved) static_cast<void>(platform::setCurrentDirectory(*saved));
 }
 
 int runLauncher(int argc, const char* const* argv) {

@@ -62,6 +62,6 @@ void runConverter(const std::string& directory, const std::vector<std::string>& 
 
 // The whole program: the launcher's own arguments are argv[1] to
 // argv[argc - 1]. Always returns 0.
-int runLauncher(int argc, const char* const* argv);
+[[nodiscard]] int runLauncher(int argc, const char* const* argv);
 
 }  // namespace varno::launcher

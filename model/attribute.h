@@ -20,9 +20,9 @@ class Attribute {
 
   virtual int32_t isList() const { return 0; }
   // The base does nothing with the attribute (it is destroyed) and returns 0.
-  virtual int32_t add(std::unique_ptr<Attribute> attribute);
-  virtual int32_t read(DrawingStream& stream);
-  virtual int32_t write(DrawingStream& stream);
+  [[nodiscard]] virtual int32_t add(std::unique_ptr<Attribute> attribute);
+  [[nodiscard]] virtual int32_t read(DrawingStream& stream);
+  [[nodiscard]] virtual int32_t write(DrawingStream& stream);
 
   int32_t key = kKeyNone;
 
@@ -38,8 +38,8 @@ class GraphicAttribute : public Attribute {
   GraphicAttribute() : Attribute(kKey) {}
 
   // Three int32: level, colour, third value.
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
 
   int32_t level = 1;
   int32_t colour = 1;
@@ -55,12 +55,12 @@ class AttributeList : public Attribute {
 
   int32_t isList() const override { return 1; }
   // Takes ownership and appends; returns the new count (-1 for no attribute).
-  int32_t add(std::unique_ptr<Attribute> attribute) override;
+  [[nodiscard]] int32_t add(std::unique_ptr<Attribute> attribute) override;
   // int32 count; per attribute int32 key and its own items. Returns the
   // count read (the last add result), 0 for a count of 0 or less, or the
   // first negative code (-1 for an unknown key).
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
 
   // The first held attribute with this key, or nullptr. The list keeps it.
   Attribute* findAttribute(int32_t k) const;
@@ -70,7 +70,7 @@ class AttributeList : public Attribute {
   Attribute* at(int32_t index) const;
 
  private:
-  int32_t readNested(DrawingStream& stream, int depth);
+  [[nodiscard]] int32_t readNested(DrawingStream& stream, int depth);
 
   std::vector<std::unique_ptr<Attribute>> items_;
 };

@@ -218,14 +218,13 @@ int32_t DrawingFileWriter::writeBody() {
     r = writeSection(ids[i]);
     if (r < 0) return r;
   }
-  seekTo(directory);
-  for (int i = 0; i < 2; ++i) {
+  r = seekTo(directory);
+  for (int i = 0; i < 2 && r == 0; ++i) {
     r = writeInt(ids[i]);
     if (r == 0) r = writeInt(offsets[i]);
-    if (r < 0) return r;
   }
-  seekToEnd();
-  return 0;
+  if (r < 0) return r;
+  return seekToEnd();
 }
 
 int32_t DrawingFileWriter::writeSection(int32_t id) {
@@ -300,10 +299,10 @@ int32_t DrawingFileWriter::writeRecord(Element& element, int32_t kind) {
   // Offsets and lengths are int32: a file that outgrows them cannot be saved.
   const int32_t endAt = tell();
   if (endAt < 0) return kFailWrite;
-  seekTo(lengthAt);
-  r = writeInt(endAt - lengthAt + 4);
-  seekToEnd();
-  return r;
+  r = seekTo(lengthAt);
+  if (r == 0) r = writeInt(endAt - lengthAt + 4);
+  const int32_t back = seekToEnd();
+  return r < 0 ? r : back;
 }
 
 int32_t DrawingFileWriter::writePayload(Element& element) {

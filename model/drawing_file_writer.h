@@ -23,23 +23,23 @@ class DrawingFileWriter : public DrawingStream {
   ~DrawingFileWriter() override;
 
   // Remembers the list (not owned); both element counts become its count.
-  int32_t setElements(ElementList& list);
+  [[nodiscard]] int32_t setElements(ElementList& list);
   // The list's getBounds into the extents; on failure the extents keep
   // their values and the code is returned.
-  int32_t setExtentsFrom(ElementList& list);
+  [[nodiscard]] int32_t setExtentsFrom(ElementList& list);
   // The eight standard layers, each with flag 1. Returns 0.
-  int32_t setDefaultLayers();
+  [[nodiscard]] int32_t setDefaultLayers();
   // Creates the file, writes header, directory, layer section and element
   // records, and closes it. 0; -1 when the file cannot be created, for an
   // element type without record kind or an element without bounds; -20
   // when a write failed. The file is closed in every case.
-  int32_t save(const std::string& path);
+  [[nodiscard]] int32_t save(const std::string& path);
 
   // Record kind for an element type, or -1 when it cannot be saved.
-  static int32_t recordKindFor(int32_t elementType);
+  [[nodiscard]] static int32_t recordKindFor(int32_t elementType);
   // Colour index of the element's graphic attribute (colour % 8, truncated
   // towards zero), 1 without one.
-  static int32_t colourIndexOf(const Element& element);
+  [[nodiscard]] static int32_t colourIndexOf(const Element& element);
   // True when the element's type has a record kind and its class is the
   // one of that type.
   static bool isSavable(const Element& element);
@@ -52,12 +52,12 @@ class DrawingFileWriter : public DrawingStream {
   const std::vector<Layer>& layers() const { return layers_; }
 
  private:
-  int32_t writeBody();
-  int32_t writeSection(int32_t id);
-  int32_t writeLayerSection();
-  int32_t writeElementSection();
-  int32_t writeRecord(Element& element, int32_t kind);
-  int32_t writePayload(Element& element);
+  [[nodiscard]] int32_t writeBody();
+  [[nodiscard]] int32_t writeSection(int32_t id);
+  [[nodiscard]] int32_t writeLayerSection();
+  [[nodiscard]] int32_t writeElementSection();
+  [[nodiscard]] int32_t writeRecord(Element& element, int32_t kind);
+  [[nodiscard]] int32_t writePayload(Element& element);
 
   std::vector<Layer> layers_;
   ElementList* elements_ = nullptr;

@@ -75,7 +75,7 @@ int32_t DrawingStream::openForWrite(const std::string& path) {
   io_.rdbuf(buffer_.get());
   const int32_t r = writeHeaderBlock();
   if (r < 0) {
-    close();
+    static_cast<void>(close());  // the failure that ended the opening is the one reported
     return r;
   }
   return 0;
@@ -104,7 +104,7 @@ int32_t DrawingStream::openForRead(const std::string& path) {
   if (r == 0) r = readInts(headerWords, 6);
   if (r == 0) r = readBytes(reserved, static_cast<int32_t>(sizeof reserved));
   if (r < 0) {
-    close();
+    static_cast<void>(close());  // the failure that ended the opening is the one reported
     return r;
   }
   return 0;

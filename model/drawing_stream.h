@@ -37,59 +37,59 @@ class DrawingStream {
   // Sets mode 2, creates or truncates the file and writes the header block.
   // 0; -1 when the file cannot be opened; -20 when the header block fails
   // (the file is then closed). Afterwards the position is 128.
-  int32_t openForWrite(const std::string& path);
+  [[nodiscard]] int32_t openForWrite(const std::string& path);
   // Sets mode 1, opens an existing file for binary input and reads the
   // header block back into the members. 0; -1 when the file cannot be
   // opened; -10 when it holds less than a header block (the file is then
   // closed). Afterwards the position is 128.
-  int32_t openForRead(const std::string& path);
+  [[nodiscard]] int32_t openForRead(const std::string& path);
   // Sets mode 1 and reads from a private copy of the given bytes, starting
   // at position 0; no header block is expected. Always 0.
-  int32_t openForReadMemory(const void* data, size_t size);
+  [[nodiscard]] int32_t openForReadMemory(const void* data, size_t size);
 
   // Seeks the writing side to 0 and writes magic, the six words and the
   // reserved bytes. 0 or -20.
-  int32_t writeHeaderBlock();
+  [[nodiscard]] int32_t writeHeaderBlock();
   // Closes the file. 0, or -20 when flushing the written bytes failed.
-  int32_t close();
+  [[nodiscard]] int32_t close();
 
   // Typed transfers: 0, or -10 (read) / -20 (write). A failure is sticky.
-  int32_t readInt(int32_t& value);
-  int32_t readInt(float& value);
-  int32_t readInts(int32_t* values, int32_t count);
-  int32_t readInts(float* values, int32_t count);
-  int32_t readBytes(void* data, int32_t count);
-  int32_t readDouble(double& value);
-  int32_t readCoords2(Point2& p);
-  int32_t readCoords3(Point3& p);
-  int32_t readCoords3(Vector3& v);
-  int32_t readCoords4(WeightedPoint& p);
+  [[nodiscard]] int32_t readInt(int32_t& value);
+  [[nodiscard]] int32_t readInt(float& value);
+  [[nodiscard]] int32_t readInts(int32_t* values, int32_t count);
+  [[nodiscard]] int32_t readInts(float* values, int32_t count);
+  [[nodiscard]] int32_t readBytes(void* data, int32_t count);
+  [[nodiscard]] int32_t readDouble(double& value);
+  [[nodiscard]] int32_t readCoords2(Point2& p);
+  [[nodiscard]] int32_t readCoords3(Point3& p);
+  [[nodiscard]] int32_t readCoords3(Vector3& v);
+  [[nodiscard]] int32_t readCoords4(WeightedPoint& p);
 
-  int32_t writeBytes(const void* data, int32_t count);
-  int32_t writeInt(int32_t value);
-  int32_t writeInt(float value);
-  int32_t writeInts(const int32_t* values, int32_t count);
-  int32_t writeInts(const float* values, int32_t count);
-  int32_t writeDouble(double value);
-  int32_t writeDoubles(const double* values, int32_t count);
-  int32_t writeCoords2(const Point2& p);
-  int32_t writeCoords3(const Point3& p);
-  int32_t writeCoords3(const Vector3& v);
-  int32_t writeCoords4(const WeightedPoint& p);
+  [[nodiscard]] int32_t writeBytes(const void* data, int32_t count);
+  [[nodiscard]] int32_t writeInt(int32_t value);
+  [[nodiscard]] int32_t writeInt(float value);
+  [[nodiscard]] int32_t writeInts(const int32_t* values, int32_t count);
+  [[nodiscard]] int32_t writeInts(const float* values, int32_t count);
+  [[nodiscard]] int32_t writeDouble(double value);
+  [[nodiscard]] int32_t writeDoubles(const double* values, int32_t count);
+  [[nodiscard]] int32_t writeCoords2(const Point2& p);
+  [[nodiscard]] int32_t writeCoords3(const Point3& p);
+  [[nodiscard]] int32_t writeCoords3(const Vector3& v);
+  [[nodiscard]] int32_t writeCoords4(const WeightedPoint& p);
 
   // Positions, through the reading side in mode 1 and the writing side
   // otherwise. tell gives -1 on a failed stream.
-  int32_t tell();
-  int32_t seekTo(int32_t position);
-  int32_t seekToEnd();
+  [[nodiscard]] int32_t tell();
+  [[nodiscard]] int32_t seekTo(int32_t position);
+  [[nodiscard]] int32_t seekToEnd();
 
   // Readers use this before allocating from a count read from the stream:
   // 0 when at least `bytes` bytes remain between the position and the end,
   // else -10, and the stream is put into its failed state.
-  int32_t requireBytes(int64_t bytes);
+  [[nodiscard]] int32_t requireBytes(int64_t bytes);
   // Bytes between the reading position and the end (0 when not reading or
   // failed).
-  int64_t bytesRemaining();
+  [[nodiscard]] int64_t bytesRemaining();
 
   int32_t mode() const { return mode_; }
   bool good() const;
@@ -101,8 +101,8 @@ class DrawingStream {
   unsigned char reserved[100];
 
  private:
-  int32_t readRaw(void* data, size_t bytes);
-  int32_t writeRaw(const void* data, size_t bytes);
+  [[nodiscard]] int32_t readRaw(void* data, size_t bytes);
+  [[nodiscard]] int32_t writeRaw(const void* data, size_t bytes);
 
   int32_t mode_ = kModeNone;
   std::unique_ptr<std::streambuf> buffer_;

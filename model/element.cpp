@@ -187,7 +187,8 @@ int32_t PolylineElement::setPointCount(int32_t n) {
 int32_t PolylineElement::computeBounds(bool force) {
   if (points_.empty()) return -1;
   if (boundsValid != 0 && !force) return 0;
-  boxPoints(bounds);
+  const int32_t r = boxPoints(bounds);
+  if (r < 0) return r;
   boundsValid = 1;
   return 0;
 }
@@ -197,8 +198,8 @@ int32_t PolylineElement::read(DrawingStream& stream) {
   int32_t n = 0;
   int32_t r = readCount(stream, n);
   if (r == 0) r = stream.requireBytes(mulSat(n, 12));
+  if (r == 0) r = setPointCount(n);
   if (r < 0) return r;
-  setPointCount(n);
   return readPoints3(stream, points_.data(), points_.size());
 }
 
@@ -262,7 +263,8 @@ int32_t PolylineCurveElement::setPointCount(int32_t n) {
 int32_t PolylineCurveElement::computeBounds(bool force) {
   if (points_.empty()) return -1;
   if (boundsValid != 0 && !force) return 0;
-  boxPoints(bounds);
+  const int32_t r = boxPoints(bounds);
+  if (r < 0) return r;
   boundsValid = 1;
   return 0;
 }
@@ -278,8 +280,8 @@ int32_t PolylineCurveElement::read(DrawingStream& stream) {
   int32_t n = 0;
   int32_t r = readCount(stream, n);
   if (r == 0) r = stream.requireBytes(addSat(8, mulSat(n, 12)));
+  if (r == 0) r = setPointCount(n);
   if (r < 0) return r;
-  setPointCount(n);
   float range[2];
   r = stream.readInts(range, 2);
   if (r < 0) return r;
@@ -333,11 +335,11 @@ int32_t SplineCurveElement::read(DrawingStream& stream) {
   if (r == 0) r = stream.requireBytes(addSat(8, addSat(mulSat(k, 4), mulSat(p, 16))));
   if (r < 0) return r;
   degree = k - p - 1;
-  setKnotCount(k);
-  r = readEndKnots(stream, knots_);
+  r = setKnotCount(k);
+  if (r == 0) r = readEndKnots(stream, knots_);
   if (r == 0) r = stream.readInts(knots_.data(), k);
+  if (r == 0) r = setPoleCount(p);
   if (r < 0) return r;
-  setPoleCount(p);
   return readPoints4(stream, poles_.data(), poles_.size());
 }
 
@@ -385,8 +387,8 @@ int32_t GridSurfaceElement::read(DrawingStream& stream) {
   int32_t r = readCount(stream, rows);
   if (r == 0) r = readCount(stream, columns);
   if (r == 0) r = stream.requireBytes(addSat(16, mulSat(mulSat(rows, columns), 12)));
+  if (r == 0) r = setGrid(rows, columns);
   if (r < 0) return r;
-  setGrid(rows, columns);
   float range[4];
   r = stream.readInts(range, 4);
   if (r == 0) r = readPoints3(stream, grid_.data(), grid_.size());
@@ -457,13 +459,13 @@ int32_t SplineSurfaceElement::read(DrawingStream& stream) {
   if (r < 0) return r;
   uDegree = ku - nu - 1;
   vDegree = kv - nv - 1;
-  setKnotCounts(ku, kv);
-  r = readEndKnots(stream, uKnots_);
+  r = setKnotCounts(ku, kv);
+  if (r == 0) r = readEndKnots(stream, uKnots_);
   if (r == 0) r = readEndKnots(stream, vKnots_);
   if (r == 0) r = stream.readInts(uKnots_.data(), ku);
   if (r == 0) r = stream.readInts(vKnots_.data(), kv);
+  if (r == 0) r = setPoleGrid(nu, nv);
   if (r < 0) return r;
-  setPoleGrid(nu, nv);
   r = readPoints4(stream, poles_.data(), poles_.size());
   if (r < 0) return r;
   return trimBoundary.read(stream);

@@ -38,14 +38,14 @@ class Element {
 
   // Recomputes the cached bounds when they are invalid or force is set.
   // 0, or -1 for an element without geometry.
-  virtual int32_t computeBounds(bool force) = 0;
+  [[nodiscard]] virtual int32_t computeBounds(bool force) = 0;
   // Stream forms; the base transfers nothing and returns 0.
-  virtual int32_t read(DrawingStream& stream);
-  virtual int32_t write(DrawingStream& stream);
+  [[nodiscard]] virtual int32_t read(DrawingStream& stream);
+  [[nodiscard]] virtual int32_t write(DrawingStream& stream);
 
   // computeBounds(false), then xmin, xmax, ymin, ymax, zmin, zmax into out.
   // On failure out is untouched and the code is returned.
-  int32_t getBounds(float out[6]);
+  [[nodiscard]] int32_t getBounds(float out[6]);
 
   int32_t type = -1;
   float bounds[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -60,7 +60,7 @@ class Element {
 class CurveElement : public Element {
  public:
   // First and last parameter into out[0], out[1].
-  virtual int32_t parameterRange(float out[2]) = 0;
+  [[nodiscard]] virtual int32_t parameterRange(float out[2]) = 0;
 
  protected:
   CurveElement() { type = kTypeCurveBase; }
@@ -69,7 +69,7 @@ class CurveElement : public Element {
 class SurfaceElement : public Element {
  public:
   // umin, umax, vmin, vmax into out.
-  virtual int32_t parameterRange(float out[4]) = 0;
+  [[nodiscard]] virtual int32_t parameterRange(float out[4]) = 0;
 
   TrimBoundary trimBoundary;
 
@@ -80,9 +80,9 @@ class SurfaceElement : public Element {
 class PointElement : public Element {
  public:
   PointElement() { type = kTypePoint; }
-  int32_t computeBounds(bool force) override;
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t computeBounds(bool force) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
 
   Point3 position;
 };
@@ -90,9 +90,9 @@ class PointElement : public Element {
 class LineElement : public Element {
  public:
   LineElement() { type = kTypeLine; }
-  int32_t computeBounds(bool force) override;
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t computeBounds(bool force) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
 
   Point3 start;
   Point3 end;
@@ -109,9 +109,9 @@ class PointArray {
 
  protected:
   // n zero points. 0, or -1 (nothing changed) for a negative n.
-  int32_t resizePoints(int32_t n);
+  [[nodiscard]] int32_t resizePoints(int32_t n);
   // The box of the points into bounds; -1 when there are none.
-  int32_t boxPoints(float (&bounds)[6]) const;
+  [[nodiscard]] int32_t boxPoints(float (&bounds)[6]) const;
 
   std::vector<Point3> points_;
 };
@@ -119,12 +119,12 @@ class PointArray {
 class PolylineElement : public Element, public PointArray {
  public:
   PolylineElement() { type = kTypePolyline; }
-  int32_t computeBounds(bool force) override;
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t computeBounds(bool force) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
 
   // n zero points; boundsValid 0. 0, or -1 for a negative n.
-  int32_t setPointCount(int32_t n);
+  [[nodiscard]] int32_t setPointCount(int32_t n);
 };
 
 // centre + radius · (cos t · xAxis + sin t · yAxis), t from start to end
@@ -132,9 +132,9 @@ class PolylineElement : public Element, public PointArray {
 class ArcElement : public Element {
  public:
   ArcElement() { type = kTypeArc; }
-  int32_t computeBounds(bool force) override;
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t computeBounds(bool force) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
 
   Point3 centre;
   Vector3 xAxis{1.0f, 0.0f, 0.0f};
@@ -148,28 +148,28 @@ class ArcElement : public Element {
 class PolylineCurveElement : public CurveElement, public PointArray {
  public:
   PolylineCurveElement() { type = kTypePolylineCurve; }
-  int32_t computeBounds(bool force) override;
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
-  int32_t parameterRange(float out[2]) override;
+  [[nodiscard]] int32_t computeBounds(bool force) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t parameterRange(float out[2]) override;
 
-  int32_t setPointCount(int32_t n);
+  [[nodiscard]] int32_t setPointCount(int32_t n);
 };
 
 // Knots hold every knot as often as its multiplicity: K = P + degree + 1.
 class SplineCurveElement : public CurveElement {
  public:
   SplineCurveElement() { type = kTypeSplineCurve; }
-  int32_t computeBounds(bool force) override;
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t computeBounds(bool force) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
   // First and last knot; -1 when there are no knots.
-  int32_t parameterRange(float out[2]) override;
+  [[nodiscard]] int32_t parameterRange(float out[2]) override;
 
   // K zero knots. 0, or -1 for a negative K.
-  int32_t setKnotCount(int32_t k);
+  [[nodiscard]] int32_t setKnotCount(int32_t k);
   // P zero poles; boundsValid 0. 0, or -1 for a negative P.
-  int32_t setPoleCount(int32_t p);
+  [[nodiscard]] int32_t setPoleCount(int32_t p);
 
   int32_t knotCount() const { return static_cast<int32_t>(knots_.size()); }
   int32_t poleCount() const { return static_cast<int32_t>(poles_.size()); }
@@ -193,14 +193,14 @@ class SplineCurveElement : public CurveElement {
 class GridSurfaceElement : public SurfaceElement {
  public:
   GridSurfaceElement() { type = kTypeGridSurface; }
-  int32_t computeBounds(bool force) override;
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t computeBounds(bool force) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
   // The trim boundary's box when it has a loop, else 0, 1, 0, 1.
-  int32_t parameterRange(float out[4]) override;
+  [[nodiscard]] int32_t parameterRange(float out[4]) override;
 
   // rows × columns zero points; boundsValid 0. 0, or -1 for a negative size.
-  int32_t setGrid(int32_t rows, int32_t columns);
+  [[nodiscard]] int32_t setGrid(int32_t rows, int32_t columns);
 
   int32_t rows() const { return rows_; }
   int32_t columns() const { return columns_; }
@@ -220,17 +220,17 @@ class GridSurfaceElement : public SurfaceElement {
 class SplineSurfaceElement : public SurfaceElement {
  public:
   SplineSurfaceElement() { type = kTypeSplineSurface; }
-  int32_t computeBounds(bool force) override;
-  int32_t read(DrawingStream& stream) override;
-  int32_t write(DrawingStream& stream) override;
+  [[nodiscard]] int32_t computeBounds(bool force) override;
+  [[nodiscard]] int32_t read(DrawingStream& stream) override;
+  [[nodiscard]] int32_t write(DrawingStream& stream) override;
   // The trim boundary's box when it has a loop, else the first and last u
   // knot and the first and last v knot (-1 when a knot array is empty).
-  int32_t parameterRange(float out[4]) override;
+  [[nodiscard]] int32_t parameterRange(float out[4]) override;
 
   // Ku u knots and Kv v knots, all zero. 0, or -1 for a negative count.
-  int32_t setKnotCounts(int32_t ku, int32_t kv);
+  [[nodiscard]] int32_t setKnotCounts(int32_t ku, int32_t kv);
   // Nu rows of Nv zero poles; boundsValid 0. 0, or -1 for a negative size.
-  int32_t setPoleGrid(int32_t nu, int32_t nv);
+  [[nodiscard]] int32_t setPoleGrid(int32_t nu, int32_t nv);
 
   int32_t uKnotCount() const { return static_cast<int32_t>(uKnots_.size()); }
   int32_t vKnotCount() const { return static_cast<int32_t>(vKnots_.size()); }

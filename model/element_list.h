@@ -24,21 +24,21 @@ class ElementList {
   virtual ~ElementList();
 
   // 0, -1 for an empty list, or an element's negative code.
-  virtual int32_t computeBounds(bool force);
+  [[nodiscard]] virtual int32_t computeBounds(bool force);
   // Appends the elements of the stream form; the count held, or a negative
   // code (elements read before a failure stay in the list).
-  virtual int32_t read(DrawingStream& stream);
+  [[nodiscard]] virtual int32_t read(DrawingStream& stream);
   // int32 count; per element int32 type code and its stream form.
-  virtual int32_t write(DrawingStream& stream);
+  [[nodiscard]] virtual int32_t write(DrawingStream& stream);
 
   // Takes ownership and appends; returns the new count (-1 for nullptr).
-  int32_t addElement(std::unique_ptr<Element> element);
+  [[nodiscard]] int32_t addElement(std::unique_ptr<Element> element);
   // Takes the element out of the list and hands it to the caller through
   // `removed`; without `removed` it is destroyed here. Returns the new
   // count, or -1 for an index outside 0 to count - 1 (nothing changes).
-  int32_t removeElementAt(int32_t index, std::unique_ptr<Element>* removed = nullptr);
+  [[nodiscard]] int32_t removeElementAt(int32_t index, std::unique_ptr<Element>* removed = nullptr);
   // computeBounds(false), then the six bounds into out.
-  int32_t getBounds(float out[6]);
+  [[nodiscard]] int32_t getBounds(float out[6]);
 
   int32_t count() const { return count_; }
   int32_t capacity() const { return capacity_; }

@@ -30,7 +30,7 @@ class Vector3 {
   float length() const;
   // Divides by the length when it is at least 1e-6 and returns 0; otherwise
   // returns -1 and leaves the vector unchanged.
-  int32_t normalise();
+  [[nodiscard]] int32_t normalise();
   // A new vector with every component multiplied by f.
   Vector3 scaled(float f) const;
   // this × other.

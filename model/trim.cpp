@@ -39,7 +39,8 @@ int32_t UvPolyline::setPointCount(int32_t n) {
 
 int32_t UvPolyline::copyFrom(const UvPolyline& other) {
   if (&other == this) return 0;
-  setPointCount(other.count());
+  const int32_t r = setPointCount(other.count());
+  if (r < 0) return r;
   std::copy(other.points_.begin(), other.points_.end(), points_.begin());
   if (other.boxValid != 0) {
     std::copy(other.box, other.box + 4, box);
@@ -78,8 +79,8 @@ int32_t UvPolyline::getBox(float out[4]) {
 int32_t UvPolyline::read(DrawingStream& stream) {
   int32_t n = 0;
   int32_t r = readCount(stream, n, 8);
+  if (r == 0) r = setPointCount(n);
   if (r < 0) return r;
-  setPointCount(n);
   for (Point2& p : points_) {
     r = stream.readCoords2(p);
     if (r < 0) return r;
@@ -148,8 +149,8 @@ int32_t TrimLoop::pointTotal() {
 int32_t TrimLoop::read(DrawingStream& stream) {
   int32_t n = 0;
   int32_t r = readCount(stream, n, 4);
+  if (r == 0) r = setPolylineCount(n);
   if (r < 0) return r;
-  setPolylineCount(n);
   for (UvPolyline& pl : polylines_) {
     r = pl.read(stream);
     if (r < 0) return r;
@@ -234,8 +235,8 @@ int32_t TrimBoundary::getBox(float out[4]) {
 int32_t TrimBoundary::read(DrawingStream& stream) {
   int32_t n = 0;
   int32_t r = readCount(stream, n, 4);
+  if (r == 0) r = setLoopCount(n);
   if (r < 0) return r;
-  setLoopCount(n);
   for (TrimLoop& lp : loops_) {
     r = lp.read(stream);
     if (r < 0) return r;

@@ -19,15 +19,15 @@ class UvPolyline {
   virtual ~UvPolyline() = default;
 
   // n zero points, box invalid. 0, or -1 for a negative n (nothing changes).
-  int32_t setPointCount(int32_t n);
+  [[nodiscard]] int32_t setPointCount(int32_t n);
   // Copies the points, and the box when the other's box is valid.
-  int32_t copyFrom(const UvPolyline& other);
+  [[nodiscard]] int32_t copyFrom(const UvPolyline& other);
   // Reverses the order of the points.
-  int32_t reverse();
+  [[nodiscard]] int32_t reverse();
   // -1 for no points; else 0 (the box is recomputed when invalid or forced).
-  int32_t computeBox(bool force);
+  [[nodiscard]] int32_t computeBox(bool force);
   // computeBox(false), then the box umin, umax, vmin, vmax into out.
-  int32_t getBox(float out[4]);
+  [[nodiscard]] int32_t getBox(float out[4]);
 
   int32_t count() const { return static_cast<int32_t>(points_.size()); }
   Point2* points() { return points_.data(); }
@@ -36,8 +36,8 @@ class UvPolyline {
   const Point2& point(int32_t i) const { return points_[static_cast<size_t>(i)]; }
 
   // int32 count and the (u, v) floats of every point.
-  int32_t read(DrawingStream& stream);
-  int32_t write(DrawingStream& stream) const;
+  [[nodiscard]] int32_t read(DrawingStream& stream);
+  [[nodiscard]] int32_t write(DrawingStream& stream) const;
 
   float box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   int32_t boxValid = 0;
@@ -54,23 +54,23 @@ class TrimLoop {
   virtual ~TrimLoop() = default;
 
   // n empty polylines, box invalid. 0, or -1 for a negative n.
-  int32_t setPolylineCount(int32_t n);
+  [[nodiscard]] int32_t setPolylineCount(int32_t n);
   // Exchanges polylines i and j. 0, or -1 for an index out of range.
-  int32_t swapPolylines(int32_t i, int32_t j);
+  [[nodiscard]] int32_t swapPolylines(int32_t i, int32_t j);
   // -1 for no polylines or an empty polyline; else the union of the
   // polylines' boxes and the point total.
-  int32_t computeBox(bool force);
-  int32_t getBox(float out[4]);
+  [[nodiscard]] int32_t computeBox(bool force);
+  [[nodiscard]] int32_t getBox(float out[4]);
   // computeBox(false), then its negative code or the point total.
-  int32_t pointTotal();
+  [[nodiscard]] int32_t pointTotal();
 
   int32_t count() const { return static_cast<int32_t>(polylines_.size()); }
   UvPolyline& polyline(int32_t i) { return polylines_[static_cast<size_t>(i)]; }
   const UvPolyline& polyline(int32_t i) const { return polylines_[static_cast<size_t>(i)]; }
 
   // int32 polyline count, then every polyline's stream form.
-  int32_t read(DrawingStream& stream);
-  int32_t write(DrawingStream& stream) const;
+  [[nodiscard]] int32_t read(DrawingStream& stream);
+  [[nodiscard]] int32_t write(DrawingStream& stream) const;
 
   float box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   int32_t total = 0;  // point total
@@ -88,12 +88,12 @@ class TrimBoundary {
   virtual ~TrimBoundary() = default;
 
   // n empty loops, box invalid. 0, or -1 for a negative n.
-  int32_t setLoopCount(int32_t n);
+  [[nodiscard]] int32_t setLoopCount(int32_t n);
   // -1 for no loops (or a loop without polylines, a polyline without
   // points); else closes every loop and takes the union of the loops'
   // boxes and the totals.
-  int32_t computeBox(bool force);
-  int32_t getBox(float out[4]);
+  [[nodiscard]] int32_t computeBox(bool force);
+  [[nodiscard]] int32_t getBox(float out[4]);
 
   int32_t count() const { return static_cast<int32_t>(loops_.size()); }
   TrimLoop& loop(int32_t i) { return loops_[static_cast<size_t>(i)]; }
@@ -101,8 +101,8 @@ class TrimBoundary {
 
   // int32 loop count; per loop int32 polyline count; per polyline int32
   // point count and the (u, v) floats.
-  int32_t read(DrawingStream& stream);
-  int32_t write(DrawingStream& stream) const;
+  [[nodiscard]] int32_t read(DrawingStream& stream);
+  [[nodiscard]] int32_t write(DrawingStream& stream) const;
 
   float box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   int32_t polylineTotal = 0;

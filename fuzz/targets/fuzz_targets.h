@@ -22,30 +22,30 @@ using Finding = std::string;
 using TargetFunction = Finding (*)(const std::uint8_t* data, std::size_t size);
 
 // stlimport on bytes in memory (ASCII first, then binary).
-Finding runStlTarget(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] Finding runStlTarget(const std::uint8_t* data, std::size_t size);
 // glyphsheet on a glyph file in memory.
-Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size);
 // emfimport: the enhanced-metafile source and the record translation.
-Finding runEmfTarget(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] Finding runEmfTarget(const std::uint8_t* data, std::size_t size);
 // wmfimport: the Windows-metafile checks, the conversion into an enhanced
 // record stream and the translation.
-Finding runWmfTarget(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] Finding runWmfTarget(const std::uint8_t* data, std::size_t size);
 // The drawing reader behind `varno check`: checkDrawing and a full walk of
 // every record and every array view.
-Finding runReaderTarget(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] Finding runReaderTarget(const std::uint8_t* data, std::size_t size);
 // The `varno` inspector: check, info, dump and dump --json on the input.
-Finding runVarnoTarget(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] Finding runVarnoTarget(const std::uint8_t* data, std::size_t size);
 // `varno render` to SVG (some inputs PNG or PDF), on files.
-Finding runRenderTarget(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] Finding runRenderTarget(const std::uint8_t* data, std::size_t size);
 // The SVG check of the render target: well-formed as the renderer writes
 // it, finite geometry attributes. Empty when sound.
-Finding checkSvgDocument(const std::string& svg);
+[[nodiscard]] Finding checkSvgDocument(const std::string& svg);
 // cadimport (built where Open CASCADE is found): IGES file to drawing.
-Finding runIgesTarget(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] Finding runIgesTarget(const std::uint8_t* data, std::size_t size);
 // The typed stream reads of the drawing model: the first byte picks the
 // kind (every element kind, the element list, the trim boundary, the
 // attributes), the rest is its stream form.
-Finding runModelTarget(const std::uint8_t* data, std::size_t size);
+[[nodiscard]] Finding runModelTarget(const std::uint8_t* data, std::size_t size);
 
 struct FuzzTarget {
   const char* name;  // folder name under fuzz/regressions, binary fuzz_<name>
@@ -78,7 +78,7 @@ struct ConverterExpectation {
 // pen-width table; on 3 it is the documented
 // failure output, header and sections with element count 0 and nothing
 // behind them. closed tells whether the sink was closed.
-Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output, bool closed,
+[[nodiscard]] Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output, bool closed,
                           const ConverterExpectation& expect);
 
 }  // namespace varno::fuzz

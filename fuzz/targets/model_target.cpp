@@ -230,7 +230,7 @@ Finding runModelTarget(const std::uint8_t* data, std::size_t size) {
   if (!object.valid()) return "the factory makes nothing for choice " + std::to_string(choice);
 
   DrawingStream input;
-  input.openForReadMemory(data + 1, size - 1);
+  if (input.openForReadMemory(data + 1, size - 1) != 0) return "opening the bytes for reading failed";
   const std::int32_t r = object.read(input);
   Finding finding = checkResult("read", r);
   if (!finding.empty() || r < 0) return finding;
@@ -248,7 +248,7 @@ Finding runModelTarget(const std::uint8_t* data, std::size_t size) {
 
   Readable again = Readable::make(choice);
   DrawingStream second;
-  second.openForReadMemory(first.data(), first.size());
+  if (second.openForReadMemory(first.data(), first.size()) != 0) return "opening the written form failed";
   const std::int32_t r2 = again.read(second);
   const bool arcs = object.holdsArc();
   if (r2 < 0) {

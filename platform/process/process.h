@@ -19,7 +19,7 @@ std::optional<std::string> ownModulePath();
 std::optional<std::string> currentDirectory();
 
 // Makes `directory` the current directory; false when that fails.
-bool setCurrentDirectory(const std::string& directory);
+[[nodiscard]] bool setCurrentDirectory(const std::string& directory);
 
 // Starts the program at `programPath` directly (no shell, no search of
 // PATH) with the argument vector `arguments` (arguments[0] is the name the
@@ -28,7 +28,7 @@ bool setCurrentDirectory(const std::string& directory);
 // ended. Returns false, without waiting, when the program could not be
 // started (missing, not executable). The program's exit status is not
 // reported.
-bool runAndWait(const std::string& programPath, const std::vector<std::string>& arguments);
+[[nodiscard]] bool runAndWait(const std::string& programPath, const std::vector<std::string>& arguments);
 
 // How startChild sets up the program it starts.
 struct ChildSetup {

@@ -646,7 +646,7 @@ TEST(IgesEntity, ExceptionDropsEveryElementOfTheEntity) {
   FaceDiagnostics diagnostics(std::cout);
   ASSERT_TRUE(convertEntityShape(model, loneCircle(), diagnostics));
   EXPECT_THROW(convert(model, compound), Standard_Failure);
-  while (model.elements.count() > 1) model.elements.removeElementAt(model.elements.count() - 1);
+  while (model.elements.count() > 1) ASSERT_GE(model.elements.removeElementAt(model.elements.count() - 1), 0);
   EXPECT_FALSE(convertEntityShape(model, compound, diagnostics));
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeArc}));
   EXPECT_TRUE(convertEntityShape(model, squareWire(), diagnostics));

@@ -61,7 +61,7 @@ TEST(ElementListTest, RemoveHandsTheElementBackAndKeepsOrder) {
   for (int i = 0; i < 4; ++i) {
     auto p = std::make_unique<Probe>(&destroyed);
     raw[i] = p.get();
-    list.addElement(std::move(p));
+    EXPECT_GE(list.addElement(std::move(p)), 0);
   }
   std::unique_ptr<Element> taken;
   EXPECT_EQ(list.removeElementAt(4, &taken), -1);
@@ -83,7 +83,7 @@ TEST(ElementListTest, RemoveHandsTheElementBackAndKeepsOrder) {
   EXPECT_EQ(destroyed, 2);
   {
     DrawingModel model;
-    model.elements.addElement(std::make_unique<Probe>(&destroyed));
+    EXPECT_GE(model.elements.addElement(std::make_unique<Probe>(&destroyed)), 0);
   }
   EXPECT_EQ(destroyed, 3);  // the model's list destroys what it holds
 }
@@ -94,51 +94,51 @@ TEST(ElementListTest, BoundsWidenWhileValidAndBecomeInvalidRatherThanWrong) {
   EXPECT_EQ(list.getBounds(box), -1);
   EXPECT_EQ(box[0], 4.0f);
 
-  list.addElement(pointAt(1, 2, 3));
+  EXPECT_GE(list.addElement(pointAt(1, 2, 3)), 0);
   ASSERT_EQ(list.getBounds(box), 0);
   const float one[6] = {1, 1, 2, 2, 3, 3};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], one[i]);
 
-  list.addElement(pointAt(-10, 20, 3));  // widens at once
+  EXPECT_GE(list.addElement(pointAt(-10, 20, 3)), 0);  // widens at once
   EXPECT_EQ(list.boundsValid, 1);
-  list.getBounds(box);
+  EXPECT_GE(list.getBounds(box), 0);
   EXPECT_EQ(box[0], -10.0f);
   EXPECT_EQ(box[3], 20.0f);
 
-  list.addElement(std::make_unique<PolylineElement>());  // no bounds
+  EXPECT_GE(list.addElement(std::make_unique<PolylineElement>()), 0);  // no bounds
   EXPECT_EQ(list.boundsValid, 0);
   EXPECT_EQ(list.getBounds(box), -1);
   EXPECT_EQ(box[0], -10.0f);
 
-  list.removeElementAt(2);
+  EXPECT_GE(list.removeElementAt(2), 0);
   EXPECT_EQ(list.getBounds(box), 0);
   EXPECT_EQ(list.computeBounds(true), 0);
 }
 
 TEST(ElementListTest, StreamFormRoundTrips) {
   ElementList list;
-  list.addElement(pointAt(1, 2, 3));
+  EXPECT_GE(list.addElement(pointAt(1, 2, 3)), 0);
   auto arc = std::make_unique<ArcElement>();
   arc->radius = 2;
-  list.addElement(std::move(arc));
+  EXPECT_GE(list.addElement(std::move(arc)), 0);
   auto poly = std::make_unique<PolylineElement>();
-  poly->setPointCount(2);
+  EXPECT_GE(poly->setPointCount(2), 0);
   poly->point(1) = Point3(4, 5, 6);
-  list.addElement(std::move(poly));
+  EXPECT_GE(list.addElement(std::move(poly)), 0);
   auto surface = std::make_unique<SplineSurfaceElement>();
-  surface->setKnotCounts(2, 2);
-  surface->setPoleGrid(1, 1);
-  list.addElement(std::move(surface));
+  EXPECT_GE(surface->setKnotCounts(2, 2), 0);
+  EXPECT_GE(surface->setPoleGrid(1, 1), 0);
+  EXPECT_GE(list.addElement(std::move(surface)), 0);
 
   int32_t written = 1;
   const auto bytes = streamBytes(tempPath("l"), [&](DrawingStream& s) { return list.write(s); }, &written);
   EXPECT_EQ(written, 0);
 
   DrawingStream in;
-  in.openForReadMemory(bytes.data(), bytes.size());
+  EXPECT_GE(in.openForReadMemory(bytes.data(), bytes.size()), 0);
   ElementList back;
-  back.addElement(pointAt(0, 0, 0));  // reading appends
-  back.computeBounds(false);
+  EXPECT_GE(back.addElement(pointAt(0, 0, 0)), 0);  // reading appends
+  EXPECT_GE(back.computeBounds(false), 0);
   EXPECT_EQ(back.read(in), 5);
   EXPECT_EQ(back.boundsValid, 0);
   const int32_t types[5] = {1, 1, 7, 3, 512};
@@ -165,7 +165,7 @@ TEST(ElementListTest, ReadFailuresKeepWhatWasRead) {
   };
   for (const auto& c : cases) {
     DrawingStream in;
-    in.openForReadMemory(c.words.data(), c.words.size() * 4);
+    EXPECT_GE(in.openForReadMemory(c.words.data(), c.words.size() * 4), 0);
     ElementList list;
     EXPECT_EQ(list.read(in), c.result) << c.what;
     EXPECT_EQ(list.count(), c.kept) << c.what;
@@ -177,8 +177,8 @@ TEST(ElementListTest, WriteStopsAtTheFirstFailure) {
   ElementList list;
   for (int i = 0; i < 3; ++i) {
     auto p = std::make_unique<PolylineElement>();
-    p->setPointCount(50000);
-    list.addElement(std::move(p));
+    EXPECT_GE(p->setPointCount(50000), 0);
+    EXPECT_GE(list.addElement(std::move(p)), 0);
   }
   DrawingStream out;
   ASSERT_EQ(out.openForWrite("/dev/full"), 0);

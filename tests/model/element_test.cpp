@@ -36,7 +36,7 @@ std::unique_ptr<Element> makeLine() {
 
 std::unique_ptr<Element> makePolyline() {
   auto e = std::make_unique<PolylineElement>();
-  e->setPointCount(3);
+  EXPECT_GE(e->setPointCount(3), 0);
   e->point(0) = Point3(0, 0, 0);
   e->point(1) = Point3(2, -1, 5);
   e->point(2) = Point3(-3, 4, 1);
@@ -56,7 +56,7 @@ std::unique_ptr<Element> makeArc() {
 
 std::unique_ptr<Element> makePolylineCurve() {
   auto e = std::make_unique<PolylineCurveElement>();
-  e->setPointCount(2);
+  EXPECT_GE(e->setPointCount(2), 0);
   e->point(0) = Point3(1, 1, 1);
   e->point(1) = Point3(2, 3, 4);
   return e;
@@ -65,22 +65,22 @@ std::unique_ptr<Element> makePolylineCurve() {
 std::unique_ptr<Element> makeSplineCurve() {
   auto e = std::make_unique<SplineCurveElement>();
   e->degree = 3;
-  e->setKnotCount(8);
+  EXPECT_GE(e->setKnotCount(8), 0);
   const float knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
   for (int i = 0; i < 8; ++i) e->knot(i) = knots[i];
-  e->setPoleCount(4);
+  EXPECT_GE(e->setPoleCount(4), 0);
   for (int i = 0; i < 4; ++i) e->pole(i) = WeightedPoint(float(i), float(i * i), -float(i), 1.0f + float(i) / 4);
   return e;
 }
 
 void fillTrim(TrimBoundary& trim) {
-  trim.setLoopCount(1);
+  EXPECT_GE(trim.setLoopCount(1), 0);
   TrimLoop& loop = trim.loop(0);
-  loop.setPolylineCount(2);
-  loop.polyline(0).setPointCount(2);
+  EXPECT_GE(loop.setPolylineCount(2), 0);
+  EXPECT_GE(loop.polyline(0).setPointCount(2), 0);
   loop.polyline(0).point(0) = Point2(0.25f, 0.25f);
   loop.polyline(0).point(1) = Point2(0.75f, 0.25f);
-  loop.polyline(1).setPointCount(3);
+  EXPECT_GE(loop.polyline(1).setPointCount(3), 0);
   loop.polyline(1).point(0) = Point2(0.75f, 0.25f);
   loop.polyline(1).point(1) = Point2(0.5f, 0.75f);
   loop.polyline(1).point(2) = Point2(0.25f, 0.25f);
@@ -88,7 +88,7 @@ void fillTrim(TrimBoundary& trim) {
 
 std::unique_ptr<Element> makeGridSurface() {
   auto e = std::make_unique<GridSurfaceElement>();
-  e->setGrid(2, 3);
+  EXPECT_GE(e->setGrid(2, 3), 0);
   for (int r = 0; r < 2; ++r) {
     for (int c = 0; c < 3; ++c) e->point(r, c) = Point3(float(c), float(r), float(r * c));
   }
@@ -100,12 +100,12 @@ std::unique_ptr<Element> makeSplineSurface() {
   auto e = std::make_unique<SplineSurfaceElement>();
   e->uDegree = 1;
   e->vDegree = 2;
-  e->setKnotCounts(4, 6);
+  EXPECT_GE(e->setKnotCounts(4, 6), 0);
   const float uk[4] = {0, 0, 2, 2};
   const float vk[6] = {-1, -1, -1, 3, 3, 3};
   for (int i = 0; i < 4; ++i) e->uKnot(i) = uk[i];
   for (int i = 0; i < 6; ++i) e->vKnot(i) = vk[i];
-  e->setPoleGrid(2, 3);
+  EXPECT_GE(e->setPoleGrid(2, 3), 0);
   for (int r = 0; r < 2; ++r) {
     for (int c = 0; c < 3; ++c) e->pole(r, c) = WeightedPoint(float(r), float(c), float(r + c), 1);
   }
@@ -198,10 +198,10 @@ TEST(ElementBoundsTest, EmptyElementsHaveNoBoundsAndLeaveOutAlone) {
   empties.push_back(std::make_unique<PolylineCurveElement>());
   empties.push_back(std::make_unique<SplineCurveElement>());
   auto grid = std::make_unique<GridSurfaceElement>();
-  grid->setGrid(3, 0);
+  EXPECT_GE(grid->setGrid(3, 0), 0);
   empties.push_back(std::move(grid));
   auto surface = std::make_unique<SplineSurfaceElement>();
-  surface->setPoleGrid(0, 4);
+  EXPECT_GE(surface->setPoleGrid(0, 4), 0);
   empties.push_back(std::move(surface));
   for (auto& e : empties) {
     float box[6] = {5, 5, 5, 5, 5, 5};
@@ -213,19 +213,19 @@ TEST(ElementBoundsTest, EmptyElementsHaveNoBoundsAndLeaveOutAlone) {
 
 TEST(ElementBoundsTest, CacheIsKeptUntilForcedOrReset) {
   PolylineElement e;
-  e.setPointCount(2);
+  EXPECT_GE(e.setPointCount(2), 0);
   e.point(1) = Point3(1, 1, 1);
   ASSERT_EQ(e.computeBounds(false), 0);
   e.point(1) = Point3(9, 9, 9);  // a direct change does not reset the cache
   float box[6];
-  e.getBounds(box);
+  EXPECT_GE(e.getBounds(box), 0);
   EXPECT_EQ(box[1], 1.0f);
   EXPECT_EQ(e.computeBounds(true), 0);
-  e.getBounds(box);
+  EXPECT_GE(e.getBounds(box), 0);
   EXPECT_EQ(box[1], 9.0f);
-  e.setPointCount(1);  // setters reset it
+  EXPECT_GE(e.setPointCount(1), 0);  // setters reset it
   EXPECT_EQ(e.boundsValid, 0);
-  e.getBounds(box);
+  EXPECT_GE(e.getBounds(box), 0);
   EXPECT_EQ(box[1], 0.0f);
 }
 
@@ -255,15 +255,17 @@ TEST(ElementRangeTest, CurvesAndSurfaces) {
   for (const auto& c : cases) {
     auto e = c.make();
     auto& s = static_cast<SurfaceElement&>(*e);
-    if (!c.trimmed) s.trimBoundary.setLoopCount(0);
+    if (!c.trimmed) {
+      EXPECT_EQ(s.trimBoundary.setLoopCount(0), 0);
+    }
     float r4[4];
     ASSERT_EQ(s.parameterRange(r4), 0) << c.name;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(r4[i], c.range[i]) << c.name << " " << i;
   }
 
   SplineSurfaceElement badTrim;  // one loop without polylines
-  badTrim.setKnotCounts(2, 2);
-  badTrim.trimBoundary.setLoopCount(1);
+  EXPECT_GE(badTrim.setKnotCounts(2, 2), 0);
+  EXPECT_GE(badTrim.trimBoundary.setLoopCount(1), 0);
   float r4[4];
   EXPECT_EQ(badTrim.parameterRange(r4), -1);
 }
@@ -273,12 +275,12 @@ TEST(ElementRangeTest, CurvesAndSurfaces) {
 TEST(ElementStreamTest, EveryKindRoundTrips) {
   for (const Kind& k : kKinds) {
     auto original = k.make();
-    original->attributes.add(std::make_unique<GraphicAttribute>());
+    EXPECT_GE(original->attributes.add(std::make_unique<GraphicAttribute>()), 0);
     const auto bytes = bytesOf(*original, "a");
     ASSERT_FALSE(bytes.empty()) << k.name;
 
     DrawingStream in;
-    in.openForReadMemory(bytes.data(), bytes.size());
+    EXPECT_GE(in.openForReadMemory(bytes.data(), bytes.size()), 0);
     auto back = createElement(k.type);
     back->boundsValid = 1;
     ASSERT_EQ(back->read(in), 0) << k.name;
@@ -326,7 +328,7 @@ TEST(ElementStreamTest, SplineReadDerivesTheDegrees) {
   static_cast<SplineCurveElement&>(*curve).degree = 99;  // not in the stream form
   auto c = bytesOf(*curve, "c");
   DrawingStream in;
-  in.openForReadMemory(c.data(), c.size());
+  EXPECT_GE(in.openForReadMemory(c.data(), c.size()), 0);
   SplineCurveElement back;
   ASSERT_EQ(back.read(in), 0);
   EXPECT_EQ(back.degree, 3);  // K 8 − P 4 − 1
@@ -334,7 +336,7 @@ TEST(ElementStreamTest, SplineReadDerivesTheDegrees) {
   auto surface = makeSplineSurface();
   auto s = bytesOf(*surface, "s");
   DrawingStream in2;
-  in2.openForReadMemory(s.data(), s.size());
+  EXPECT_GE(in2.openForReadMemory(s.data(), s.size()), 0);
   SplineSurfaceElement back2;
   ASSERT_EQ(back2.read(in2), 0);
   EXPECT_EQ(back2.uDegree, 1);
@@ -370,7 +372,7 @@ TEST(ElementStreamTest, ArcReadTakesRadiusFromTheAxisAndLimitsTheSpan) {
   };
   for (const auto& c : cases) {
     DrawingStream in;
-    in.openForReadMemory(c.words.data(), c.words.size() * 4);
+    EXPECT_GE(in.openForReadMemory(c.words.data(), c.words.size() * 4), 0);
     ArcElement arc;
     EXPECT_EQ(arc.read(in), c.result) << c.what;
     EXPECT_EQ(in.bytesRemaining(), 0) << c.what << ": all items are consumed";
@@ -393,7 +395,7 @@ TEST(ElementStreamTest, EveryTruncationFailsWithReadCode) {
     const auto bytes = bytesOf(*e, "t");
     for (size_t n = 0; n < bytes.size(); ++n) {
       DrawingStream in;
-      in.openForReadMemory(bytes.data(), n);
+      EXPECT_GE(in.openForReadMemory(bytes.data(), n), 0);
       auto back = createElement(k.type);
       back->boundsValid = 1;
       EXPECT_EQ(back->read(in), -10) << k.name << " cut at " << n;
@@ -431,7 +433,7 @@ TEST(ElementStreamTest, CountsBeyondTheStreamAreRefusedBeforeAllocating) {
     std::vector<int32_t> words = c.words;
     words.resize(words.size() + 4, 0);
     DrawingStream in;
-    in.openForReadMemory(words.data(), words.size() * 4);
+    EXPECT_GE(in.openForReadMemory(words.data(), words.size() * 4), 0);
     auto e = createElement(c.type);
     EXPECT_EQ(e->read(in), -10) << c.type << " " << c.words[0];
   }
@@ -462,12 +464,15 @@ TEST(ElementStreamTest, MutatedStreamsNeverReadOutsideTheirData) {
       }
       bytes.resize(bytes.size() - next() % 3);
       DrawingStream in;
-      in.openForReadMemory(bytes.data(), bytes.size());
+      EXPECT_GE(in.openForReadMemory(bytes.data(), bytes.size()), 0);
       auto back = createElement(k.type);
       const int32_t r = back->read(in);
       EXPECT_TRUE(r == 0 || r == -1 || r == -10) << k.name << " gave " << r;
+      // Whatever was read, asking for the bounds must stay inside the data
+      // (an element left without points has none: -1).
       float box[6];
-      back->getBounds(box);
+      const int32_t bounds = back->getBounds(box);
+      EXPECT_TRUE(bounds == 0 || bounds == -1) << k.name << " bounds gave " << bounds;
     }
   }
 }
@@ -476,7 +481,7 @@ TEST(ElementStreamTest, EmptyKnotArraysReadAndWriteSafely) {
   // K = 0 and P = 0: the two single knots have no place to go.
   const int32_t words[4] = {0, 0, 0, 0};
   DrawingStream in;
-  in.openForReadMemory(words, sizeof words);
+  EXPECT_GE(in.openForReadMemory(words, sizeof words), 0);
   SplineCurveElement curve;
   ASSERT_EQ(curve.read(in), 0);
   EXPECT_EQ(curve.knotCount(), 0);
@@ -488,7 +493,7 @@ TEST(ElementStreamTest, EmptyKnotArraysReadAndWriteSafely) {
 TEST(ElementStreamTest, WriteFailureIsReported) {
   if (!testutil::fileExists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
   auto e = std::make_unique<PolylineElement>();
-  e->setPointCount(100000);  // more than any stream buffer holds
+  EXPECT_GE(e->setPointCount(100000), 0);  // more than any stream buffer holds
   DrawingStream out;
   ASSERT_EQ(out.openForWrite("/dev/full"), 0);
   EXPECT_EQ(e->write(out), -20);

@@ -118,7 +118,7 @@ TEST(DrawingStreamTest, ReadPastTheEndFailsAndStaysFailed) {
   EXPECT_EQ(v, 1);
   EXPECT_EQ(r.readInt(v), -10);  // only two bytes left
   EXPECT_EQ(r.readInt(v), -10);
-  r.seekTo(0);  // a seek does not clear the failure
+  EXPECT_GE(r.seekTo(0), 0);  // a seek does not clear the failure
   EXPECT_EQ(r.readInt(v), -10);
   Point3 p;
   EXPECT_EQ(r.readCoords3(p), -10);

@@ -119,10 +119,10 @@ TEST(AttributeTest, ListRoundTripsThroughItsStreamForm) {
   auto g = std::make_unique<GraphicAttribute>();
   g->level = 12;
   g->colour = -3;
-  list.add(std::move(g));
+  EXPECT_GE(list.add(std::move(g)), 0);
   auto inner = std::make_unique<AttributeList>();
   inner->add(std::make_unique<GraphicAttribute>());
-  list.add(std::move(inner));
+  EXPECT_GE(list.add(std::move(inner)), 0);
 
   int32_t written = 1;
   const auto bytes = streamBytes(tempPath("a"), [&](DrawingStream& s) { return list.write(s); }, &written);
@@ -131,7 +131,7 @@ TEST(AttributeTest, ListRoundTripsThroughItsStreamForm) {
   EXPECT_EQ(bytes.size(), 4u * 11);
 
   DrawingStream in;
-  in.openForReadMemory(bytes.data(), bytes.size());
+  EXPECT_GE(in.openForReadMemory(bytes.data(), bytes.size()), 0);
   AttributeList back;
   EXPECT_EQ(back.read(in), 2);
   auto* g2 = dynamic_cast<GraphicAttribute*>(back.findAttribute(1));
@@ -159,7 +159,7 @@ TEST(AttributeTest, ListReadFailures) {
   };
   for (const auto& c : cases) {
     DrawingStream in;
-    in.openForReadMemory(c.words.data(), c.words.size() * 4);
+    EXPECT_GE(in.openForReadMemory(c.words.data(), c.words.size() * 4), 0);
     AttributeList list;
     EXPECT_EQ(list.read(in), c.result) << c.what;
     EXPECT_EQ(list.count(), c.kept) << c.what;
@@ -176,7 +176,7 @@ TEST(AttributeTest, DeeplyNestedListsInAStreamAreRefused) {
   }
   words.push_back(0);
   DrawingStream in;
-  in.openForReadMemory(words.data(), words.size() * 4);
+  EXPECT_GE(in.openForReadMemory(words.data(), words.size() * 4), 0);
   AttributeList list;
   EXPECT_EQ(list.read(in), -1);
 }
@@ -185,7 +185,7 @@ TEST(AttributeTest, DeeplyNestedListsInAStreamAreRefused) {
 
 UvPolyline makePolyline(std::initializer_list<Point2> points) {
   UvPolyline p;
-  p.setPointCount(static_cast<int32_t>(points.size()));
+  EXPECT_GE(p.setPointCount(static_cast<int32_t>(points.size())), 0);
   int32_t i = 0;
   for (const Point2& q : points) p.point(i++) = q;
   return p;
@@ -200,12 +200,12 @@ TEST(TrimTest, PolylineBoxReverseAndCopy) {
   EXPECT_EQ(box[2], -1.0f);
   EXPECT_EQ(box[3], 5.0f);
 
-  p.reverse();
+  EXPECT_GE(p.reverse(), 0);
   const float us[5] = {4, 3, 2, 1, 0};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(p.point(i).u, us[i]);
 
   UvPolyline copy;
-  copy.copyFrom(p);
+  EXPECT_GE(copy.copyFrom(p), 0);
   EXPECT_EQ(copy.count(), 5);
   EXPECT_EQ(copy.boxValid, 1);
   EXPECT_EQ(copy.box[3], 5.0f);
@@ -221,11 +221,11 @@ TEST(TrimTest, PolylineBoxReverseAndCopy) {
 
 TEST(TrimTest, SwapPolylinesExchangesPointsAndBoxes) {
   TrimLoop loop;
-  loop.setPolylineCount(2);
+  EXPECT_GE(loop.setPolylineCount(2), 0);
   loop.polyline(0) = makePolyline({{0, 0}, {1, 1}});
   loop.polyline(1) = makePolyline({{5, 5}, {6, 6}, {7, 7}});
   float box[4];
-  loop.polyline(1).getBox(box);
+  EXPECT_GE(loop.polyline(1).getBox(box), 0);
   EXPECT_EQ(loop.swapPolylines(0, 1), 0);
   EXPECT_EQ(loop.polyline(0).count(), 3);
   EXPECT_EQ(loop.polyline(0).boxValid, 1);
@@ -239,14 +239,14 @@ TEST(TrimTest, SwapPolylinesExchangesPointsAndBoxes) {
 
 TEST(TrimTest, BoundaryClosesItsLoopsBeforeTakingTheBox) {
   TrimBoundary boundary;
-  boundary.setLoopCount(2);
+  EXPECT_GE(boundary.setLoopCount(2), 0);
   TrimLoop& a = boundary.loop(0);
-  a.setPolylineCount(2);
+  EXPECT_GE(a.setPolylineCount(2), 0);
   a.polyline(0) = makePolyline({{0, 0}, {1, 0}, {2, 0.1f}});
   a.polyline(1) = makePolyline({{2, 0}, {2, 2}, {0, 2}, {0, 0.2f}});
-  a.polyline(0).computeBox(false);
+  EXPECT_GE(a.polyline(0).computeBox(false), 0);
   TrimLoop& b = boundary.loop(1);
-  b.setPolylineCount(1);
+  EXPECT_GE(b.setPolylineCount(1), 0);
   b.polyline(0) = makePolyline({{-1, 3}, {9, 3}, {-1, 4}});
 
   float box[4];
@@ -274,9 +274,9 @@ TEST(TrimTest, BoundaryWithEmptyPartsHasNoBoxAndIsLeftAlone) {
   } cases[] = {{"no loops", 0, 0, 0}, {"loop without polylines", 1, 0, 0}, {"polyline without points", 1, 2, 0}};
   for (const auto& c : cases) {
     TrimBoundary boundary;
-    boundary.setLoopCount(c.loops);
+    EXPECT_GE(boundary.setLoopCount(c.loops), 0);
     if (c.loops > 0) {
-      boundary.loop(0).setPolylineCount(c.polylines);
+      EXPECT_GE(boundary.loop(0).setPolylineCount(c.polylines), 0);
       if (c.polylines > 1) boundary.loop(0).polyline(1) = makePolyline({{1, 1}});
     }
     float box[4] = {8, 8, 8, 8};
@@ -288,15 +288,15 @@ TEST(TrimTest, BoundaryWithEmptyPartsHasNoBoxAndIsLeftAlone) {
 
 TEST(TrimTest, BoundaryStreamFormRoundTripsAndRefusesHugeCounts) {
   TrimBoundary boundary;
-  boundary.setLoopCount(1);
-  boundary.loop(0).setPolylineCount(2);
+  EXPECT_GE(boundary.setLoopCount(1), 0);
+  EXPECT_GE(boundary.loop(0).setPolylineCount(2), 0);
   boundary.loop(0).polyline(0) = makePolyline({{0, 0}, {1, 0}});
   boundary.loop(0).polyline(1) = makePolyline({{1, 0}, {0.5f, 1}, {0, 0}});
   const auto bytes = streamBytes(tempPath("t"), [&](DrawingStream& s) { return boundary.write(s); });
   ASSERT_EQ(bytes.size(), 4u + 4 + (4 + 16) + (4 + 24));
 
   DrawingStream in;
-  in.openForReadMemory(bytes.data(), bytes.size());
+  EXPECT_GE(in.openForReadMemory(bytes.data(), bytes.size()), 0);
   TrimBoundary back;
   ASSERT_EQ(back.read(in), 0);
   ASSERT_EQ(back.count(), 1);
@@ -307,7 +307,7 @@ TEST(TrimTest, BoundaryStreamFormRoundTripsAndRefusesHugeCounts) {
   // Every prefix fails with -10, and so do counts the stream cannot hold.
   for (size_t n = 0; n < bytes.size(); ++n) {
     DrawingStream cut;
-    cut.openForReadMemory(bytes.data(), n);
+    EXPECT_GE(cut.openForReadMemory(bytes.data(), n), 0);
     TrimBoundary t;
     EXPECT_EQ(t.read(cut), -10) << n << " bytes";
   }
@@ -315,7 +315,7 @@ TEST(TrimTest, BoundaryStreamFormRoundTripsAndRefusesHugeCounts) {
                                 {1, -3, 0, 0},        {1, 1, -1, 0}};
   for (const auto& h : hostile) {
     DrawingStream s;
-    s.openForReadMemory(h, sizeof h);
+    EXPECT_GE(s.openForReadMemory(h, sizeof h), 0);
     TrimBoundary t;
     EXPECT_EQ(t.read(s), -10) << h[0] << " " << h[1] << " " << h[2];
   }

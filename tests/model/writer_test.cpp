@@ -30,9 +30,10 @@ using Bytes = std::vector<unsigned char>;
 // Saves the list the way the importer does and returns the file's bytes.
 Bytes saveList(ElementList& list, const std::string& path, int32_t expected = 0) {
   DrawingFileWriter writer;
-  writer.setElements(list);
-  writer.setExtentsFrom(list);
-  writer.setDefaultLayers();
+  EXPECT_EQ(writer.setElements(list), 0);
+  // As the importer does: a list without bounds keeps the default extents.
+  static_cast<void>(writer.setExtentsFrom(list));
+  EXPECT_EQ(writer.setDefaultLayers(), 0);
   EXPECT_EQ(writer.save(path), expected);
   EXPECT_FALSE(writer.isOpen());
   return readFile(path);
@@ -62,7 +63,7 @@ std::vector<reader::Record> recordsOf(const Bytes& bytes, reader::Drawing& drawi
 void withColour(Element& e, int32_t colour) {
   auto g = std::make_unique<GraphicAttribute>();
   g->colour = colour;
-  e.attributes.add(std::move(g));
+  EXPECT_GE(e.attributes.add(std::move(g)), 0);
 }
 
 // The header block, directory and layer section of a model-written file.
@@ -128,7 +129,7 @@ TEST(DrawingFileWriterTest, PointWithColour10) {
   auto p = std::make_unique<PointElement>();
   p->position = Point3(1, 2, 3);
   withColour(*p, 10);
-  model.elements.addElement(std::move(p));
+  EXPECT_GE(model.elements.addElement(std::move(p)), 0);
   const Bytes b = saveList(model.elements, tempPath("point"));
   ASSERT_EQ(b.size(), 408u + 136);
   const double box[6] = {1, 1, 2, 2, 3, 3};
@@ -163,7 +164,7 @@ TEST(DrawingFileWriterTest, NegativeColourIsWrittenAndAcceptedByTheReader) {
   auto p = std::make_unique<PointElement>();
   p->position = Point3(1, 2, 3);
   withColour(*p, -11);
-  model.elements.addElement(std::move(p));
+  EXPECT_GE(model.elements.addElement(std::move(p)), 0);
   const Bytes b = saveList(model.elements, tempPath("negative_colour"));
   ASSERT_EQ(b.size(), 408u + 136);
   EXPECT_EQ(i32At(b, 408 + 72), -3);
@@ -175,7 +176,7 @@ TEST(DrawingFileWriterTest, LineBecomesATwoPointPolyline) {
   auto line = std::make_unique<LineElement>();
   line->start = Point3(0.5f, -1, 2);
   line->end = Point3(3, 4, -5);
-  model.elements.addElement(std::move(line));
+  EXPECT_GE(model.elements.addElement(std::move(line)), 0);
   const Bytes b = saveList(model.elements, tempPath("line"));
   ASSERT_EQ(b.size(), 408u + 164);
   const double box[6] = {0.5, 3, -1, 4, -5, 2};
@@ -195,7 +196,7 @@ TEST(DrawingFileWriterTest, ArcRecordCarriesItsFrameInTheMatrix) {
   arc->start = 0;
   arc->end = 3.1415927f / 2;
   arc->arcFlag = 0;
-  model.elements.addElement(std::move(arc));
+  EXPECT_GE(model.elements.addElement(std::move(arc)), 0);
   const Bytes b = saveList(model.elements, tempPath("arc"));
   ASSERT_EQ(b.size(), 408u + 292);
   const double box[6] = {3, 7, 4, 8, 5, 9};
@@ -225,7 +226,7 @@ TEST(DrawingFileWriterTest, TiltedArcMatrixColumnsAreTheAxesAndTheirCross) {
     a->start = 1;
     a->end = 2;
     arc = a.get();
-    model.elements.addElement(std::move(a));
+    EXPECT_GE(model.elements.addElement(std::move(a)), 0);
   }
   (void)arc;
   const Bytes b = saveList(model.elements, tempPath("tilt"));
@@ -238,41 +239,41 @@ std::unique_ptr<SplineSurfaceElement> trimmedSurface() {
   auto s = std::make_unique<SplineSurfaceElement>();
   s->uDegree = 1;
   s->vDegree = 1;
-  s->setKnotCounts(4, 4);
+  EXPECT_GE(s->setKnotCounts(4, 4), 0);
   const float k[4] = {0, 0, 1, 1};
   for (int i = 0; i < 4; ++i) s->uKnot(i) = s->vKnot(i) = k[i];
-  s->setPoleGrid(2, 2);
+  EXPECT_GE(s->setPoleGrid(2, 2), 0);
   for (int r = 0; r < 2; ++r) {
     for (int c = 0; c < 2; ++c) s->pole(r, c) = WeightedPoint(float(r), float(c), float(r * c), 1);
   }
   TrimBoundary& t = s->trimBoundary;
-  t.setLoopCount(2);
-  t.loop(0).setPolylineCount(1);
-  t.loop(0).polyline(0).setPointCount(4);
+  EXPECT_GE(t.setLoopCount(2), 0);
+  EXPECT_GE(t.loop(0).setPolylineCount(1), 0);
+  EXPECT_GE(t.loop(0).polyline(0).setPointCount(4), 0);
   const Point2 square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}};
   for (int i = 0; i < 4; ++i) t.loop(0).polyline(0).point(i) = square[i];
-  t.loop(1).setPolylineCount(2);
-  t.loop(1).polyline(0).setPointCount(2);
+  EXPECT_GE(t.loop(1).setPolylineCount(2), 0);
+  EXPECT_GE(t.loop(1).polyline(0).setPointCount(2), 0);
   t.loop(1).polyline(0).point(0) = Point2(0.25f, 0.5f);
   t.loop(1).polyline(0).point(1) = Point2(0.5f, 0.5f);
-  t.loop(1).polyline(1).setPointCount(1);
+  EXPECT_GE(t.loop(1).polyline(1).setPointCount(1), 0);
   t.loop(1).polyline(1).point(0) = Point2(0.5f, 0.5f);
   return s;
 }
 
 TEST(DrawingFileWriterTest, TrimmedSplineSurfaceAndSplineCurve) {
   DrawingModel model;
-  model.elements.addElement(trimmedSurface());
+  EXPECT_GE(model.elements.addElement(trimmedSurface()), 0);
   auto c = std::make_unique<SplineCurveElement>();
   c->degree = 1;
-  c->setKnotCount(4);
+  EXPECT_GE(c->setKnotCount(4), 0);
   const float k[4] = {0, 0, 2, 2};
   for (int i = 0; i < 4; ++i) c->knot(i) = k[i];
-  c->setPoleCount(2);
+  EXPECT_GE(c->setPoleCount(2), 0);
   c->pole(0) = WeightedPoint(1, 2, 3, 1);
   c->pole(1) = WeightedPoint(4, 5, 6, 0.5f);
   withColour(*c, 4);
-  model.elements.addElement(std::move(c));
+  EXPECT_GE(model.elements.addElement(std::move(c)), 0);
   const Bytes b = saveList(model.elements, tempPath("surface"));
 
   // Surface: 6 ints, 8 knots, 4 poles, then 2 loops: (1: 4 points), (2: 2 and 1 points).
@@ -316,29 +317,29 @@ TEST(DrawingFileWriterTest, TrimmedSplineSurfaceAndSplineCurve) {
 void fillAllKinds(DrawingModel& model) {
   auto p = std::make_unique<PointElement>();
   p->position = Point3(-1, -2, -3);
-  model.elements.addElement(std::move(p));
+  EXPECT_GE(model.elements.addElement(std::move(p)), 0);
   auto l = std::make_unique<LineElement>();
   l->end = Point3(10, 0, 0);
-  model.elements.addElement(std::move(l));
+  EXPECT_GE(model.elements.addElement(std::move(l)), 0);
   auto pl = std::make_unique<PolylineElement>();
-  pl->setPointCount(3);
+  EXPECT_GE(pl->setPointCount(3), 0);
   pl->point(1) = Point3(5, 5, 0);
   pl->point(2) = Point3(0, 10, 0);
-  model.elements.addElement(std::move(pl));
+  EXPECT_GE(model.elements.addElement(std::move(pl)), 0);
   auto arc = std::make_unique<ArcElement>();
   arc->centre = Point3(5, 6, 7);
   arc->radius = 2;
   arc->end = 3.1415927f / 2;
-  model.elements.addElement(std::move(arc));
+  EXPECT_GE(model.elements.addElement(std::move(arc)), 0);
   auto c = std::make_unique<SplineCurveElement>();
   c->degree = 1;
-  c->setKnotCount(4);
+  EXPECT_GE(c->setKnotCount(4), 0);
   c->knot(2) = c->knot(3) = 1;
-  c->setPoleCount(2);
+  EXPECT_GE(c->setPoleCount(2), 0);
   c->pole(0) = WeightedPoint(0, 0, 0, 1);
   c->pole(1) = WeightedPoint(3, 3, 3, 0.5f);
-  model.elements.addElement(std::move(c));
-  model.elements.addElement(trimmedSurface());
+  EXPECT_GE(model.elements.addElement(std::move(c)), 0);
+  EXPECT_GE(model.elements.addElement(trimmedSurface()), 0);
   for (int32_t i = 0; i < model.elements.count(); ++i) withColour(*model.elements.elementAt(i), i);
 }
 
@@ -386,9 +387,9 @@ TEST(DrawingFileWriterTest, InspectorChecksAndDumpsEverySavableKind) {
   fillAllKinds(model);
   const std::string path = std::string(VARNO_BINARY_DIR) + "/tests/model/all_kinds.vno";
   DrawingFileWriter writer;
-  writer.setElements(model.elements);
-  writer.setExtentsFrom(model.elements);
-  writer.setDefaultLayers();
+  EXPECT_GE(writer.setElements(model.elements), 0);
+  EXPECT_GE(writer.setExtentsFrom(model.elements), 0);
+  EXPECT_GE(writer.setDefaultLayers(), 0);
   ASSERT_EQ(writer.save(path), 0);
   const test::ProgramResult check = runTool("check", path);
   EXPECT_EQ(check.code, 0) << check << "\n" << check.out;
@@ -408,12 +409,12 @@ TEST(DrawingFileWriterTest, SaveFailures) {
   } cases[] = {
       {"polyline curve has no record kind", [] {
          auto e = std::make_unique<PolylineCurveElement>();
-         e->setPointCount(2);
+         EXPECT_GE(e->setPointCount(2), 0);
          return std::unique_ptr<Element>(std::move(e));
        }},
       {"grid surface has no record kind", [] {
          auto e = std::make_unique<GridSurfaceElement>();
-         e->setGrid(1, 1);
+         EXPECT_GE(e->setGrid(1, 1), 0);
          return std::unique_ptr<Element>(std::move(e));
        }},
       {"empty polyline has no bounds", [] { return std::unique_ptr<Element>(new PolylineElement); }},
@@ -427,8 +428,8 @@ TEST(DrawingFileWriterTest, SaveFailures) {
   for (const auto& c : cases) {
     DrawingModel model;
     auto p = std::make_unique<PointElement>();
-    model.elements.addElement(std::move(p));
-    model.elements.addElement(c.make());
+    EXPECT_GE(model.elements.addElement(std::move(p)), 0);
+    EXPECT_GE(model.elements.addElement(c.make()), 0);
     const Bytes b = saveList(model.elements, tempPath("fail"), -1);
     // The file is closed and ends with the record before the refused element.
     EXPECT_EQ(b.size(), 408u + 136) << c.what;
@@ -438,10 +439,10 @@ TEST(DrawingFileWriterTest, SaveFailures) {
 
 TEST(DrawingFileWriterTest, UnwritablePathGivesMinusOneAndNoFile) {
   DrawingModel model;
-  model.elements.addElement(std::make_unique<PointElement>());
+  EXPECT_GE(model.elements.addElement(std::make_unique<PointElement>()), 0);
   const std::string path = ::testing::TempDir() + "varno_missing_dir/out.vno";
   DrawingFileWriter writer;
-  writer.setElements(model.elements);
+  EXPECT_GE(writer.setElements(model.elements), 0);
   EXPECT_EQ(writer.save(path), -1);
   EXPECT_FALSE(fileExists(path));
 }
@@ -454,12 +455,12 @@ TEST(DrawingFileWriterTest, FullDeviceGivesMinus20) {
     DrawingModel model;
     if (points > 0) {
       auto pl = std::make_unique<PolylineElement>();
-      pl->setPointCount(points);
-      model.elements.addElement(std::move(pl));
+      EXPECT_GE(pl->setPointCount(points), 0);
+      EXPECT_GE(model.elements.addElement(std::move(pl)), 0);
     }
     DrawingFileWriter writer;
-    writer.setElements(model.elements);
-    writer.setDefaultLayers();
+    EXPECT_GE(writer.setElements(model.elements), 0);
+    EXPECT_GE(writer.setDefaultLayers(), 0);
     EXPECT_EQ(writer.save("/dev/full"), -20) << points;
     EXPECT_FALSE(writer.isOpen());
   }
@@ -470,13 +471,13 @@ TEST(DrawingFileWriterTest, SettersAndCountsFollowTheList) {
   DrawingFileWriter writer;
   EXPECT_EQ(writer.setExtentsFrom(model.elements), -1);  // keeps the defaults
   EXPECT_EQ(writer.extents[1], 100.0);
-  writer.setElements(model.elements);
+  EXPECT_GE(writer.setElements(model.elements), 0);
   EXPECT_EQ(writer.elementCount, 0);
   EXPECT_EQ(writer.setDefaultLayers(), 0);
   EXPECT_EQ(writer.setDefaultLayers(), 0);  // replaces the table
   EXPECT_EQ(writer.layerCount(), 8);
   // An element added after binding is still counted in the layer section.
-  model.elements.addElement(std::make_unique<PointElement>());
+  EXPECT_GE(model.elements.addElement(std::make_unique<PointElement>()), 0);
   const std::string path = tempPath("late");
   ASSERT_EQ(writer.save(path), 0);
   const Bytes b = readFile(path);

@@ -64,6 +64,6 @@ std::vector<std::uint8_t> fullGlyphFile();
 std::vector<std::uint8_t> largeGlyphFile(std::int32_t segments, std::int32_t pointsPerSegment);
 
 // Writes bytes to a file; false on any failure.
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace varno::glyphgen
