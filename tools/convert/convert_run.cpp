@@ -430,12 +430,17 @@ Outcome Run::runConverter(const Input& input, unsigned slot, const InputFacts& f
     if (elements) {
       ::unlink(stampPath.c_str());
       bool moved = true;
+      int moveError = 0;
       if (::access(log.c_str(), F_OK) == 0) {
         moved = ::rename(log.c_str(), finalLog.c_str()) == 0;
+        if (!moved) moveError = errno;
       } else {
         ::unlink(finalLog.c_str());
       }
-      moved = moved && ::rename(drawing.c_str(), finalDrawing.c_str()) == 0;
+      if (moved && ::rename(drawing.c_str(), finalDrawing.c_str()) != 0) {
+        moved = false;
+        moveError = errno;
+      }
       Stamp stamp;
       if (moved && fileState(finalDrawing, stamp.outputSize, stamp.outputTime)) {
         stamp.converter = program;
@@ -455,7 +460,7 @@ Outcome Run::runConverter(const Input& input, unsigned slot, const InputFacts& f
         return outcome;
       }
       outcome.exit = 0;
-      outcome.reason = "the output could not be moved to " + finalDrawing + ": " + errnoText(errno);
+      outcome.reason = "the output could not be moved to " + finalDrawing + ": " + errnoText(moveError);
     } else {
       outcome.exit = 0;
       outcome.reason = program + " ended with exit code 0 but its output does not open as a drawing: " + openError;

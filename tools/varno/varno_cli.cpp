@@ -204,7 +204,7 @@ void printOverview(std::FILE* out) {
   std::fprintf(out,
                "usage: varno COMMAND [ARGUMENTS]\n"
                "\n"
-               "Inspects and draws VARNO drawing files.\n"
+               "Inspects and draws VARNO drawing files, and converts foreign files into them.\n"
                "\n"
                "commands:\n");
   for (const Command& c : varnoCommands()) std::fprintf(out, "  %-8s %s\n", c.name, c.summary ? c.summary : "");
