@@ -10,9 +10,10 @@
 // metafile cannot be opened either.
 //
 // The conversion streams: opening walks the records once to check their
-// structure, and every enumeration converts them afresh, one WMF record at a time, into a small buffer that is handed
-// to the handler and then reused. No enhanced metafile is ever held whole,
-// so memory stays at the bits plus the largest converted record. A
+// structure, and every enumeration converts them afresh, one WMF record at
+// a time, into a small buffer that is handed to the handler and then
+// reused. No enhanced metafile is ever held whole, so memory stays at the
+// bits plus the largest converted record. A
 // META_POLYPOLYGON, the one record whose size has no bound of its own, is
 // cut into several EMR_POLYPOLYGON16 records of whole polygons, each at most
 // about kWmfPolygonChunkBytes long (one polygon alone can exceed that, up to
