@@ -3,8 +3,9 @@
 # 1 million facets (a mesh: shaded, iso) and one of 255 trimmed spline
 # surfaces (a CAD model: hairlines, top view), beside rsvg-convert drawing
 # our own SVG of the same drawing to a PNG of the same size, with peak
-# memory; also `varno check` and `varno view` on the same files. Peak memory
-# is the resident size, which counts the pages of the mapped drawing.
+# memory; also `varno check` and `varno view` on the same files, and the
+# time headless chromium takes to open and paint the view page once. Peak
+# memory is the resident size, which counts the pages of the mapped drawing.
 #   bench/render/run_render_bench.sh [BUILD_DIR] [--ten-million]
 # --ten-million adds a 10-million-facet mesh (a 960 MB drawing) and checks
 # that xmllint and rsvg-convert open its SVG without special flags.
@@ -18,6 +19,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --build "$build" --target varno make_bench_drawings >/dev/null
 varno="$bin/varno"
 rsvg=$(command -v rsvg-convert || true)
+browser=$(command -v chromium || true)
 
 echo "processors: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$bin/make_bench_drawings" facets "$work/facets.vno" 1000000
@@ -50,6 +52,12 @@ for name in "${names[@]}"; do
     echo "  (rsvg-convert not installed: apt-get install librsvg2-bin)"
   fi
   measure "varno view to HTML" "$varno" view "$file" -o "$work/$name.html"
+  if [ -n "$browser" ] && [ "$name" != facets10m ]; then
+    # Start, parse, lay out and paint the page once (software drawing).
+    measure "the page in headless chromium" "$browser" --headless --no-sandbox --disable-gpu \
+      --user-data-dir="$work/profile-$name" --window-size=1200,800 --screenshot="$work/$name-page.png" \
+      "file://$work/$name.html" 2>/dev/null
+  fi
   printf '  %-34s %s SVG, %s HTML, largest attribute %s bytes\n' "sizes" \
     "$(du -h "$work/$name.svg" | cut -f1)" "$(du -h "$work/$name.html" | cut -f1)" \
     "$(grep -o '="[^"]*"' "$work/$name.svg" | awk '{ if (length($0) > m) m = length($0) } END { print m - 3 }')"
