@@ -118,20 +118,21 @@ std::size_t readBytesAt(const StlSource& source, std::uint64_t offset, std::uint
   return done;
 }
 
-// Runs work(worker) on up to count threads and waits for them; false when
-// no thread could be started.
-bool runWorkers(unsigned count, const std::function<void(unsigned)>& work) {
+// Runs work(worker) for workers 0 .. count - 1, worker 0 on the calling
+// thread and the others on threads of their own (fewer when threads cannot
+// be had: the others share the work), and waits for them.
+void runWorkers(unsigned count, const std::function<void(unsigned)>& work) {
+  if (count == 0) return;
   std::vector<std::thread> threads;
-  threads.reserve(count);
-  for (unsigned worker = 0; worker < count; ++worker) {
+  for (unsigned worker = 1; worker < count; ++worker) {
     try {
       threads.emplace_back(work, worker);
     } catch (const std::system_error&) {
-      break;  // fewer threads than asked: the others share the work
+      break;
     }
   }
+  work(0);
   for (std::thread& thread : threads) thread.join();
-  return !threads.empty();
 }
 
 // --- The plan -----------------------------------------------------------------
@@ -313,10 +314,9 @@ class PartReading {
   }
 
   // Pass 1 on every part: counts, boxes and the facets read, spooled.
-  // False when no thread could be started.
-  bool measure() {
+  void measure() {
     std::atomic<std::size_t> next{0};
-    return runWorkers(threads_, [&](unsigned worker) {
+    runWorkers(threads_, [&](unsigned worker) {
       InputWindow& window = *windows_[worker];
       Spool& spool = *spools_[worker];
       std::vector<float> block(blockFacets_ * reading::kFacetValues);
@@ -467,7 +467,7 @@ PartsOutcome convertBinaryInParts(const StlSource& source, std::uint64_t size, u
   std::vector<PartBox> boxes(blocks);
   std::atomic<bool> complete{true};
   std::atomic<std::size_t> next{0};
-  if (!runWorkers(std::min<unsigned>(threads, static_cast<unsigned>(blocks)), [&](unsigned) {
+  runWorkers(std::min<unsigned>(threads, static_cast<unsigned>(blocks)), [&](unsigned) {
         std::vector<std::uint8_t> bytes;
         float facet[reading::kFacetValues];
         for (std::size_t j = next++; j < blocks; j = next++) {
@@ -480,9 +480,7 @@ PartsOutcome convertBinaryInParts(const StlSource& source, std::uint64_t size, u
             addVertices(boxes[j], facet);
           }
         }
-      })) {
-    return PartsOutcome::NotAscii;
-  }
+      });
   if (!complete) return PartsOutcome::Failed;
   BoundingBox box;
   for (const PartBox& part : boxes) part.mergeInto(box);
@@ -536,7 +534,7 @@ PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& optio
                              : std::clamp<std::uint64_t>(size / (8 * std::uint64_t{threads}), kMinPartBytes, kMaxPartBytes);
 
   PartReading ascii(source, size, planAsciiParts(source, size, partBytes), threads);
-  if (!ascii.measure()) return PartsOutcome::Sequential;
+  ascii.measure();
   std::int32_t total = 0;
   BoundingBox box;
   switch (mergeAscii(ascii, total, box)) {
