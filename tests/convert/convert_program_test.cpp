@@ -422,7 +422,8 @@ TEST(ConvertProgram, ConvertersThatMisbehaveAreFailuresSaidAsSuch) {
 
 // Stand-in stlimport: an input named quick* gets a real drawing at once;
 // any other gets half an output, notes its process id in $MARKS and waits
-// to be stopped (or, with $PAUSE, that many seconds before it finishes).
+// to be stopped (or, with $PAUSE, that many seconds before it finishes;
+// with $STUBBORN, ignoring SIGINT and SIGTERM).
 void slowStlimport(const ScratchFolder& scratch) {
   ASSERT_EQ(run({std::string(VARNO_BIN_DIR) + "/stlimport", kExamples + "box_ascii.stl", scratch / "quick.vno"}).exit,
             0);
@@ -430,13 +431,15 @@ void slowStlimport(const ScratchFolder& scratch) {
             "#!/bin/sh\ncase \"$1\" in */quick*) cp \"" + scratch / "quick.vno" + "\" \"$2\"; exit 0;; esac\n"
             "printf 'ONRV' > \"$2\"\necho $$ > \"$MARKS/$$\"\n"
             "if [ -n \"$PAUSE\" ]; then sleep \"$PAUSE\"; cp \"" + scratch / "quick.vno" + "\" \"$2\"; exit 0; fi\n"
+            "[ -n \"$STUBBORN\" ] && trap '' INT TERM\n"
             "exec sleep 120\n");
   fs::permissions(scratch / "bin/stlimport", fs::perms::owner_all);
 }
 
 TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {
-  for (int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal);
+  // A converter that ignores the signal is killed all the same (SIGKILL).
+  for (const auto& [signal, stubborn] : {std::pair{SIGINT, false}, {SIGTERM, false}, {SIGINT, true}}) {
+    SCOPED_TRACE(std::to_string(signal) + (stubborn ? " stubborn" : ""));
     ScratchFolder scratch;
     const std::string varno = lonelyVarno(scratch);
     slowStlimport(scratch);
@@ -445,7 +448,7 @@ TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {
     for (int i = 0; i < 6; ++i) writeFile(scratch / "in/s" + std::to_string(i) + ".stl", "solid\nendsolid\n");
 
     test::RunningProgram convert = test::startProgram(
-        {varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"}, runOptions({{"MARKS=" + scratch / "marks"}}));
+        {varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"}, runOptions({{"MARKS=" + scratch / "marks", stubborn ? "STUBBORN=1" : "STUBBORN="}}));
     // Until both converters wait (a guard against hanging, not a timing).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<pid_t> converters;
