@@ -13,111 +13,111 @@ constexpr float kDegreesPerRadian = 57.2957763671875f;
 const char* const kDefaultLayerNames[format::kStandardLayerCount] = {"DESSIN", "TEXTE", "COTATION", "HACHURE",
                                            "PLAN1",  "PLAN2", "PLAN3",    "PLAN4"};
 
-int32_t writeXyz(DrawingStream& s, float x, float y, float z) {
-  int32_t r = s.writeDouble(static_cast<double>(x));
-  if (r == 0) r = s.writeDouble(static_cast<double>(y));
-  if (r == 0) r = s.writeDouble(static_cast<double>(z));
+int32_t writeXyz(DrawingStream& stream, float x, float y, float z) {
+  int32_t r = stream.writeDouble(static_cast<double>(x));
+  if (r == 0) r = stream.writeDouble(static_cast<double>(y));
+  if (r == 0) r = stream.writeDouble(static_cast<double>(z));
   return r;
 }
 
-int32_t writeKnots(DrawingStream& s, const float* knots, int32_t n) {
+int32_t writeKnots(DrawingStream& stream, const float* knots, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t r = s.writeDouble(static_cast<double>(knots[i]));
+    const int32_t r = stream.writeDouble(static_cast<double>(knots[i]));
     if (r < 0) return r;
   }
   return 0;
 }
 
-int32_t writePoles(DrawingStream& s, const WeightedPoint* poles, size_t n) {
+int32_t writePoles(DrawingStream& stream, const WeightedPoint* poles, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    int32_t r = writeXyz(s, poles[i].x, poles[i].y, poles[i].z);
-    if (r == 0) r = s.writeDouble(static_cast<double>(poles[i].w));
+    int32_t r = writeXyz(stream, poles[i].x, poles[i].y, poles[i].z);
+    if (r == 0) r = stream.writeDouble(static_cast<double>(poles[i].w));
     if (r < 0) return r;
   }
   return 0;
 }
 
-int32_t writePoint(DrawingStream& s, const PointElement& e) {
-  return writeXyz(s, e.position.x, e.position.y, e.position.z);
+int32_t writePoint(DrawingStream& stream, const PointElement& element) {
+  return writeXyz(stream, element.position.x, element.position.y, element.position.z);
 }
 
-int32_t writeLine(DrawingStream& s, const LineElement& e) {
-  int32_t r = s.writeInt(2);  // point count
-  if (r == 0) r = writeXyz(s, e.start.x, e.start.y, e.start.z);
-  if (r == 0) r = writeXyz(s, e.end.x, e.end.y, e.end.z);
+int32_t writeLine(DrawingStream& stream, const LineElement& element) {
+  int32_t r = stream.writeInt(2);  // point count
+  if (r == 0) r = writeXyz(stream, element.start.x, element.start.y, element.start.z);
+  if (r == 0) r = writeXyz(stream, element.end.x, element.end.y, element.end.z);
   return r;
 }
 
-int32_t writePolyline(DrawingStream& s, const PolylineElement& e) {
-  int32_t r = s.writeInt(e.count());
-  for (int32_t i = 0; i < e.count() && r == 0; ++i) {
-    const Point3& p = e.point(i);
-    r = writeXyz(s, p.x, p.y, p.z);
+int32_t writePolyline(DrawingStream& stream, const PolylineElement& element) {
+  int32_t r = stream.writeInt(element.count());
+  for (int32_t i = 0; i < element.count() && r == 0; ++i) {
+    const Point3& p = element.point(i);
+    r = writeXyz(stream, p.x, p.y, p.z);
   }
   return r;
 }
 
 // The record's circle lies about the origin of the arc's own frame; the
 // matrix rows (X_i, Y_i, Z_i, O_i) carry orientation and position.
-int32_t writeArc(DrawingStream& s, const ArcElement& e) {
-  int32_t r = writeXyz(s, 0.0f, 0.0f, 0.0f);
-  if (r == 0) r = s.writeDouble(static_cast<double>(e.radius));
-  if (r == 0) r = s.writeDouble(static_cast<double>(e.start * kDegreesPerRadian));
-  if (r == 0) r = s.writeDouble(static_cast<double>(e.end * kDegreesPerRadian));
-  if (r == 0) r = s.writeInt(e.arcFlag);
+int32_t writeArc(DrawingStream& stream, const ArcElement& element) {
+  int32_t r = writeXyz(stream, 0.0f, 0.0f, 0.0f);
+  if (r == 0) r = stream.writeDouble(static_cast<double>(element.radius));
+  if (r == 0) r = stream.writeDouble(static_cast<double>(element.start * kDegreesPerRadian));
+  if (r == 0) r = stream.writeDouble(static_cast<double>(element.end * kDegreesPerRadian));
+  if (r == 0) r = stream.writeInt(element.arcFlag);
   if (r < 0) return r;
-  const Vector3& x = e.xAxis;
-  const Vector3& y = e.yAxis;
+  const Vector3& x = element.xAxis;
+  const Vector3& y = element.yAxis;
   const Vector3 z = x.cross(y);
-  const float rows[3][4] = {{x.x, y.x, z.x, e.centre.x},
-                            {x.y, y.y, z.y, e.centre.y},
-                            {x.z, y.z, z.z, e.centre.z}};
+  const float rows[3][4] = {{x.x, y.x, z.x, element.centre.x},
+                            {x.y, y.y, z.y, element.centre.y},
+                            {x.z, y.z, z.z, element.centre.z}};
   for (const auto& row : rows) {
     for (float v : row) {
-      r = s.writeDouble(static_cast<double>(v));
+      r = stream.writeDouble(static_cast<double>(v));
       if (r < 0) return r;
     }
   }
   const double last[4] = {0.0, 0.0, 0.0, 1.0};
-  return s.writeDoubles(last, 4);
+  return stream.writeDoubles(last, 4);
 }
 
-int32_t writeSplineCurve(DrawingStream& s, const SplineCurveElement& e) {
-  int32_t r = s.writeInt(e.degree);
-  if (r == 0) r = s.writeInt(e.knotCount());
-  if (r == 0) r = s.writeInt(e.poleCount());
-  if (r == 0) r = writeKnots(s, e.knots(), e.knotCount());
-  if (r == 0) r = writePoles(s, e.poles(), static_cast<size_t>(e.poleCount()));
+int32_t writeSplineCurve(DrawingStream& stream, const SplineCurveElement& element) {
+  int32_t r = stream.writeInt(element.degree);
+  if (r == 0) r = stream.writeInt(element.knotCount());
+  if (r == 0) r = stream.writeInt(element.poleCount());
+  if (r == 0) r = writeKnots(stream, element.knots(), element.knotCount());
+  if (r == 0) r = writePoles(stream, element.poles(), static_cast<size_t>(element.poleCount()));
   return r;
 }
 
-int32_t writeSplineSurface(DrawingStream& s, const SplineSurfaceElement& e) {
-  int32_t r = s.writeInt(e.uDegree);
-  if (r == 0) r = s.writeInt(e.vDegree);
-  if (r == 0) r = s.writeInt(e.uKnotCount());
-  if (r == 0) r = s.writeInt(e.vKnotCount());
-  if (r == 0) r = s.writeInt(e.poleRows());
-  if (r == 0) r = s.writeInt(e.poleColumns());
-  if (r == 0) r = writeKnots(s, e.uKnots(), e.uKnotCount());
-  if (r == 0) r = writeKnots(s, e.vKnots(), e.vKnotCount());
+int32_t writeSplineSurface(DrawingStream& stream, const SplineSurfaceElement& element) {
+  int32_t r = stream.writeInt(element.uDegree);
+  if (r == 0) r = stream.writeInt(element.vDegree);
+  if (r == 0) r = stream.writeInt(element.uKnotCount());
+  if (r == 0) r = stream.writeInt(element.vKnotCount());
+  if (r == 0) r = stream.writeInt(element.poleRows());
+  if (r == 0) r = stream.writeInt(element.poleColumns());
+  if (r == 0) r = writeKnots(stream, element.uKnots(), element.uKnotCount());
+  if (r == 0) r = writeKnots(stream, element.vKnots(), element.vKnotCount());
   if (r == 0) {
-    const size_t poles = static_cast<size_t>(e.poleRows()) * static_cast<size_t>(e.poleColumns());
-    r = writePoles(s, e.poleRow(0), poles);
+    const size_t poles = static_cast<size_t>(element.poleRows()) * static_cast<size_t>(element.poleColumns());
+    r = writePoles(stream, element.poleRow(0), poles);
   }
   if (r < 0) return r;
 
   // Trimming: loops of polylines of (u, v) points, as doubles.
-  const TrimBoundary& trim = e.trimBoundary;
-  r = s.writeInt(trim.count());
+  const TrimBoundary& trim = element.trimBoundary;
+  r = stream.writeInt(trim.count());
   for (int32_t l = 0; l < trim.count() && r == 0; ++l) {
-    const TrimLoop& lp = trim.loop(l);
-    r = s.writeInt(lp.count());
-    for (int32_t k = 0; k < lp.count() && r == 0; ++k) {
-      const UvPolyline& pl = lp.polyline(k);
-      r = s.writeInt(pl.count());
-      for (int32_t i = 0; i < pl.count() && r == 0; ++i) {
-        r = s.writeDouble(static_cast<double>(pl.point(i).u));
-        if (r == 0) r = s.writeDouble(static_cast<double>(pl.point(i).v));
+    const TrimLoop& loop = trim.loop(l);
+    r = stream.writeInt(loop.count());
+    for (int32_t k = 0; k < loop.count() && r == 0; ++k) {
+      const UvPolyline& polyline = loop.polyline(k);
+      r = stream.writeInt(polyline.count());
+      for (int32_t i = 0; i < polyline.count() && r == 0; ++i) {
+        r = stream.writeDouble(static_cast<double>(polyline.point(i).u));
+        if (r == 0) r = stream.writeDouble(static_cast<double>(polyline.point(i).v));
       }
     }
   }
@@ -143,10 +143,10 @@ int32_t DrawingFileWriter::setElements(ElementList& list) {
 }
 
 int32_t DrawingFileWriter::setExtentsFrom(ElementList& list) {
-  float b[6];
-  const int32_t r = list.getBounds(b);
+  float bounds[6];
+  const int32_t r = list.getBounds(bounds);
   if (r < 0) return r;
-  for (int i = 0; i < 6; ++i) extents[i] = static_cast<double>(b[i]);
+  for (int i = 0; i < 6; ++i) extents[i] = static_cast<double>(bounds[i]);
   return 0;
 }
 
@@ -266,8 +266,8 @@ int32_t DrawingFileWriter::writeElementSection() {
 int32_t DrawingFileWriter::writeRecord(Element& element, int32_t kind) {
   // Bounds are taken first so that an element without them leaves no
   // partial record behind.
-  float b[6];
-  int32_t r = element.getBounds(b);
+  float bounds[6];
+  int32_t r = element.getBounds(bounds);
   if (r < 0) return r;
 
   r = writeInt(kind);
@@ -278,7 +278,7 @@ int32_t DrawingFileWriter::writeRecord(Element& element, int32_t kind) {
   if (r == 0) r = writeDouble(0.0);
   if (r == 0) r = writeInt(0);
   if (r == 0) r = writeInt(0);
-  for (int i = 0; i < 6 && r == 0; ++i) r = writeDouble(static_cast<double>(b[i]));
+  for (int i = 0; i < 6 && r == 0; ++i) r = writeDouble(static_cast<double>(bounds[i]));
   if (r == 0) r = writeInt(colourIndexOf(element));
   if (r == 0) r = writeInt(0);
   if (r == 0) r = writeDouble(format::kModelPenWidth);

@@ -14,15 +14,15 @@ namespace {
 constexpr double kArcSpanLimit = static_cast<double>(kTwoPi) - 0.001;
 
 // Saturating arithmetic for byte counts taken from a stream.
-int64_t mulSat(int64_t a, int64_t b) {
-  if (a == 0 || b == 0) return 0;
-  if (a > std::numeric_limits<int64_t>::max() / b) return std::numeric_limits<int64_t>::max();
-  return a * b;
+int64_t saturatedProduct(int64_t count, int64_t size) {
+  if (count == 0 || size == 0) return 0;
+  if (count > std::numeric_limits<int64_t>::max() / size) return std::numeric_limits<int64_t>::max();
+  return count * size;
 }
 
-int64_t addSat(int64_t a, int64_t b) {
-  if (a > std::numeric_limits<int64_t>::max() - b) return std::numeric_limits<int64_t>::max();
-  return a + b;
+int64_t saturatedSum(int64_t first, int64_t second) {
+  if (first > std::numeric_limits<int64_t>::max() - second) return std::numeric_limits<int64_t>::max();
+  return first + second;
 }
 
 // Reads a count that must not be negative.
@@ -197,7 +197,7 @@ int32_t PolylineElement::read(DrawingStream& stream) {
   boundsValid = 0;
   int32_t n = 0;
   int32_t r = readCount(stream, n);
-  if (r == 0) r = stream.requireBytes(mulSat(n, 12));
+  if (r == 0) r = stream.requireBytes(saturatedProduct(n, 12));
   if (r == 0) r = setPointCount(n);
   if (r < 0) return r;
   return readPoints3(stream, points_.data(), points_.size());
@@ -279,7 +279,7 @@ int32_t PolylineCurveElement::read(DrawingStream& stream) {
   boundsValid = 0;
   int32_t n = 0;
   int32_t r = readCount(stream, n);
-  if (r == 0) r = stream.requireBytes(addSat(8, mulSat(n, 12)));
+  if (r == 0) r = stream.requireBytes(saturatedSum(8, saturatedProduct(n, 12)));
   if (r == 0) r = setPointCount(n);
   if (r < 0) return r;
   float range[2];
@@ -332,7 +332,7 @@ int32_t SplineCurveElement::read(DrawingStream& stream) {
   int32_t p = 0;
   int32_t r = readCount(stream, k);
   if (r == 0) r = readCount(stream, p);
-  if (r == 0) r = stream.requireBytes(addSat(8, addSat(mulSat(k, 4), mulSat(p, 16))));
+  if (r == 0) r = stream.requireBytes(saturatedSum(8, saturatedSum(saturatedProduct(k, 4), saturatedProduct(p, 16))));
   if (r < 0) return r;
   degree = k - p - 1;
   r = setKnotCount(k);
@@ -386,7 +386,7 @@ int32_t GridSurfaceElement::read(DrawingStream& stream) {
   int32_t columns = 0;
   int32_t r = readCount(stream, rows);
   if (r == 0) r = readCount(stream, columns);
-  if (r == 0) r = stream.requireBytes(addSat(16, mulSat(mulSat(rows, columns), 12)));
+  if (r == 0) r = stream.requireBytes(saturatedSum(16, saturatedProduct(saturatedProduct(rows, columns), 12)));
   if (r == 0) r = setGrid(rows, columns);
   if (r < 0) return r;
   float range[4];
@@ -453,7 +453,7 @@ int32_t SplineSurfaceElement::read(DrawingStream& stream) {
   if (r == 0) r = readCount(stream, nu);
   if (r == 0) r = readCount(stream, nv);
   if (r == 0) {
-    const int64_t bytes = addSat(addSat(16, mulSat(addSat(ku, kv), 4)), mulSat(mulSat(nu, nv), 16));
+    const int64_t bytes = saturatedSum(saturatedSum(16, saturatedProduct(saturatedSum(ku, kv), 4)), saturatedProduct(saturatedProduct(nu, nv), 16));
     r = stream.requireBytes(bytes);
   }
   if (r < 0) return r;

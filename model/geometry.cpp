@@ -28,7 +28,7 @@ int32_t Vector3::normalise() {
   return 0;
 }
 
-Vector3 Vector3::scaled(float f) const { return Vector3(x * f, y * f, z * f); }
+Vector3 Vector3::scaled(float factor) const { return Vector3(x * factor, y * factor, z * factor); }
 
 Vector3 Vector3::cross(const Vector3& o) const {
   return Vector3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x);

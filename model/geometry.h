@@ -32,7 +32,7 @@ class Vector3 {
   // returns -1 and leaves the vector unchanged.
   [[nodiscard]] int32_t normalise();
   // A new vector with every component multiplied by f.
-  Vector3 scaled(float f) const;
+  Vector3 scaled(float factor) const;
   // this × other.
   Vector3 cross(const Vector3& other) const;
 

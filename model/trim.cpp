@@ -151,8 +151,8 @@ int32_t TrimLoop::read(DrawingStream& stream) {
   int32_t r = readCount(stream, n, 4);
   if (r == 0) r = setPolylineCount(n);
   if (r < 0) return r;
-  for (UvPolyline& pl : polylines_) {
-    r = pl.read(stream);
+  for (UvPolyline& polyline : polylines_) {
+    r = polyline.read(stream);
     if (r < 0) return r;
   }
   return 0;
@@ -160,9 +160,9 @@ int32_t TrimLoop::read(DrawingStream& stream) {
 
 int32_t TrimLoop::write(DrawingStream& stream) const {
   int32_t r = stream.writeInt(count());
-  for (const UvPolyline& pl : polylines_) {
+  for (const UvPolyline& polyline : polylines_) {
     if (r < 0) return r;
-    r = pl.write(stream);
+    r = polyline.write(stream);
   }
   return r;
 }
@@ -182,24 +182,24 @@ int32_t TrimBoundary::computeBox(bool force) {
 
   // Closing needs a first and a last point in every polyline; a boundary
   // that lacks one is refused before anything is changed.
-  for (const TrimLoop& lp : loops_) {
-    if (lp.count() == 0) return -1;
-    for (int32_t k = 0; k < lp.count(); ++k) {
-      if (lp.polyline(k).count() == 0) return -1;
+  for (const TrimLoop& loop : loops_) {
+    if (loop.count() == 0) return -1;
+    for (int32_t k = 0; k < loop.count(); ++k) {
+      if (loop.polyline(k).count() == 0) return -1;
     }
   }
 
   // Each polyline ends where the next one starts, the last one where the
   // first one starts.
-  for (TrimLoop& lp : loops_) {
-    const int32_t n = lp.count();
+  for (TrimLoop& loop : loops_) {
+    const int32_t n = loop.count();
     for (int32_t k = 1; k < n; ++k) {
-      UvPolyline& before = lp.polyline(k - 1);
-      before.point(before.count() - 1) = lp.polyline(k).point(0);
+      UvPolyline& before = loop.polyline(k - 1);
+      before.point(before.count() - 1) = loop.polyline(k).point(0);
       before.boxValid = 0;
     }
-    UvPolyline& last = lp.polyline(n - 1);
-    last.point(last.count() - 1) = lp.polyline(0).point(0);
+    UvPolyline& last = loop.polyline(n - 1);
+    last.point(last.count() - 1) = loop.polyline(0).point(0);
     last.boxValid = 0;
   }
 
@@ -237,8 +237,8 @@ int32_t TrimBoundary::read(DrawingStream& stream) {
   int32_t r = readCount(stream, n, 4);
   if (r == 0) r = setLoopCount(n);
   if (r < 0) return r;
-  for (TrimLoop& lp : loops_) {
-    r = lp.read(stream);
+  for (TrimLoop& loop : loops_) {
+    r = loop.read(stream);
     if (r < 0) return r;
   }
   return 0;
@@ -246,9 +246,9 @@ int32_t TrimBoundary::read(DrawingStream& stream) {
 
 int32_t TrimBoundary::write(DrawingStream& stream) const {
   int32_t r = stream.writeInt(count());
-  for (const TrimLoop& lp : loops_) {
+  for (const TrimLoop& loop : loops_) {
     if (r < 0) return r;
-    r = lp.write(stream);
+    r = loop.write(stream);
   }
   return r;
 }

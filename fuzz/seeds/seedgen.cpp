@@ -29,40 +29,12 @@
 #include "model/element_list.h"
 #include "model/trim.h"
 #include "stl/stl_reader.h"
+#include "tests/support/byte_builder.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Out {
-  Bytes b;
-  void u8(std::uint8_t v) { b.push_back(v); }
-  void u16(std::uint16_t v) {
-    u8(static_cast<std::uint8_t>(v));
-    u8(static_cast<std::uint8_t>(v >> 8));
-  }
-  void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
-  void u32(std::uint32_t v) {
-    u16(static_cast<std::uint16_t>(v));
-    u16(static_cast<std::uint16_t>(v >> 16));
-  }
-  void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-  void f32(float v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, 4);
-    u32(u);
-  }
-  void f64(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    u32(static_cast<std::uint32_t>(u));
-    u32(static_cast<std::uint32_t>(u >> 32));
-  }
-  void text(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
-  void patch32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  }
-};
+using varno::test::ByteBuilder;
+using varno::test::Bytes;
 
 bool writeFile(const std::string& path, const Bytes& bytes) {
   std::ofstream f(path, std::ios::binary);
@@ -88,28 +60,28 @@ std::string asciiFacet(float z) {
 
 std::vector<Bytes> stlSeeds() {
   std::vector<Bytes> seeds;
-  Out a;
-  a.text("solid part\n" + asciiFacet(0) + asciiFacet(1.5f) + "endsolid part\n");
-  seeds.push_back(a.b);
-  Out e;
-  e.text("solid cube\r\nendsolid cube\r\n");
-  seeds.push_back(e.b);
-  Out upper;
-  upper.text("SOLID P\nFACET NORMAL 1 0 0\nOUTER LOOP\nVERTEX 1 2 3\nVERTEX 4 5 6\nVERTEX 7 8 -9e3\n"
+  ByteBuilder a;
+  a.raw("solid part\n" + asciiFacet(0) + asciiFacet(1.5f) + "endsolid part\n");
+  seeds.push_back(a.bytes());
+  ByteBuilder e;
+  e.raw("solid cube\r\nendsolid cube\r\n");
+  seeds.push_back(e.bytes());
+  ByteBuilder upper;
+  upper.raw("SOLID P\nFACET NORMAL 1 0 0\nOUTER LOOP\nVERTEX 1 2 3\nVERTEX 4 5 6\nVERTEX 7 8 -9e3\n"
              "ENDLOOP\nENDFACET\nEND SOLID\n");
-  seeds.push_back(upper.b);
-  Out bin;
+  seeds.push_back(upper.bytes());
+  ByteBuilder bin;
   for (int i = 0; i < 80; ++i) bin.u8(i < 5 ? static_cast<std::uint8_t>("solid"[i]) : 0);
   bin.i32(2);
   for (int f = 0; f < 2; ++f) {
     for (int k = 0; k < 12; ++k) bin.f32(static_cast<float>(k * (f + 1)) - 3.5f);
     bin.u16(0);
   }
-  seeds.push_back(bin.b);
-  Out none;
+  seeds.push_back(bin.bytes());
+  ByteBuilder none;
   for (int i = 0; i < 80; ++i) none.u8(0);
   none.i32(0);
-  seeds.push_back(none.b);
+  seeds.push_back(none.bytes());
   // Decimals right at and beside the midpoints between neighbouring floats,
   // with up to 17 significant digits: the cases where a conversion that
   // rounds twice (to double, then to float) goes wrong.
@@ -137,9 +109,9 @@ std::vector<Bytes> stlSeeds() {
       text += "  endloop\n endfacet\n";
     }
     text += "endsolid midpoints\n";
-    Out m;
-    m.text(text);
-    seeds.push_back(m.b);
+    ByteBuilder m;
+    m.raw(text);
+    seeds.push_back(m.bytes());
   }
   return seeds;
 }
@@ -147,16 +119,16 @@ std::vector<Bytes> stlSeeds() {
 // --- Glyph files ---
 
 Bytes glyphFile(bool withGlyphs) {
-  Out g;
-  g.text("ONRV");
+  ByteBuilder g;
+  g.raw("ONRV");
   g.i32(varno::format::kGlyphFileWord1);
   for (int i = 0; i < 5; ++i) g.i32(0);
   for (int i = 0; i < varno::format::kHeaderReservedSize; ++i) g.u8(0);
-  const std::size_t table = g.b.size();
+  const std::size_t table = g.size();
   for (int i = 0; i < 256; ++i) g.i32(0);
-  if (!withGlyphs) return g.b;
+  if (!withGlyphs) return g.bytes();
   // 'A': two contours, a polyline segment and a Bézier segment.
-  g.patch32(table + 4 * 65, static_cast<std::uint32_t>(g.b.size()));
+  g.patchU32(table + 4 * 65, static_cast<std::uint32_t>(g.size()));
   g.f64(0.8);
   g.i32(2);
   g.i32(1);
@@ -170,75 +142,75 @@ Bytes glyphFile(bool withGlyphs) {
   g.i32(0);
   g.i32(-2);
   // code 0: no contours; code 255: a segment without points.
-  g.patch32(table, static_cast<std::uint32_t>(g.b.size()));
+  g.patchU32(table, static_cast<std::uint32_t>(g.size()));
   g.f64(1.5);
   g.i32(0);
-  g.patch32(table + 4 * 255, static_cast<std::uint32_t>(g.b.size()));
+  g.patchU32(table + 4 * 255, static_cast<std::uint32_t>(g.size()));
   g.f64(0.5);
   g.i32(1);
   g.i32(1);
   g.i32(0);
   g.i32(0);
-  return g.b;
+  return g.bytes();
 }
 
 // --- Enhanced metafiles ---
 
 struct Emf {
-  Out o;
+  ByteBuilder builder;
   std::uint32_t records = 0;
   std::size_t start = 0;
 
   void begin(std::uint32_t type) {
-    start = o.b.size();
-    o.u32(type);
-    o.u32(0);
+    start = builder.size();
+    builder.u32(type);
+    builder.u32(0);
   }
   void end() {
-    o.patch32(start + 4, static_cast<std::uint32_t>(o.b.size() - start));
+    builder.patchU32(start + 4, static_cast<std::uint32_t>(builder.size() - start));
     ++records;
   }
   void rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
-    o.i32(l), o.i32(t), o.i32(r), o.i32(b);
+    builder.i32(l), builder.i32(t), builder.i32(r), builder.i32(b);
   }
   void header(std::int32_t devX, std::int32_t devY, std::int32_t mmX, std::int32_t mmY) {
     begin(1);
     rect(0, 0, 1000, 1000);
     rect(0, 0, 10000, 10000);
-    o.u32(0x464D4520);
-    o.u32(0x10000);
-    o.u32(0);  // bytes, patched
-    o.u32(0);  // records, patched
-    o.u16(2);
-    o.u16(0);
-    o.u32(0), o.u32(0), o.u32(0);
-    o.i32(devX), o.i32(devY), o.i32(mmX), o.i32(mmY);
+    builder.u32(0x464D4520);
+    builder.u32(0x10000);
+    builder.u32(0);  // bytes, patched
+    builder.u32(0);  // records, patched
+    builder.u16(2);
+    builder.u16(0);
+    builder.u32(0), builder.u32(0), builder.u32(0);
+    builder.i32(devX), builder.i32(devY), builder.i32(mmX), builder.i32(mmY);
     end();
   }
   void simple(std::uint32_t type, std::initializer_list<std::int32_t> values) {
     begin(type);
-    for (std::int32_t v : values) o.i32(v);
+    for (std::int32_t v : values) builder.i32(v);
     end();
   }
   void poly16(std::uint32_t type, std::initializer_list<std::int16_t> xy) {
     begin(type);
     rect(0, 0, 100, 100);
-    o.u32(static_cast<std::uint32_t>(xy.size() / 2));
-    for (std::int16_t v : xy) o.i16(v);
+    builder.u32(static_cast<std::uint32_t>(xy.size() / 2));
+    for (std::int16_t v : xy) builder.i16(v);
     end();
   }
   void poly32(std::uint32_t type, std::initializer_list<std::int32_t> xy) {
     begin(type);
     rect(0, 0, 100, 100);
-    o.u32(static_cast<std::uint32_t>(xy.size() / 2));
-    for (std::int32_t v : xy) o.i32(v);
+    builder.u32(static_cast<std::uint32_t>(xy.size() / 2));
+    for (std::int32_t v : xy) builder.i32(v);
     end();
   }
   Bytes finish() {
     simple(14, {0, 16, 20});
-    o.patch32(48, static_cast<std::uint32_t>(o.b.size()));
-    o.patch32(52, records);
-    return o.b;
+    builder.patchU32(48, static_cast<std::uint32_t>(builder.size()));
+    builder.patchU32(52, records);
+    return builder.bytes();
   }
 };
 
@@ -279,13 +251,13 @@ std::vector<Bytes> emfSeeds() {
     e.simple(95, {1, 0, 0, 0, 0, 0x10000, 20, 0, 0x00FF00, 0, 0});  // ext pen
     e.begin(90);  // poly-polyline 16
     e.rect(0, 0, 10, 10);
-    e.o.u32(2), e.o.u32(4), e.o.u32(2), e.o.u32(2);
-    for (int v : {0, 0, 5, 5, 9, 9, 1, 8}) e.o.i16(static_cast<std::int16_t>(v));
+    e.builder.u32(2), e.builder.u32(4), e.builder.u32(2), e.builder.u32(2);
+    for (int v : {0, 0, 5, 5, 9, 9, 1, 8}) e.builder.i16(static_cast<std::int16_t>(v));
     e.end();
     e.begin(8);  // poly-polygon 32
     e.rect(0, 0, 10, 10);
-    e.o.u32(1), e.o.u32(3), e.o.u32(3);
-    for (std::int32_t v : {0, 0, 5, 5, 9, 0}) e.o.i32(v);
+    e.builder.u32(1), e.builder.u32(3), e.builder.u32(3);
+    for (std::int32_t v : {0, 0, 5, 5, 9, 0}) e.builder.i32(v);
     e.end();
     seeds.push_back(e.finish());
   }
@@ -295,39 +267,38 @@ std::vector<Bytes> emfSeeds() {
 // --- Windows metafiles ---
 
 struct Wmf {
-  Out o;
+  ByteBuilder builder;
   std::size_t base = 0;
   std::uint32_t maxRecord = 3;
 
   explicit Wmf(bool placeable) {
     if (placeable) {
-      o.u32(0x9AC6CDD7);
-      o.u16(0);
-      o.i16(0), o.i16(0), o.i16(1000), o.i16(1000);
-      o.u16(1440);
-      o.u32(0);
-      o.u16(0);
+      builder.u32(0x9AC6CDD7);
+      builder.u16(0);
+      builder.i16(0), builder.i16(0), builder.i16(1000), builder.i16(1000);
+      builder.u16(1440);
+      builder.u32(0);
+      builder.u16(0);
     }
-    base = o.b.size();
-    o.u16(1), o.u16(9), o.u16(0x0300);
-    o.u32(0);  // size in words, patched
-    o.u16(1);
-    o.u32(0);  // largest record, patched
-    o.u16(0);
+    base = builder.size();
+    builder.u16(1), builder.u16(9), builder.u16(0x0300);
+    builder.u32(0);  // size in words, patched
+    builder.u16(1);
+    builder.u32(0);  // largest record, patched
+    builder.u16(0);
   }
   void record(std::uint16_t function, std::initializer_list<std::int16_t> params) {
     const auto words = static_cast<std::uint32_t>(3 + params.size());
     if (words > maxRecord) maxRecord = words;
-    o.u32(words);
-    o.u16(function);
-    for (std::int16_t p : params) o.i16(p);
+    builder.u32(words);
+    builder.u16(function);
+    for (std::int16_t p : params) builder.i16(p);
   }
   Bytes finish() {
     record(0x0000, {});
-    o.patch32(base + 6, static_cast<std::uint32_t>((o.b.size() - base) / 2));
-    o.b[base + 12] = static_cast<std::uint8_t>(maxRecord);
-    o.b[base + 13] = static_cast<std::uint8_t>(maxRecord >> 8);
-    return o.b;
+    builder.patchU32(base + 6, static_cast<std::uint32_t>((builder.size() - base) / 2));
+    builder.patchU16(base + 12, static_cast<std::uint16_t>(maxRecord));
+    return builder.bytes();
   }
 };
 

@@ -6,61 +6,6 @@
 
 namespace varno::test {
 
-ByteBuilder& ByteBuilder::u8(std::uint8_t value) {
-  bytes_.push_back(value);
-  return *this;
-}
-
-ByteBuilder& ByteBuilder::u16(std::uint16_t value) {
-  std::uint8_t field[2];
-  format::storeU16(field, value);
-  bytes_.insert(bytes_.end(), field, field + 2);
-  return *this;
-}
-
-ByteBuilder& ByteBuilder::u32(std::uint32_t value) {
-  std::uint8_t field[4];
-  format::storeU32(field, value);
-  bytes_.insert(bytes_.end(), field, field + 4);
-  return *this;
-}
-
-ByteBuilder& ByteBuilder::f32(float value) {
-  std::uint8_t field[4];
-  format::storeFloat(field, value);
-  bytes_.insert(bytes_.end(), field, field + 4);
-  return *this;
-}
-
-ByteBuilder& ByteBuilder::f64(double value) {
-  std::uint8_t field[8];
-  format::storeDouble(field, value);
-  bytes_.insert(bytes_.end(), field, field + 8);
-  return *this;
-}
-
-ByteBuilder& ByteBuilder::f64s(std::initializer_list<double> values) {
-  for (double value : values) f64(value);
-  return *this;
-}
-
-ByteBuilder& ByteBuilder::text(std::string_view value, std::size_t width) {
-  const std::size_t kept = std::min(value.size(), width);
-  bytes_.insert(bytes_.end(), value.begin(), value.begin() + static_cast<std::ptrdiff_t>(kept));
-  bytes_.insert(bytes_.end(), width - kept, 0);
-  return *this;
-}
-
-ByteBuilder& ByteBuilder::raw(const Bytes& bytes) {
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-  return *this;
-}
-
-ByteBuilder& ByteBuilder::zeros(std::size_t count) {
-  bytes_.insert(bytes_.end(), count, 0);
-  return *this;
-}
-
 namespace {
 bool inside(const Bytes& bytes, std::size_t offset, std::size_t width, const char* what) {
   if (offset <= bytes.size() && width <= bytes.size() - offset) return true;

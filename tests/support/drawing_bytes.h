@@ -13,36 +13,9 @@
 #include <vector>
 
 #include "model/format/drawing_format.h"
+#include "tests/support/byte_builder.h"
 
 namespace varno::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// Appends fields, each little-endian; every call returns the builder.
-class ByteBuilder {
- public:
-  ByteBuilder& u8(std::uint8_t value);
-  ByteBuilder& u16(std::uint16_t value);
-  ByteBuilder& i16(std::int16_t value) { return u16(static_cast<std::uint16_t>(value)); }
-  ByteBuilder& u32(std::uint32_t value);
-  ByteBuilder& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
-  ByteBuilder& f32(float value);
-  ByteBuilder& f64(double value);
-  ByteBuilder& f64s(std::initializer_list<double> values);
-  // The text in a field of width bytes, zero-padded (cut to width).
-  ByteBuilder& text(std::string_view value, std::size_t width);
-  // The text's bytes, no terminator.
-  ByteBuilder& raw(std::string_view value) { return text(value, value.size()); }
-  ByteBuilder& raw(const Bytes& bytes);
-  ByteBuilder& zeros(std::size_t count);
-
-  const Bytes& bytes() const { return bytes_; }
-  Bytes take() { return std::move(bytes_); }
-  std::size_t size() const { return bytes_.size(); }
-
- private:
-  Bytes bytes_;
-};
 
 // Fields at an offset of written bytes. Outside the bytes they fail the test
 // and give 0 (stringAt: "<outside>").
