@@ -20,14 +20,15 @@ RunResult runVarno(const std::vector<std::string>& args) {
   });
 }
 
-// A small sheet: a thick line, a text whose words would end a script, a
+// A small sheet: a thick line, a text whose words would end a script (or
+// make the page read on past its end), a
 // group of two crosses, and a facet set larger than the fields shown.
 void sampleDrawing(TestDrawing& d) {
   d.style.colourIndex = converter::kColourRed;
   d.style.penWidthMm = 2.0;
   d.polyline({{0, 50, 0}, {100, 50, 0}});                       // 0
   d.style.penWidthMm = 0.35;
-  d.text({10, 80, 0}, "</script><b>&", 6);                      // 1
+  d.text({10, 80, 0}, "</script><b>&<!--<script>", 6);         // 1
   d.point({20, 20, 0});                                         // 2
   d.point({30, 20, 0});                                         // 3
   d.group({2, 3});                                              // 4
@@ -85,7 +86,7 @@ TEST(RenderView, OnePageWithEveryRecordAndItsFields) {
     EXPECT_EQ(rows[i].rfind(std::to_string(i) + "\t", 0), 0u) << rows[i].substr(0, 80);
     EXPECT_NE(rows[i].find("{\"sequence\":" + std::to_string(i) + ","), std::string::npos) << rows[i].substr(0, 80);
   }
-  EXPECT_NE(rows[1].find("<\\/script><b>&"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find("\\u003c/script>\\u003cb>&\\u003c!--\\u003cscript>"), std::string::npos) << rows[1];
   EXPECT_EQ(rows[5].rfind("5\tfacets: 64 of 100 shown\t{", 0), 0u) << rows[5].substr(0, 80);
 }
 

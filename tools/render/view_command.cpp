@@ -252,8 +252,10 @@ std::string htmlText(const std::string& s) {
 }
 
 // A record's fields for the page: one line, nothing that ends the script
-// element. JSON holds raw line breaks only between tokens, where a space
-// does as well; "</" becomes "<\/", the same string in JSON.
+// element or changes how the page reads it. JSON holds raw line breaks and
+// tabs only between tokens, where a space does as well, and '<' only inside
+// strings, where "\u003c" is the same character ("</script" and "<!--"
+// cannot appear).
 void putFields(std::FILE* f, std::int32_t sequence, const std::string& note, const std::string& json) {
   std::fprintf(f, "%d\t%s\t", static_cast<int>(sequence), note.c_str());
   std::string line;
@@ -262,8 +264,8 @@ void putFields(std::FILE* f, std::int32_t sequence, const std::string& note, con
     const char c = json[i];
     if (c == '\n' || c == '\r' || c == '\t') {
       line += ' ';
-    } else if (c == '/' && i > 0 && json[i - 1] == '<') {
-      line += "\\/";
+    } else if (c == '<') {
+      line += "\\u003c";
     } else {
       line += c;
     }
