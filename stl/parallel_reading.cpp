@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <utility>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -512,6 +513,13 @@ PartsOutcome convertBinaryInParts(const StlSource& source, std::uint64_t size, u
   return PartsOutcome::Converted;
 }
 
+// Blocks of kWriteBlockFacets, or as small as the parts asked for (tests).
+std::size_t binaryBlockFacets(const StlReadOptions& options) {
+  if (options.partBytes == 0) return kWriteBlockFacets;
+  return static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(options.partBytes / reading::kBinaryFacetSize, 1, kWriteBlockFacets));
+}
+
 }  // namespace
 
 unsigned defaultThreadCount() {
@@ -533,6 +541,13 @@ PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& optio
       options.partBytes != 0 ? options.partBytes
                              : std::clamp<std::uint64_t>(size / (8 * std::uint64_t{threads}), kMinPartBytes, kMaxPartBytes);
 
+  // Binary STL whose header does not begin with "solid" fails the ASCII
+  // reading at its first line: no parts are planned for it.
+  std::uint8_t start[5] = {};
+  if (readBytesAt(source, 0, start, sizeof start) == sizeof start &&
+      !startsWithKeyword(std::string_view(reinterpret_cast<const char*>(start), sizeof start), "solid")) {
+    return convertBinaryInParts(source, size, threads, binaryBlockFacets(options), writer, extents);
+  }
   PartReading ascii(source, size, planAsciiParts(source, size, partBytes), threads);
   ascii.measure();
   std::int32_t total = 0;
@@ -541,14 +556,7 @@ PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& optio
     case AsciiOutcome::Doubt:
       return PartsOutcome::Sequential;
     case AsciiOutcome::NotAscii:
-      // Blocks of kWriteBlockFacets, or as small as the parts asked for (tests).
-      return convertBinaryInParts(
-          source, size, threads,
-          options.partBytes != 0
-              ? static_cast<std::size_t>(std::clamp<std::uint64_t>(options.partBytes / reading::kBinaryFacetSize, 1,
-                                                                   kWriteBlockFacets))
-              : kWriteBlockFacets,
-          writer, extents);
+      return convertBinaryInParts(source, size, threads, binaryBlockFacets(options), writer, extents);
     case AsciiOutcome::Read:
       break;
   }
