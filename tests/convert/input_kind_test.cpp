@@ -141,6 +141,8 @@ TEST(InputKind, UnknownReasonsSayWhatTheFileLooksLike) {
       {std::string("ONRV\x01\0\0\0", 8) + std::string(120, '\0'), "VARNO drawing"},
       {" solid cube\nendsolid\n", "blanks before \"solid\""},
       {"solid", "no line end"},
+      {std::string(80, ' ') + std::string("\x02\0\0\0", 4) + std::string(100 + 3, '\0'),
+       "3 bytes more than a binary STL of its 2 facets (184 bytes)"},
       {std::string("\x01\0\x09\0\0\x02\0\0\0\0", 10), "version 0x0200 is neither 0x0100 nor 0x0300"},
   };
   for (const auto& [content, words] : cases) {

@@ -144,6 +144,21 @@ Sniffed sniffKind(const std::uint8_t* head, std::size_t headSize, std::uint64_t 
                   static_cast<unsigned>(loadU16(head)), static_cast<unsigned>(loadU16(head + 4)));
     return {InputKind::Unknown, words};
   }
+  if (headSize >= kStlBinaryHeader) {
+    // Less than one facet more than a binary STL of its count: most likely
+    // one with bytes appended, told as such rather than by the exact size.
+    const std::int32_t count = loadI32(head + 80);
+    const std::uint64_t needed = kStlBinaryHeader + kStlBinaryFacet * std::uint64_t(count > 0 ? count : 0);
+    if (count > 0 && fileSize > needed && fileSize - needed < kStlBinaryFacet) {
+      char words[200];
+      std::snprintf(words, sizeof words,
+                    "%llu bytes more than a binary STL of its %d facets (%llu bytes); binary STL is told by its exact "
+                    "size",
+                    static_cast<unsigned long long>(fileSize - needed), static_cast<int>(count),
+                    static_cast<unsigned long long>(needed));
+      return {InputKind::Unknown, words};
+    }
+  }
   std::size_t blanks = 0;
   while (blanks < headSize && (head[blanks] == ' ' || head[blanks] == '\t')) ++blanks;
   if (blanks > 0 && startsWithSolid(head + blanks, headSize - blanks))
