@@ -119,19 +119,26 @@ std::size_t readBytesAt(const StlSource& source, std::uint64_t offset, std::uint
   return done;
 }
 
-// Runs work(worker) for workers 0 .. count - 1, worker 0 on the calling
-// thread and the others on threads of their own (fewer when threads cannot
-// be had: the others share the work), and waits for them.
-void runWorkers(unsigned count, const std::function<void(unsigned)>& work) {
-  if (count == 0) return;
+// Threads running work(worker) for workers first .. last - 1; fewer when
+// threads cannot be had (the work is shared out by the callers' counters,
+// so the others do it).
+std::vector<std::thread> startWorkers(unsigned first, unsigned last, const std::function<void(unsigned)>& work) {
   std::vector<std::thread> threads;
-  for (unsigned worker = 1; worker < count; ++worker) {
+  for (unsigned worker = first; worker < last; ++worker) {
     try {
       threads.emplace_back(work, worker);
     } catch (const std::system_error&) {
       break;
     }
   }
+  return threads;
+}
+
+// Runs work(worker) for workers 0 .. count - 1, worker 0 on the calling
+// thread, and waits for them.
+void runWorkers(unsigned count, const std::function<void(unsigned)>& work) {
+  if (count == 0) return;
+  std::vector<std::thread> threads = startWorkers(1, count, work);
   work(0);
   for (std::thread& thread : threads) thread.join();
 }
@@ -254,14 +261,7 @@ bool writeBlocksInOrder(std::size_t count, unsigned producers,
     }
   };
 
-  std::vector<std::thread> threads;
-  for (unsigned worker = 0; worker < producers; ++worker) {
-    try {
-      threads.emplace_back(work, worker);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
+  std::vector<std::thread> threads = startWorkers(0, producers, work);
   bool ok = true;
   for (std::size_t j = 0; ok && j < count; ++j) {
     std::size_t size;

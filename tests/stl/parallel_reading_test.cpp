@@ -16,6 +16,7 @@
 
 #include "converter/output_sink.h"
 #include "stl/stl_reader.h"
+#include "tests/stl/converted_bytes.h"
 #include "tests/support/drawing_bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -25,22 +26,6 @@ namespace {
 
 using converter::MemorySink;
 using test::sameBytes;
-
-constexpr converter::WriteTime kTime{1767157200, 46387.25};
-
-struct Converted {
-  int exitCode = -1;
-  std::vector<std::uint8_t> bytes;
-};
-
-Converted convert(const std::string& input, const StlReadOptions& options) {
-  MemorySink sink;
-  Converted run;
-  run.exitCode = convertStlBytes(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), sink,
-                                 &kTime, options);
-  run.bytes = sink.bytes();
-  return run;
-}
 
 StlReadOptions oneThread() {
   StlReadOptions options;

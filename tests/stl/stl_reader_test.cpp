@@ -19,6 +19,7 @@
 
 #include "model/format/little_endian.h"
 #include "model/reader/drawing_reader.h"
+#include "tests/stl/converted_bytes.h"
 #include "tests/support/case_names.h"
 #include "tests/support/drawing_bytes.h"
 
@@ -30,22 +31,6 @@ using test::ByteBuilder;
 using test::doubleAt;
 using test::int32At;
 using test::sameBytes;
-
-constexpr converter::WriteTime kTime{1767157200, 46387.25};
-
-struct Converted {
-  int exitCode = -1;
-  std::vector<std::uint8_t> bytes;
-};
-
-Converted convert(const std::string& input) {
-  MemorySink sink;
-  Converted result;
-  result.exitCode = convertStlBytes(reinterpret_cast<const std::uint8_t*>(input.data()),
-                                    input.size(), sink, &kTime);
-  result.bytes = sink.bytes();
-  return result;
-}
 
 std::int32_t facetCountOf(const Converted& c) { return int32At(c.bytes, 516); }
 double extent(const Converted& c, int index) { return doubleAt(c.bytes, 148 + 8 * index); }
