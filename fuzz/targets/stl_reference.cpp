@@ -6,6 +6,8 @@
 #include <string>
 #include <strings.h>
 
+#include "model/format/little_endian.h"
+
 namespace varno::fuzz {
 namespace {
 
@@ -86,21 +88,11 @@ bool readAscii(const std::uint8_t* data, std::size_t size, std::vector<Reference
   return true;
 }
 
-float loadFloat(const std::uint8_t* p) {
-  const std::uint32_t u = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-  float f;
-  std::memcpy(&f, &u, sizeof f);
-  return f;
-}
+using varno::format::loadFloat;
 
 bool readBinary(const std::uint8_t* data, std::size_t size, std::vector<ReferenceFacet>& facets) {
   if (size < 84) return false;
-  std::int32_t count;
-  const std::uint32_t u = static_cast<std::uint32_t>(data[80]) | static_cast<std::uint32_t>(data[81]) << 8 |
-                          static_cast<std::uint32_t>(data[82]) << 16 |
-                          static_cast<std::uint32_t>(data[83]) << 24;
-  std::memcpy(&count, &u, sizeof count);
+  const std::int32_t count = varno::format::loadI32(data + 80);
   if (count <= 0) return true;
   if (static_cast<std::uint64_t>(count) * 50 > size - 84) return false;
   for (std::int32_t i = 0; i < count; ++i) {
