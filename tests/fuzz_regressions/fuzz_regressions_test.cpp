@@ -132,10 +132,19 @@ TEST(FuzzTargets, RegistryListsEveryTargetAndEveryRegressionFolder) {
   for (const FuzzTarget& t : fuzzTargets()) EXPECT_EQ(findFuzzTarget(t.name), &t);
   EXPECT_EQ(findFuzzTarget("nonesuch"), nullptr);
   std::error_code ec;
+  // A part left out of this build (-DVARNO_RENDER=OFF, -DVARNO_IGES=OFF)
+  // takes its target with it; its findings stay in their folder.
+  std::vector<std::string> leftOut;
+#ifndef VARNO_FUZZ_HAVE_RENDER
+  leftOut.push_back("render");
+#endif
+#ifndef VARNO_FUZZ_HAVE_IGES
+  leftOut.push_back("iges");
+#endif
   for (const auto& entry : fs::directory_iterator(kRegressions, ec)) {
-    if (entry.is_directory()) {
-      EXPECT_NE(findFuzzTarget(entry.path().filename().string()), nullptr)
-          << entry.path() << " names no fuzz target";
+    const std::string folder = entry.path().filename().string();
+    if (entry.is_directory() && std::find(leftOut.begin(), leftOut.end(), folder) == leftOut.end()) {
+      EXPECT_NE(findFuzzTarget(folder), nullptr) << entry.path() << " names no fuzz target";
     }
   }
 }
