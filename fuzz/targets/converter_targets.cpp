@@ -3,8 +3,6 @@
 // drawing it wrote, plus what the entry points promise of their own; then
 // (for one input in eight) the program runs the same bytes from a file into
 // a file, which must give the same exit code and the same drawing.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "converter/converter_frame.h"
 #include "converter/output_sink.h"
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/memory_file.h"
 #include "fuzz/targets/stl_reference.h"
 #include "glyphs/glyph_sheet.h"
 #include "metafile/metafile_loading.h"
@@ -193,50 +192,6 @@ Finding checkStlPlacement(const std::vector<std::uint8_t>& bytes) {
   return {};
 }
 
-// An anonymous in-memory file, reachable by path.
-class MemoryFile {
- public:
-  MemoryFile() : descriptor_(memfd_create("varno-fuzz-file", MFD_CLOEXEC)) {
-    if (descriptor_ >= 0) path_ = "/proc/self/fd/" + std::to_string(descriptor_);
-  }
-  ~MemoryFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-
-  bool ok() const { return descriptor_ >= 0; }
-  const std::string& path() const { return path_; }
-
-  bool write(const std::uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t put = ::pwrite(descriptor_, data + done, size - done, static_cast<off_t>(done));
-      if (put <= 0) return false;
-      done += static_cast<std::size_t>(put);
-    }
-    return true;
-  }
-
-  bool read(std::vector<std::uint8_t>& out) const {
-    const off_t end = ::lseek(descriptor_, 0, SEEK_END);
-    if (end < 0) return false;
-    out.resize(static_cast<std::size_t>(end));
-    std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t got = ::pread(descriptor_, out.data() + done, out.size() - done,
-                                  static_cast<off_t>(done));
-      if (got <= 0) return false;
-      done += static_cast<std::size_t>(got);
-    }
-    return true;
-  }
-
- private:
-  int descriptor_;
-  std::string path_;
-};
-
 // The clock readings in a flat drawing: the creation time in the header and
 // the date in the layer section (behind the two- or three-entry directory).
 void clearClock(std::vector<std::uint8_t>& bytes, bool glyphLayout) {
@@ -263,8 +218,8 @@ Finding compareWithProgram(const converter::ConverterOptions& options,
                            const converter::PathConversion& conversion, const std::uint8_t* data,
                            std::size_t size, int memoryExit, std::vector<std::uint8_t> memoryBytes) {
   if (!pickedForFiles(data, size)) return {};
-  MemoryFile input;
-  MemoryFile output;
+  MemoryFile input("varno-fuzz-input");
+  MemoryFile output("varno-fuzz-output");
   if (!input.ok() || !output.ok()) return {};  // no memory files here
   if (!input.write(data, size)) return "cannot write the input file";
   std::string program = "converter";

@@ -7,8 +7,6 @@
 // must succeed and consume exactly the written bytes, and the two writes
 // must agree byte for byte (arcs are normalised on reading, so for them
 // only the second read is required to succeed).
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <string>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/memory_file.h"
 #include "model/attribute.h"
 #include "model/drawing_stream.h"
 #include "model/element.h"
@@ -112,41 +111,6 @@ struct Readable {
   }
 };
 
-// An anonymous in-memory file that DrawingStream can open by path.
-class MemoryFile {
- public:
-  MemoryFile() : descriptor_(memfd_create("varno-fuzz-model", MFD_CLOEXEC)) {
-    if (descriptor_ >= 0) path_ = "/proc/self/fd/" + std::to_string(descriptor_);
-  }
-  ~MemoryFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-
-  bool ok() const { return descriptor_ >= 0; }
-  const std::string& path() const { return path_; }
-
-  // The file's bytes from offset on.
-  bool contents(std::size_t offset, std::string& out) const {
-    const off_t end = ::lseek(descriptor_, 0, SEEK_END);
-    if (end < 0 || static_cast<std::size_t>(end) < offset) return false;
-    out.resize(static_cast<std::size_t>(end) - offset);
-    std::size_t done = 0;
-    while (done < out.size()) {
-      const ssize_t got = ::pread(descriptor_, &out[done], out.size() - done,
-                                  static_cast<off_t>(offset + done));
-      if (got <= 0) return false;
-      done += static_cast<std::size_t>(got);
-    }
-    return true;
-  }
-
- private:
-  int descriptor_;
-  std::string path_;
-};
-
 constexpr std::size_t kHeaderBlock = format::kHeaderSize;
 
 // Writes the object's stream form; its bytes (without the header block) go
@@ -158,7 +122,9 @@ Finding writeForm(Readable& object, MemoryFile& file, std::string& out) {
   const std::int32_t c = stream.close();
   if (w < 0) return "writing what was read fails with " + std::to_string(w);
   if (c != 0) return "closing the written stream fails";
-  if (!file.contents(kHeaderBlock, out)) return "cannot read the memory file back";
+  std::vector<std::uint8_t> written;
+  if (!file.read(written, kHeaderBlock)) return "cannot read the memory file back";
+  out.assign(written.begin(), written.end());
   return {};
 }
 
@@ -240,7 +206,7 @@ Finding runModelTarget(const std::uint8_t* data, std::size_t size) {
   finding = checkArcAxes(object);
   if (!finding.empty()) return finding;
 
-  static MemoryFile file;
+  static MemoryFile file("varno-fuzz-model");
   if (!file.ok()) return {};  // no memory files here: the round trip is skipped
   std::string first;
   finding = writeForm(object, file, first);

@@ -3,8 +3,6 @@
 // Property: exit codes 0 or 1 only; check and dump say 0 exactly when the
 // drawing reader finds the file sound; the JSON output is well-formed JSON
 // whatever the file holds.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/json_checker.h"
+#include "fuzz/targets/memory_file.h"
 #include "model/reader/drawing_reader.h"
 #include "tools/varno/varno_cli.h"
 
@@ -42,37 +41,11 @@ Captured runCommand(tools::CommandFunction command, const tools::CommandArgs& ar
   return c;
 }
 
-// The input as a file the commands can open by path.
-class InputFile {
- public:
-  InputFile(const std::uint8_t* data, std::size_t size)
-      : descriptor_(memfd_create("varno-fuzz-input", MFD_CLOEXEC)) {
-    if (descriptor_ < 0) return;
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t put = ::write(descriptor_, data + done, size - done);
-      if (put <= 0) return;
-      done += static_cast<std::size_t>(put);
-    }
-    path_ = "/proc/self/fd/" + std::to_string(descriptor_);
-  }
-  ~InputFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  int descriptor_;
-  std::string path_;
-};
-
 }  // namespace
 
 Finding runVarnoTarget(const std::uint8_t* data, std::size_t size) {
-  InputFile file(data, size);
-  if (file.path().empty()) return {};  // no memory files here
+  MemoryFile file("varno-fuzz-input");
+  if (!file.ok() || !file.write(data, size)) return {};  // no memory files here
   std::string error;
   const bool sound = reader::checkDrawing(data, size, nullptr, error);
   const int expected = sound ? tools::kVarnoOk : tools::kVarnoFault;
