@@ -50,6 +50,17 @@ void boxOf(const P* points, size_t n, float bounds[6]) {
   }
 }
 
+// The box of the points into the element's bounds, unless they are valid
+// and not forced; -1 (bounds left alone) when there are no points.
+template <typename P>
+int32_t cacheBoundsOf(Element& element, const P* points, size_t count, bool force) {
+  if (count == 0) return -1;
+  if (element.boundsValid != 0 && !force) return 0;
+  boxOf(points, count, element.bounds);
+  element.boundsValid = 1;
+  return 0;
+}
+
 template <typename P>
 int32_t readPoints3(DrawingStream& stream, P* points, size_t n) {
   for (size_t i = 0; i < n; ++i) {
@@ -125,12 +136,7 @@ int32_t Element::getBounds(float out[6]) {
 
 // --- PointElement ---------------------------------------------------------
 
-int32_t PointElement::computeBounds(bool force) {
-  if (boundsValid != 0 && !force) return 0;
-  boxOf(&position, 1, bounds);
-  boundsValid = 1;
-  return 0;
-}
+int32_t PointElement::computeBounds(bool force) { return cacheBoundsOf(*this, &position, 1, force); }
 
 int32_t PointElement::read(DrawingStream& stream) {
   boundsValid = 0;
@@ -142,11 +148,8 @@ int32_t PointElement::write(DrawingStream& stream) { return stream.writeCoords3(
 // --- LineElement ----------------------------------------------------------
 
 int32_t LineElement::computeBounds(bool force) {
-  if (boundsValid != 0 && !force) return 0;
   const Point3 ends[2] = {start, end};
-  boxOf(ends, 2, bounds);
-  boundsValid = 1;
-  return 0;
+  return cacheBoundsOf(*this, ends, 2, force);
 }
 
 int32_t LineElement::read(DrawingStream& stream) {
@@ -170,12 +173,6 @@ int32_t PointArray::resizePoints(int32_t n) {
   return 0;
 }
 
-int32_t PointArray::boxPoints(float (&bounds)[6]) const {
-  if (points_.empty()) return -1;
-  boxOf(points_.data(), points_.size(), bounds);
-  return 0;
-}
-
 // --- PolylineElement ------------------------------------------------------
 
 int32_t PolylineElement::setPointCount(int32_t n) {
@@ -185,12 +182,7 @@ int32_t PolylineElement::setPointCount(int32_t n) {
 }
 
 int32_t PolylineElement::computeBounds(bool force) {
-  if (points_.empty()) return -1;
-  if (boundsValid != 0 && !force) return 0;
-  const int32_t r = boxPoints(bounds);
-  if (r < 0) return r;
-  boundsValid = 1;
-  return 0;
+  return cacheBoundsOf(*this, points_.data(), points_.size(), force);
 }
 
 int32_t PolylineElement::read(DrawingStream& stream) {
@@ -261,12 +253,7 @@ int32_t PolylineCurveElement::setPointCount(int32_t n) {
 }
 
 int32_t PolylineCurveElement::computeBounds(bool force) {
-  if (points_.empty()) return -1;
-  if (boundsValid != 0 && !force) return 0;
-  const int32_t r = boxPoints(bounds);
-  if (r < 0) return r;
-  boundsValid = 1;
-  return 0;
+  return cacheBoundsOf(*this, points_.data(), points_.size(), force);
 }
 
 int32_t PolylineCurveElement::parameterRange(float out[2]) {
@@ -312,11 +299,7 @@ int32_t SplineCurveElement::setPoleCount(int32_t p) {
 }
 
 int32_t SplineCurveElement::computeBounds(bool force) {
-  if (poles_.empty()) return -1;
-  if (boundsValid != 0 && !force) return 0;
-  boxOf(poles_.data(), poles_.size(), bounds);
-  boundsValid = 1;
-  return 0;
+  return cacheBoundsOf(*this, poles_.data(), poles_.size(), force);
 }
 
 int32_t SplineCurveElement::parameterRange(float out[2]) {
@@ -364,11 +347,7 @@ int32_t GridSurfaceElement::setGrid(int32_t rows, int32_t columns) {
 }
 
 int32_t GridSurfaceElement::computeBounds(bool force) {
-  if (rows_ == 0 || columns_ == 0) return -1;
-  if (boundsValid != 0 && !force) return 0;
-  boxOf(grid_.data(), grid_.size(), bounds);
-  boundsValid = 1;
-  return 0;
+  return cacheBoundsOf(*this, grid_.data(), grid_.size(), force);  // rows × columns points
 }
 
 int32_t GridSurfaceElement::parameterRange(float out[4]) {
@@ -425,11 +404,7 @@ int32_t SplineSurfaceElement::setPoleGrid(int32_t nu, int32_t nv) {
 }
 
 int32_t SplineSurfaceElement::computeBounds(bool force) {
-  if (poleRows_ == 0 || poleColumns_ == 0) return -1;
-  if (boundsValid != 0 && !force) return 0;
-  boxOf(poles_.data(), poles_.size(), bounds);
-  boundsValid = 1;
-  return 0;
+  return cacheBoundsOf(*this, poles_.data(), poles_.size(), force);  // rows × columns poles
 }
 
 int32_t SplineSurfaceElement::parameterRange(float out[4]) {

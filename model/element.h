@@ -110,8 +110,6 @@ class PointArray {
  protected:
   // n zero points. 0, or -1 (nothing changed) for a negative n.
   [[nodiscard]] int32_t resizePoints(int32_t n);
-  // The box of the points into bounds; -1 when there are none.
-  [[nodiscard]] int32_t boxPoints(float (&bounds)[6]) const;
 
   std::vector<Point3> points_;
 };
