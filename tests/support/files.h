@@ -10,9 +10,9 @@ namespace varno::test {
 
 // The bytes of a file; empty when it cannot be read (a missing file reads as
 // nothing, and the test's own expectations say what that means).
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+[[nodiscard]] std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 // The same as text.
-std::string readText(const std::filesystem::path& path);
+[[nodiscard]] std::string readText(const std::filesystem::path& path);
 
 // Creates or replaces the file (and the folders above it); fails the test
 // when it cannot be written.

@@ -52,7 +52,7 @@ class RunningProgram {
   int pid() const { return pid_; }
   // Waits for the end (bounded by the options' timeout) and collects what
   // was captured. Once only.
-  ProgramResult wait();
+  [[nodiscard]] ProgramResult wait();
 
  private:
   friend RunningProgram startProgram(const std::vector<std::string>&, const RunOptions&);
@@ -66,12 +66,12 @@ class RunningProgram {
 };
 
 // Starts argv[0] (a path; no search, no shell) with the arguments.
-RunningProgram startProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
+[[nodiscard]] RunningProgram startProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 // Starts it and waits for it.
-ProgramResult runProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
+[[nodiscard]] ProgramResult runProgram(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 // What an in-process command prints: call(out, err) writes to two temporary
 // files whose text ends up in the result; code is what call returned.
-ProgramResult captureStreams(const std::function<int(std::FILE* out, std::FILE* err)>& call);
+[[nodiscard]] ProgramResult captureStreams(const std::function<int(std::FILE* out, std::FILE* err)>& call);
 
 }  // namespace varno::test
