@@ -333,20 +333,29 @@ Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
       data, size, exitCode, sink.bytes());
 }
 
+// emfimport's or wmfimport's conversion run in memory (load reads the
+// input into the writer), checked against what every run of either must
+// give; exitCode receives the run's exit code.
+template <typename Load>
+Finding runMetafileConversion(const converter::ConverterOptions& options, const Load& load,
+                              converter::MemorySink& sink, int& exitCode) {
+  exitCode = converter::runConversion(
+      sink, options, [&](converter::FlatWriter& writer, converter::Extents&) { return load(writer); },
+      &kFixedTime);
+  ConverterExpectation expect;
+  expect.sourceKind = options.sourceKind;
+  expect.kinds = {converter::kRecordPolyline, converter::kRecordBezier, converter::kRecordArc};
+  expect.trailingBytesAllowed = true;  // records of discarded paths stay behind the count
+  return checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
+}
+
 Finding runEmfTarget(const std::uint8_t* data, std::size_t size) {
   const converter::ConverterOptions options{converter::kSourceEmf, converter::kDefaultExtents};
   converter::MemorySink sink;
-  const int exitCode = converter::runConversion(
-      sink, options,
-      [&](converter::FlatWriter& writer, converter::Extents&) {
-        return metafile::loadEnhancedMetafileBytes(data, size, writer);
-      },
-      &kFixedTime);
-  ConverterExpectation expect;
-  expect.sourceKind = converter::kSourceEmf;
-  expect.kinds = {converter::kRecordPolyline, converter::kRecordBezier, converter::kRecordArc};
-  expect.trailingBytesAllowed = true;  // records of discarded paths stay behind the count
-  Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
+  int exitCode = 0;
+  Finding finding = runMetafileConversion(
+      options, [&](converter::FlatWriter& writer) { return metafile::loadEnhancedMetafileBytes(data, size, writer); },
+      sink, exitCode);
   if (!finding.empty()) return finding;
 
   // The source: it opens exactly when the conversion succeeds, and its
@@ -371,17 +380,10 @@ Finding runEmfTarget(const std::uint8_t* data, std::size_t size) {
 Finding runWmfTarget(const std::uint8_t* data, std::size_t size) {
   const converter::ConverterOptions options{converter::kSourceWmf, converter::kDefaultExtents};
   converter::MemorySink sink;
-  const int exitCode = converter::runConversion(
-      sink, options,
-      [&](converter::FlatWriter& writer, converter::Extents&) {
-        return metafile::loadWindowsMetafileBytes(data, size, writer);
-      },
-      &kFixedTime);
-  ConverterExpectation expect;
-  expect.sourceKind = converter::kSourceWmf;
-  expect.kinds = {converter::kRecordPolyline, converter::kRecordBezier, converter::kRecordArc};
-  expect.trailingBytesAllowed = true;
-  Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
+  int exitCode = 0;
+  Finding finding = runMetafileConversion(
+      options, [&](converter::FlatWriter& writer) { return metafile::loadWindowsMetafileBytes(data, size, writer); },
+      sink, exitCode);
   if (!finding.empty()) return finding;
 
   // The conversion on its own, on the bits as they stand and behind a
