@@ -5,25 +5,25 @@
 #include <cstring>
 #include <memory>
 
+#include "model/format/drawing_format.h"
+#include "model/format/little_endian.h"
+
 namespace varno::glyphgen {
 namespace {
 
-void putInt32(std::vector<std::uint8_t>& out, std::int32_t v) {
-  std::uint32_t u;
-  std::memcpy(&u, &v, sizeof u);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+// The glyph file shares the drawing header and its little-endian fields.
+constexpr std::size_t kOffsetTableStart = format::kHeaderSize;
+constexpr std::size_t kGlyphCodes = 256;
+constexpr std::size_t kRecordsStart = kOffsetTableStart + 4 * kGlyphCodes;
+
+void putInt32(std::vector<std::uint8_t>& out, std::int32_t value) {
+  out.resize(out.size() + 4);
+  format::storeI32(out.data() + out.size() - 4, value);
 }
 
-void putDouble(std::vector<std::uint8_t>& out, double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
-}
-
-void setInt32(std::vector<std::uint8_t>& out, std::size_t at, std::int32_t v) {
-  std::uint32_t u;
-  std::memcpy(&u, &v, sizeof u);
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(u >> (8 * i));
+void putDouble(std::vector<std::uint8_t>& out, double value) {
+  out.resize(out.size() + 8);
+  format::storeDouble(out.data() + out.size() - 8, value);
 }
 
 std::size_t recordSize(const Glyph& g) {
@@ -45,8 +45,8 @@ void GlyphFileBuilder::setGlyph(int code, Glyph glyph) { glyphs_.at(static_cast<
 void GlyphFileBuilder::clearGlyph(int code) { glyphs_.at(static_cast<std::size_t>(code)).reset(); }
 
 std::optional<std::int32_t> GlyphFileBuilder::offsetOf(int code) const {
-  std::size_t at = 128 + 4 * 256;
-  for (int k = 0; k < 256; ++k) {
+  std::size_t at = kRecordsStart;
+  for (int k = 0; k < static_cast<int>(kGlyphCodes); ++k) {
     const auto& g = glyphs_[static_cast<std::size_t>(k)];
     if (k == code) return g ? std::optional<std::int32_t>(static_cast<std::int32_t>(at)) : std::nullopt;
     if (g) at += recordSize(*g);
@@ -55,17 +55,13 @@ std::optional<std::int32_t> GlyphFileBuilder::offsetOf(int code) const {
 }
 
 std::vector<std::uint8_t> GlyphFileBuilder::build() const {
-  std::vector<std::uint8_t> out(128, 0);
-  out[0] = 'O';
-  out[1] = 'N';
-  out[2] = 'R';
-  out[3] = 'V';
-  setInt32(out, 4, 100);
-  out.resize(128 + 4 * 256, 0);
-  for (int k = 0; k < 256; ++k) {
-    const auto& g = glyphs_[static_cast<std::size_t>(k)];
+  std::vector<std::uint8_t> out(kRecordsStart, 0);  // header, then the offset table
+  std::memcpy(out.data(), format::kMagicBytes, sizeof format::kMagicBytes);
+  format::storeI32(out.data() + format::header::kWord1Offset, format::kGlyphFileWord1);
+  for (std::size_t k = 0; k < kGlyphCodes; ++k) {
+    const auto& g = glyphs_[k];
     if (!g) continue;
-    setInt32(out, 128 + 4 * static_cast<std::size_t>(k), static_cast<std::int32_t>(out.size()));
+    format::storeI32(out.data() + kOffsetTableStart + 4 * k, static_cast<std::int32_t>(out.size()));
     putDouble(out, g->advance);
     putInt32(out, static_cast<std::int32_t>(g->contours.size()));
     for (const GlyphContour& c : g->contours) {
