@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_targets.h"
-#include "fuzz/targets/scratch_folder.h"
 #include "iges/import_driver.h"
 #include "model/reader/drawing_reader.h"
+#include "tests/support/temp_folder.h"
 
 namespace varno::fuzz {
 namespace {
@@ -32,11 +32,11 @@ bool exists(const std::string& path) {
 }  // namespace
 
 Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
-  static ScratchFolder folder("iges", {"/in.igs", "/out", "/out.log"});
+  static const test::TempFolder folder(std::nothrow, "varno-fuzz-iges");
   if (folder.path().empty()) return {};  // no temporary folder here
-  const std::string input = folder.path() + "/in.igs";
-  const std::string output = folder.path() + "/out";
-  const std::string log = folder.path() + "/out.log";
+  const std::string input = folder.file("in.igs").string();
+  const std::string output = folder.file("out").string();
+  const std::string log = folder.file("out.log").string();
   std::remove(output.c_str());
   std::remove(log.c_str());
   {

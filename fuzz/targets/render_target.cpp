@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_targets.h"
-#include "fuzz/targets/scratch_folder.h"
 #include "model/reader/drawing_reader.h"
+#include "tests/support/temp_folder.h"
 #include "tools/render/render_command.h"
 
 namespace varno::fuzz {
@@ -129,9 +129,9 @@ Finding checkSvgDocument(const std::string& svg) {
 }
 
 Finding runRenderTarget(const std::uint8_t* data, std::size_t size) {
-  static ScratchFolder folder("render", {"/in.varno", "/out.svg", "/out.png", "/out.pdf"});
+  static const test::TempFolder folder(std::nothrow, "varno-fuzz-render");
   if (folder.path().empty()) return {};  // no temporary folder here
-  const std::string input = folder.path() + "/in.varno";
+  const std::string input = folder.file("in.varno").string();
   {
     std::ofstream f(input, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -141,7 +141,7 @@ Finding runRenderTarget(const std::uint8_t* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
   static const char* const kViews[] = {"top", "front", "side", "iso"};
   const char* extension = hash % 16 == 1 ? ".png" : hash % 16 == 2 ? ".pdf" : ".svg";
-  const std::string output = folder.path() + "/out" + extension;
+  const std::string output = folder.file("out").string() + extension;
   std::remove(output.c_str());
   std::vector<std::string> args = {input, "-o", output, "--view", kViews[(hash >> 4) % 4],
                                    "--background", (hash >> 6) % 2 ? "black" : "white"};
