@@ -49,6 +49,16 @@ int32_t decodeAll(T* values, size_t count, Load load, Read read) {
   return 0;
 }
 
+// The float fields of a point, read in the order of the members given.
+template <typename Point, size_t N>
+int32_t readCoordinates(DrawingStream& stream, Point& point, float Point::*const (&members)[N]) {
+  float values[N];
+  const int32_t r = stream.readInts(values, static_cast<int32_t>(N));
+  if (r < 0) return r;
+  for (size_t i = 0; i < N; ++i) point.*members[i] = values[i];
+  return 0;
+}
+
 }  // namespace
 
 DrawingStream::DrawingStream() : io_(nullptr) {
@@ -186,44 +196,13 @@ int32_t DrawingStream::readDouble(double& value) {
                       [this](void* data, size_t bytes) { return readRaw(data, bytes); });
 }
 
-int32_t DrawingStream::readCoords2(Point2& p) {
-  float f[2];
-  const int32_t r = readInts(f, 2);
-  if (r < 0) return r;
-  p.u = f[0];
-  p.v = f[1];
-  return 0;
-}
-
-int32_t DrawingStream::readCoords3(Point3& p) {
-  float f[3];
-  const int32_t r = readInts(f, 3);
-  if (r < 0) return r;
-  p.x = f[0];
-  p.y = f[1];
-  p.z = f[2];
-  return 0;
-}
-
+int32_t DrawingStream::readCoords2(Point2& p) { return readCoordinates(*this, p, {&Point2::u, &Point2::v}); }
+int32_t DrawingStream::readCoords3(Point3& p) { return readCoordinates(*this, p, {&Point3::x, &Point3::y, &Point3::z}); }
 int32_t DrawingStream::readCoords3(Vector3& v) {
-  float f[3];
-  const int32_t r = readInts(f, 3);
-  if (r < 0) return r;
-  v.x = f[0];
-  v.y = f[1];
-  v.z = f[2];
-  return 0;
+  return readCoordinates(*this, v, {&Vector3::x, &Vector3::y, &Vector3::z});
 }
-
 int32_t DrawingStream::readCoords4(WeightedPoint& p) {
-  float f[4];
-  const int32_t r = readInts(f, 4);
-  if (r < 0) return r;
-  p.x = f[0];
-  p.y = f[1];
-  p.z = f[2];
-  p.w = f[3];
-  return 0;
+  return readCoordinates(*this, p, {&WeightedPoint::x, &WeightedPoint::y, &WeightedPoint::z, &WeightedPoint::w});
 }
 
 int32_t DrawingStream::writeBytes(const void* data, int32_t count) {

@@ -68,6 +68,19 @@ Finding checkRecordSource(const platform::EnhancedMetafile& metafile, const std:
 
 bool sameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// The first record of stlimport's drawing, its one facet set; record and
+// set view the bytes, which the caller keeps.
+Finding openFacetSet(const std::vector<std::uint8_t>& bytes, reader::Drawing& drawing, reader::Record& record,
+                     const reader::FacetSetPayload*& set) {
+  std::string error;
+  if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) return error;
+  reader::RecordCursor cursor(drawing);
+  if (!cursor.next(record)) return "no facet set";
+  set = std::get_if<reader::FacetSetPayload>(&record.payload);
+  if (set == nullptr) return "the record is not a facet set";
+  return {};
+}
+
 // stlimport reads what the plain reading of fuzz/targets/stl_reference.cpp
 // reads: the same outcome, the same facets, normals as read and vertices
 // translated by the box of all vertices (lowest x and y, highest z).
@@ -81,13 +94,9 @@ Finding compareWithReference(const std::uint8_t* data, std::size_t size, int exi
   }
   if (!ref.ok) return {};
   reader::Drawing drawing;
-  std::string error;
-  if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) return error;
-  reader::RecordCursor cursor(drawing);
   reader::Record record;
-  if (!cursor.next(record)) return "no facet set";
-  const auto* set = std::get_if<reader::FacetSetPayload>(&record.payload);
-  if (set == nullptr) return "the record is not a facet set";
+  const reader::FacetSetPayload* set = nullptr;
+  if (Finding finding = openFacetSet(bytes, drawing, record, set); !finding.empty()) return finding;
   if (set->facets.size() != ref.facets.size()) {
     return "stlimport reads " + std::to_string(set->facets.size()) + " facets, the plain " +
            (ref.ascii ? "ASCII" : "binary") + " reading " + std::to_string(ref.facets.size());
@@ -142,13 +151,9 @@ Finding compareWithReference(const std::uint8_t* data, std::size_t size, int exi
 // finite (infinities and NaN have no lowest point).
 Finding checkStlPlacement(const std::vector<std::uint8_t>& bytes) {
   reader::Drawing drawing;
-  std::string error;
-  if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) return error;
-  reader::RecordCursor cursor(drawing);
   reader::Record record;
-  if (!cursor.next(record)) return "no facet set";
-  const auto* set = std::get_if<reader::FacetSetPayload>(&record.payload);
-  if (set == nullptr) return "the record is not a facet set";
+  const reader::FacetSetPayload* set = nullptr;
+  if (Finding finding = openFacetSet(bytes, drawing, record, set); !finding.empty()) return finding;
   if (record.header.colourIndex != 3 || record.header.penWidth != 0.35) {
     return "the facet set does not carry its fixed blue 0.35 pen";
   }
