@@ -1,4 +1,5 @@
 #include "model/reader/mapped_file.h"
+#include "platform/unique_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,21 +12,6 @@
 
 namespace varno::reader {
 namespace {
-
-// Closes the descriptor on every way out of open().
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string tooLarge(const std::string& path, std::uint64_t size) {
   return "cannot read " + path + ": " + std::to_string(size) + " bytes is more than a drawing can address (" +
@@ -54,7 +40,7 @@ bool MappedFile::open(const std::string& path, std::string& error, Streams strea
   // Without streams, a FIFO is opened without waiting for a writer, only to
   // be refused.
   const int flags = O_RDONLY | O_CLOEXEC | (streams == Streams::Refuse ? O_NONBLOCK : 0);
-  const Descriptor file(::open(path.c_str(), flags));
+  const platform::UniqueDescriptor file(::open(path.c_str(), flags));
   if (file.get() < 0) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;

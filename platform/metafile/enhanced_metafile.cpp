@@ -10,6 +10,7 @@
 
 #include "model/format/little_endian.h"
 #include "platform/metafile/emf_records.h"
+#include "platform/unique_descriptor.h"
 
 namespace varno::platform {
 
@@ -20,20 +21,6 @@ namespace {
 using emf::kEmrEof;
 using emf::kEmrHeader;
 constexpr std::size_t kSignatureOffset = 40;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -77,7 +64,7 @@ namespace {
 
 std::unique_ptr<InputFile> InputFile::open(const char* path, StartCheck soundStart) {
   std::unique_ptr<InputFile> file(new InputFile());
-  Descriptor descriptor(::open(path, O_RDONLY | O_CLOEXEC));
+  UniqueDescriptor descriptor(::open(path, O_RDONLY | O_CLOEXEC));
   if (descriptor.get() < 0) return nullptr;
   struct stat info {};
   if (::fstat(descriptor.get(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;

@@ -24,6 +24,7 @@
 #include "tools/convert/convert_stamp.h"
 #include "tools/convert/failure_reason.h"
 #include "tools/convert/input_kind.h"
+#include "platform/unique_descriptor.h"
 
 namespace varno::convert {
 
@@ -132,20 +133,6 @@ class StopSignals {
   static constexpr int kSignals[2] = {SIGINT, SIGTERM};
   struct sigaction previous_[2] {};
   bool installed_[2] = {false, false};
-};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 bool isExecutable(const std::string& path) {
@@ -290,7 +277,7 @@ Outcome Run::convertOne(const Input& input, unsigned slot) {
   }
   // Without blocking: a file that became a FIFO since it was listed must
   // not hang the run.
-  Descriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  platform::UniqueDescriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
     outcome.reason = "cannot be read: " + errnoText(errno);
@@ -581,7 +568,7 @@ int Run::execute() {
     fs::remove_all(tempRoot_, error);
     return kConvertSomeFailed;
   }
-  Descriptor wakeRead(wake[0]), wakeWrite(wake[1]);
+  platform::UniqueDescriptor wakeRead(wake[0]), wakeWrite(wake[1]);
   wakeWrite_ = wake[1];
   int stoppedBy = 0;
   {
