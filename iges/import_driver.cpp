@@ -23,13 +23,16 @@
 #include <TCollection_HAsciiString.hxx>
 #include <TopoDS_Shape.hxx>
 
-#include "iges/conversion.h"
-#include "iges/occ_guard.h"
+#include "cad/conversion.h"
+#include "cad/occ_guard.h"
 #include "model/attribute.h"
 #include "model/drawing_file_writer.h"
 #include "model/drawing_model.h"
 
 namespace varno::iges {
+
+using cad::convertShape;
+using cad::guardedCall;
 
 std::string logPathFor(const std::string& outputPath) {
   // The log lies beside its drawing: folder names are never cut, so runs

@@ -14,9 +14,13 @@ namespace varno {
 class DrawingModel;
 }
 
+namespace varno::cad {
+class FaceDiagnostics;
+}
+
 namespace varno::iges {
 
-class FaceDiagnostics;
+using cad::FaceDiagnostics;
 
 // Exit codes of cadimport.
 constexpr int kExitSuccess = 0;

@@ -45,14 +45,16 @@
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 
-#include "iges/conversion.h"
+#include "cad/conversion.h"
 #include "iges/import_driver.h"
-#include "iges/occ_guard.h"
+#include "cad/occ_guard.h"
 #include "iges_shapes.h"
 #include "iges_test_support.h"
 #include "model/drawing_model.h"
 
 namespace varno::iges::test {
+
+using namespace varno::cad;
 namespace {
 
 std::vector<int32_t> typesOf(const DrawingModel& model) {

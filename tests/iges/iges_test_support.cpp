@@ -17,7 +17,7 @@
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 
-#include "iges/conversion.h"
+#include "cad/conversion.h"
 #include "iges/import_driver.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,6 +29,8 @@ extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=
 #endif
 
 namespace varno::iges::test {
+
+using namespace varno::cad;
 
 void prepareChildSanitizerOptions() {
   auto extend = [](const char* name, const std::string& option, const char* unless) {

@@ -25,10 +25,10 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Wire.hxx>
 
-#include "iges/conversion.h"
-#include "iges/occ_guard.h"
+#include "cad/conversion.h"
+#include "cad/occ_guard.h"
 
-namespace varno::iges {
+namespace varno::cad {
 
 void FaceDiagnostics::badKnotVector() { print("Vecteur de noeuds incorrect ??? - ", knotCounter_); }
 
@@ -326,4 +326,4 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
   return 0;
 }
 
-}  // namespace varno::iges
+}  // namespace varno::cad

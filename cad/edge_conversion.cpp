@@ -16,10 +16,10 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
-#include "iges/conversion.h"
-#include "iges/occ_guard.h"
+#include "cad/conversion.h"
+#include "cad/occ_guard.h"
 
-namespace varno::iges {
+namespace varno::cad {
 namespace {
 
 // Gives the edge a 3D curve when it only has parameter-space curves, then
@@ -193,4 +193,4 @@ void mergeWireSegments(DrawingModel& model, int32_t first) {
   }
 }
 
-}  // namespace varno::iges
+}  // namespace varno::cad

@@ -7,10 +7,10 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 
-#include "iges/conversion.h"
-#include "iges/occ_guard.h"
+#include "cad/conversion.h"
+#include "cad/occ_guard.h"
 
-namespace varno::iges {
+namespace varno::cad {
 
 void convertShape(DrawingModel& model, const TopoDS_Shape& shape, FaceDiagnostics& diagnostics) {
   if (shape.IsNull()) return;
@@ -63,4 +63,4 @@ void convertFace(DrawingModel& model, const TopoDS_Face& face, FaceDiagnostics& 
   if (status >= 0) static_cast<void>(model.elements.addElement(std::move(element)));  // the new count
 }
 
-}  // namespace varno::iges
+}  // namespace varno::cad

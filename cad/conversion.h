@@ -20,7 +20,7 @@
 #include "model/drawing_model.h"
 #include "model/element.h"
 
-namespace varno::iges {
+namespace varno::cad {
 
 class FaceDiagnostics;
 
@@ -116,4 +116,4 @@ class FaceDiagnostics {
 [[nodiscard]] int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element,
                                         FaceDiagnostics& diagnostics);
 
-}  // namespace varno::iges
+}  // namespace varno::cad

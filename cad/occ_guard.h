@@ -9,7 +9,7 @@
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 
-namespace varno::iges {
+namespace varno::cad {
 
 // Runs f so that a signal raised inside Open CASCADE (an access violation,
 // a division by zero) comes back to this frame and leaves it as a
@@ -42,4 +42,4 @@ inline float toFloat(double value) {
   return static_cast<float>(value);
 }
 
-}  // namespace varno::iges
+}  // namespace varno::cad
