@@ -24,7 +24,7 @@ struct Captured {
   std::string out;
 };
 
-Captured runCommand(tools::CommandFunction command, const tools::CommandArgs& args) {
+Captured runCommand(cli::CommandFunction command, const cli::CommandArgs& args) {
   Captured c;
   char* buffer = nullptr;
   std::size_t length = 0;
@@ -48,22 +48,22 @@ Finding runVarnoTarget(const std::uint8_t* data, std::size_t size) {
   if (!file.ok() || !file.write(data, size)) return {};  // no memory files here
   std::string error;
   const bool sound = reader::checkDrawing(data, size, nullptr, error);
-  const int expected = sound ? tools::kVarnoOk : tools::kVarnoFault;
+  const int expected = sound ? cli::kVarnoOk : cli::kVarnoFault;
 
-  const Captured check = runCommand(tools::commandCheck, {file.path()});
+  const Captured check = runCommand(cli::commandCheck, {file.path()});
   if (check.exitCode != expected) return "varno check exits " + std::to_string(check.exitCode);
-  const Captured info = runCommand(tools::commandInfo, {file.path()});
-  if (info.exitCode != tools::kVarnoOk && info.exitCode != tools::kVarnoFault) {
+  const Captured info = runCommand(cli::commandInfo, {file.path()});
+  if (info.exitCode != cli::kVarnoOk && info.exitCode != cli::kVarnoFault) {
     return "varno info exits " + std::to_string(info.exitCode);
   }
-  if (sound && info.exitCode != tools::kVarnoOk) return "varno info refuses a sound drawing";
-  const Captured dump = runCommand(tools::commandDump, {file.path()});
+  if (sound && info.exitCode != cli::kVarnoOk) return "varno info refuses a sound drawing";
+  const Captured dump = runCommand(cli::commandDump, {file.path()});
   if (dump.exitCode != expected) return "varno dump exits " + std::to_string(dump.exitCode);
-  const Captured json = runCommand(tools::commandDump, {"--json", file.path()});
+  const Captured json = runCommand(cli::commandDump, {"--json", file.path()});
   if (json.exitCode != expected) return "varno dump --json exits " + std::to_string(json.exitCode);
   const std::string syntax = JsonChecker(json.out).check();
   if (!syntax.empty()) return "varno dump --json writes invalid JSON: " + syntax;
-  const Captured infoJson = runCommand(tools::commandInfo, {"--json", file.path()});
+  const Captured infoJson = runCommand(cli::commandInfo, {"--json", file.path()});
   if (infoJson.exitCode != info.exitCode) return "varno info --json and varno info disagree";
   const std::string infoSyntax = JsonChecker(infoJson.out).check();
   if (!infoSyntax.empty()) return "varno info --json writes invalid JSON: " + infoSyntax;

@@ -20,7 +20,7 @@
 //
 // Where a record kind is defined: model/format/drawing_format.h (kinds,
 // lengths, offsets); read: record_decoders.cpp (one decode function per
-// kind); judged strictly: value_check.cpp; printed: tools/varno/dumper.cpp.
+// kind); judged strictly: value_check.cpp; printed: tools/dump/dumper.cpp.
 //
 // Drawing::open checks the header (magic "ONRV", word 1 = 1), the section
 // directory (entries found by id), the layer section in either layout (the

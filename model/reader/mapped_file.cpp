@@ -1,5 +1,5 @@
 #include "model/reader/mapped_file.h"
-#include "platform/unique_descriptor.h"
+#include "base/unique_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -10,7 +10,7 @@
 
 #include "model/format/little_endian.h"
 #include "platform/metafile/emf_records.h"
-#include "platform/unique_descriptor.h"
+#include "base/unique_descriptor.h"
 
 namespace varno::platform {
 

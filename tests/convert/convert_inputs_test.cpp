@@ -1,5 +1,5 @@
 // Inputs of a run: names of the outputs and the shards they fall in.
-#include "tools/convert/convert_inputs.h"
+#include "tools/batch/convert_inputs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <set>
 
 #include "tests/convert/convert_test_support.h"
-#include "tools/convert/convert_run.h"
+#include "tools/batch/convert_run.h"
 
-namespace varno::convert {
+namespace varno::batch {
 namespace {
 
 using testing::ScratchFolder;
@@ -108,4 +108,4 @@ TEST(ConvertInputs, SummaryTextIsJsonWhateverTheFileNames) {
 }
 
 }  // namespace
-}  // namespace varno::convert
+}  // namespace varno::batch

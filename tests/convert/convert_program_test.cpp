@@ -22,7 +22,7 @@
 #include "tests/iges/iges_test_support.h"
 #endif
 
-namespace varno::convert {
+namespace varno::batch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -505,4 +505,4 @@ TEST(ConvertProgram, ATerminalSeesAProgressLine) {
 }
 
 }  // namespace
-}  // namespace varno::convert
+}  // namespace varno::batch

@@ -9,7 +9,7 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
-namespace varno::convert::testing {
+namespace varno::batch::testing {
 
 // A fresh folder removed with its content at the end of the test; folder /
 // "name" is the path of a file in it.
@@ -23,4 +23,4 @@ class ScratchFolder : public varno::test::TempFolder {
 inline void writeFile(const std::string& path, const std::string& content) { varno::test::writeText(path, content); }
 inline std::string readFile(const std::string& path) { return varno::test::readText(path); }
 
-}  // namespace varno::convert::testing
+}  // namespace varno::batch::testing

@@ -1,5 +1,5 @@
 // Kind by content: real headers and the near misses beside them.
-#include "tools/convert/input_kind.h"
+#include "tools/batch/input_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "tests/support/files.h"
 
-namespace varno::convert {
+namespace varno::batch {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -177,4 +177,4 @@ TEST(InputKind, CorpusFilesByFolder) {
 }
 
 }  // namespace
-}  // namespace varno::convert
+}  // namespace varno::batch

@@ -15,7 +15,7 @@ inline ProgramResult runVarnoInProcess(std::vector<std::string> args) {
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   return captureStreams([&](std::FILE* out, std::FILE* err) {
-    return tools::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
+    return cli::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
   });
 }
 

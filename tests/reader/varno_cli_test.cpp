@@ -18,7 +18,7 @@
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 #include "fuzz/targets/json_checker.h"
-#include "tools/varno/dumper.h"
+#include "tools/dump/dumper.h"
 #include "varno/version.h"
 
 namespace {
@@ -202,7 +202,7 @@ TEST(VarnoDumper, JsonOfEveryKindIsWellFormedAndShared) {
   varno::reader::Record record;
   int records = 0;
   while (cursor.next(record)) {
-    const std::string object = varno::tools::recordJson(record);
+    const std::string object = varno::dump::recordJson(record);
     EXPECT_EQ(varno::fuzz::JsonChecker(object).check(), "") << object;
     EXPECT_NE(j.out.find("\n" + object + (record.sequence == 8 ? "]" : ",\n")), std::string::npos) << object;
     ++records;
@@ -219,7 +219,7 @@ TEST(VarnoFormat, DoublesReadBackExactly) {
     const char* text;
   } cases[] = {{0.35, "0.35"},     {0.1 + 0.2, "0.30000000000000004"}, {1e300, "1e+300"}, {-0.0, "-0"},
                {320.0, "320"},     {57.2957763671875, "57.2957763671875"}, {NAN, "nan"}, {-INFINITY, "-inf"}};
-  for (const auto& c : cases) EXPECT_EQ(varno::tools::formatDouble(c.value), c.text);
+  for (const auto& c : cases) EXPECT_EQ(varno::dump::formatDouble(c.value), c.text);
 }
 
 // Inputs that cannot be a drawing are refused at once with one line, before
@@ -291,7 +291,7 @@ TEST(VarnoHelp, OverviewListsEveryCommand) {
     EXPECT_EQ(r.code, 0) << form;
     EXPECT_EQ(r.err, "") << form;
     EXPECT_EQ(r.out.rfind("usage: varno COMMAND", 0), 0u) << form;
-    for (const auto& c : varno::tools::varnoCommands()) {
+    for (const auto& c : varno::cli::varnoCommands()) {
       EXPECT_NE(r.out.find(std::string("\n  ") + c.name + " "), std::string::npos) << c.name;
       EXPECT_NE(c.summary, nullptr) << c.name << " has no line in the overview";
     }
@@ -299,7 +299,7 @@ TEST(VarnoHelp, OverviewListsEveryCommand) {
 }
 
 TEST(VarnoHelp, EveryCommandAnswersHelpInEveryForm) {
-  for (const auto& c : varno::tools::varnoCommands()) {
+  for (const auto& c : varno::cli::varnoCommands()) {
     const std::string name = c.name;
     const std::string usage = std::string("usage: varno ") + c.usage + "\n";
     const std::vector<std::vector<std::string>> forms = {

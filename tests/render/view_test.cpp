@@ -16,7 +16,7 @@ RunResult runVarno(const std::vector<std::string>& args) {
   std::vector<const char*> argv = {"varno"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   return varno::test::captureStreams([&](std::FILE* out, std::FILE* err) {
-    return tools::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
+    return cli::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
   });
 }
 

@@ -11,7 +11,7 @@
 #include "tools/render/files.h"
 #include "tools/render/picture.h"
 #include "tools/render/svg_canvas.h"
-#include "tools/varno/dumper.h"
+#include "tools/dump/dumper.h"
 
 namespace varno::render {
 namespace {
@@ -317,7 +317,7 @@ int view(const CommandLine& line, std::FILE* err) {
   while (cursor.next(record)) {
     std::string note;
     const reader::Record shown = shortenedRecord(record, kShownItems, note);
-    std::string json = tools::recordJson(shown);
+    std::string json = dump::recordJson(shown);
     if (json.size() > kMaxFieldsBytes) {
       json = "{\"sequence\":" + std::to_string(record.sequence) + "}";
       note = "the fields are too large to show here; varno dump --json shows them";

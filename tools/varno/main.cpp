@@ -4,5 +4,5 @@
 #include "tools/varno/varno_cli.h"
 
 int main(int argc, char** argv) {
-  std::exit(varno::tools::runVarno(argc, argv, stdout, stderr));
+  std::exit(varno::cli::runVarno(argc, argv, stdout, stderr));
 }

@@ -6,16 +6,25 @@
 
 #include "model/reader/drawing_reader.h"
 #include "model/reader/mapped_file.h"
-#include "tools/convert/convert_command.h"
-#include "tools/varno/dumper.h"
-#include "tools/varno/printer.h"
+#include "tools/batch/convert_command.h"
+#include "tools/dump/dumper.h"
+#include "tools/dump/printer.h"
 #include "varno/version.h"
 #ifdef VARNO_HAVE_RENDER
 #include "tools/render/render_command.h"
 #include "tools/render/view_command.h"
 #endif
 
-namespace varno::tools {
+namespace varno::cli {
+
+using dump::JsonPrinter;
+using dump::Printer;
+using dump::printFault;
+using dump::printFront;
+using dump::printKindCounts;
+using dump::printRecord;
+using dump::quoted;
+using dump::TextPrinter;
 namespace {
 
 using namespace varno::reader;
@@ -157,9 +166,9 @@ const std::vector<Command>& varnoCommands() {
       {"check", "check [--strict] FILE", commandCheck,
        "exit 0 when the drawing is sound, else exit 1 and one line naming the fault",
        "  --strict  also judge the values against what the format and the writers allow\n"},
-      {"convert", varno::convert::kConvertUsage, varno::convert::convertCommand,
+      {"convert", varno::batch::kConvertUsage, varno::batch::convertCommand,
        "convert files and folders of foreign files, each by its converter, N at a time",
-       varno::convert::kConvertDetails},
+       varno::batch::kConvertDetails},
 #ifdef VARNO_HAVE_RENDER
       {"render", varno::render::kRenderUsage, varno::render::renderCommand, "draw to SVG, PNG or PDF"},
       {"view", varno::render::kViewUsage, varno::render::viewCommand,
@@ -276,4 +285,4 @@ int runVarno(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   return usageError(err);
 }
 
-}  // namespace varno::tools
+}  // namespace varno::cli

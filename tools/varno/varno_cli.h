@@ -1,7 +1,7 @@
 // The `varno` inspection tool: one program, several subcommands.
 //
 //   varno info [--json] FILE     header, sections, extents, counts per record kind
-//   varno dump [--json] FILE     every record with all its fields (tools/varno/dumper.h)
+//   varno dump [--json] FILE     every record with all its fields (tools/dump/dumper.h)
 //   varno check [--strict] FILE  exit 0 when sound, else 1 and one line naming the fault;
 //                                --strict judges values too (model/reader/value_check.h)
 //
@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/varno/printer.h"  // formatDouble
+#include "tools/dump/printer.h"  // formatDouble
 
-namespace varno::tools {
+namespace varno::cli {
 
 enum VarnoExit : int {
   kVarnoOk = 0,
@@ -65,4 +65,4 @@ const std::vector<Command>& varnoCommands();
 [[nodiscard]] int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err);
 
 
-}  // namespace varno::tools
+}  // namespace varno::cli

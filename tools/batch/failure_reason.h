@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/process/process.h"
-#include "tools/convert/input_kind.h"
+#include "tools/batch/input_kind.h"
 
-namespace varno::convert {
+namespace varno::batch {
 
 struct InputFacts {
   InputKind kind = InputKind::Unknown;
@@ -24,4 +24,4 @@ struct InputFacts {
 
 std::string failureReason(const InputFacts& input, const platform::ChildEnd& end);
 
-}  // namespace varno::convert
+}  // namespace varno::batch

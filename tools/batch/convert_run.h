@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace varno::convert {
+namespace varno::batch {
 
 struct ConvertOptions {
   std::string outDir;
@@ -49,4 +49,4 @@ unsigned availableProcessors();
 // valid sequence is written as the code point of its value.
 std::string jsonText(const std::string& text);
 
-}  // namespace varno::convert
+}  // namespace varno::batch

@@ -1,9 +1,9 @@
-#include "tools/varno/printer.h"
+#include "tools/dump/printer.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace varno::tools {
+namespace varno::dump {
 namespace {
 
 // s between double quotes, quotes and backslashes escaped, and every byte
@@ -267,4 +267,4 @@ void JsonPrinter::box(const char* key, const char*, const double (&b)[6]) {
        ",\"max\":" + jsonNumber(b[5]) + "}}");
 }
 
-}  // namespace varno::tools
+}  // namespace varno::dump

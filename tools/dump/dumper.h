@@ -14,9 +14,9 @@
 #include <string>
 
 #include "model/reader/drawing_reader.h"
-#include "tools/varno/printer.h"
+#include "tools/dump/printer.h"
 
-namespace varno::tools {
+namespace varno::dump {
 
 // The header, the section directory, the layer section, section 3 and the
 // units of the values that the format fixes.
@@ -40,4 +40,4 @@ std::string recordJson(const reader::Record& record);
 const char* sourceName(std::int32_t sourceKind);
 const char* layoutName(reader::LayerLayout layout);
 
-}  // namespace varno::tools
+}  // namespace varno::dump

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varno::convert {
+namespace varno::batch {
 
 enum class Status { Converted, Failed, Unknown, Skipped };
 const char* statusName(Status status);
@@ -53,4 +53,4 @@ bool inShard(std::string_view relative, unsigned index, unsigned count);
 // OUTDIR/<relative><suffix> for suffix ".vno", ".log", ".stamp".
 std::string outputPath(const std::string& outDir, const std::string& relative, const char* suffix);
 
-}  // namespace varno::convert
+}  // namespace varno::batch

@@ -1,10 +1,10 @@
-#include "tools/convert/convert_command.h"
+#include "tools/batch/convert_command.h"
 
 #include <unistd.h>
 
 #include <charconv>
 
-namespace varno::convert {
+namespace varno::batch {
 namespace {
 
 bool positive(const std::string& text, unsigned& value) {
@@ -109,4 +109,4 @@ int convertCommand(const std::vector<std::string>& args, std::FILE* /*out*/, std
   return runConvert(options, err);
 }
 
-}  // namespace varno::convert
+}  // namespace varno::batch

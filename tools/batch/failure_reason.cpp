@@ -1,4 +1,4 @@
-#include "tools/convert/failure_reason.h"
+#include "tools/batch/failure_reason.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include "platform/metafile/windows_metafile.h"
 #include "stl/stl_reader.h"
 
-namespace varno::convert {
+namespace varno::batch {
 namespace {
 
 using format::loadI32;
@@ -135,4 +135,4 @@ std::string failureReason(const InputFacts& in, const platform::ChildEnd& end) {
   return format("%s ended with exit code %d", program, end.code);
 }
 
-}  // namespace varno::convert
+}  // namespace varno::batch

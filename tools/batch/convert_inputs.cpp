@@ -1,4 +1,4 @@
-#include "tools/convert/convert_inputs.h"
+#include "tools/batch/convert_inputs.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <system_error>
 
-namespace varno::convert {
+namespace varno::batch {
 
 namespace fs = std::filesystem;
 
@@ -175,4 +175,4 @@ std::string outputPath(const std::string& outDir, const std::string& relative, c
   return path + relative + suffix;
 }
 
-}  // namespace varno::convert
+}  // namespace varno::batch

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/convert/convert_run.h"
+#include "tools/batch/convert_run.h"
 
-namespace varno::convert {
+namespace varno::batch {
 
 inline constexpr const char* kConvertUsage =
     "convert -o OUTDIR [-j N] [--summary FILE] [--shard K/N] [--force] INPUT...";
@@ -27,4 +27,4 @@ bool parseConvertArguments(const std::vector<std::string>& args, ConvertOptions&
 // always the final tally.
 int convertCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
-}  // namespace varno::convert
+}  // namespace varno::batch

@@ -1,4 +1,4 @@
-#include "tools/convert/convert_stamp.h"
+#include "tools/batch/convert_stamp.h"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-namespace varno::convert {
+namespace varno::batch {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool fileState(const std::string& path, std::uint64_t& size, std::int64_t& time)
   return true;
 }
 
-}  // namespace varno::convert
+}  // namespace varno::batch

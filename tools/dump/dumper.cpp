@@ -1,8 +1,8 @@
-#include "tools/varno/dumper.h"
+#include "tools/dump/dumper.h"
 
 #include <variant>
 
-namespace varno::tools {
+namespace varno::dump {
 namespace {
 
 using namespace varno::reader;
@@ -313,4 +313,4 @@ std::string recordJson(const Record& record) {
   return json.text();
 }
 
-}  // namespace varno::tools
+}  // namespace varno::dump

@@ -1,4 +1,4 @@
-#include "tools/convert/input_kind.h"
+#include "tools/batch/input_kind.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "platform/metafile/emf_records.h"
 #include "platform/metafile/enhanced_metafile.h"
 
-namespace varno::convert {
+namespace varno::batch {
 namespace {
 
 using format::loadI32;
@@ -195,4 +195,4 @@ const char* converterProgram(InputKind kind) {
   return nullptr;
 }
 
-}  // namespace varno::convert
+}  // namespace varno::batch

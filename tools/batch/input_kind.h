@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string>
 
-namespace varno::convert {
+namespace varno::batch {
 
 enum class InputKind { Unknown, Emf, Wmf, Iges, Stl, Glyph };
 
@@ -45,4 +45,4 @@ const char* kindName(InputKind kind);
 // The converter program of a kind: "emfimport", ...; nullptr for Unknown.
 const char* converterProgram(InputKind kind);
 
-}  // namespace varno::convert
+}  // namespace varno::batch

@@ -9,7 +9,7 @@
 
 #include "varno/version.h"
 
-namespace varno::convert {
+namespace varno::batch {
 
 // The version the converters are stamped with: the suite's one version.
 inline constexpr const char* kConverterVersion = VARNO_VERSION_STRING;
@@ -35,4 +35,4 @@ bool readStamp(const std::string& path, Stamp& stamp);
 // Size and modification time of a file; false when it does not exist.
 bool fileState(const std::string& path, std::uint64_t& size, std::int64_t& time);
 
-}  // namespace varno::convert
+}  // namespace varno::batch

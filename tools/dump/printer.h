@@ -25,7 +25,7 @@
 
 #include "model/reader/drawing_reader.h"
 
-namespace varno::tools {
+namespace varno::dump {
 
 class Printer {
  public:
@@ -146,4 +146,4 @@ std::string jsonText(std::string_view s);
 // s between double quotes for text, bytes outside printable ASCII as \xNN.
 std::string quoted(std::string_view s);
 
-}  // namespace varno::tools
+}  // namespace varno::dump

@@ -1,4 +1,4 @@
-#include "tools/convert/convert_run.h"
+#include "tools/batch/convert_run.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,13 +20,13 @@
 #include "model/reader/drawing_reader.h"
 #include "model/reader/mapped_file.h"
 #include "platform/process/process.h"
-#include "tools/convert/convert_inputs.h"
-#include "tools/convert/convert_stamp.h"
-#include "tools/convert/failure_reason.h"
-#include "tools/convert/input_kind.h"
-#include "platform/unique_descriptor.h"
+#include "tools/batch/convert_inputs.h"
+#include "tools/batch/convert_stamp.h"
+#include "tools/batch/failure_reason.h"
+#include "tools/batch/input_kind.h"
+#include "base/unique_descriptor.h"
 
-namespace varno::convert {
+namespace varno::batch {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -629,4 +629,4 @@ int runConvert(const ConvertOptions& options, std::FILE* err) {
   return run.execute();
 }
 
-}  // namespace varno::convert
+}  // namespace varno::batch
