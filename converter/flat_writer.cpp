@@ -15,13 +15,6 @@ using format::storeI32;
 
 namespace {
 
-using format::kPenWidthsMm;
-// Midway between neighbouring widths, then 3.0: at or above it the pen is 0.7 mm.
-constexpr double kPenWidthBounds[8] = {0.215, 0.3, 0.425, 0.6, 0.85, 1.2, 1.7, 3.0};
-constexpr std::int32_t kPenWidthIndexAboveTable = 4;
-
-constexpr double kChannelScale = 0.00392156862745098;  // 1/255
-
 constexpr std::size_t kFontNameSize = format::kFontNameSize;
 
 // Days from 1970-01-01 to a proleptic Gregorian date (H. Hinnant's algorithm).
@@ -60,38 +53,6 @@ WriteTime currentWriteTime() {
 FlatWriter::FlatWriter(OutputSink& sink)
     : sink_(sink), buffer_(new std::uint8_t[kBufferSize]) {}
 
-std::int32_t FlatWriter::penWidthIndex(double widthMm) {
-  for (std::int32_t index = 0; index < format::kPenWidthCount; ++index) {
-    if (widthMm < kPenWidthBounds[index]) return index;
-  }
-  return kPenWidthIndexAboveTable;
-}
-
-double FlatWriter::penWidthMm(std::int32_t index) {
-  if (index < 0 || index >= format::kPenWidthCount) return kPenWidthsMm[kPenWidthIndexAboveTable];
-  return kPenWidthsMm[index];
-}
-
-std::int32_t FlatWriter::nearestColour(std::uint32_t colorRef) {
-  const Point colour{static_cast<double>(colorRef & 0xFFu) * kChannelScale,
-                     static_cast<double>((colorRef >> 8) & 0xFFu) * kChannelScale,
-                     static_cast<double>((colorRef >> 16) & 0xFFu) * kChannelScale};
-  const auto paletteColour = [](std::int32_t index) {
-    const format::PaletteEntry& entry = format::kPalette[index];
-    return Point{entry.red, entry.green, entry.blue};
-  };
-  std::int32_t best = 0;
-  double bestDistance = pointDistance(colour, paletteColour(0));
-  for (std::int32_t index = 1; index < format::kPaletteSize; ++index) {
-    const double distance = pointDistance(colour, paletteColour(index));
-    if (distance < bestDistance) {
-      best = index;
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
-
 double FlatWriter::pointDistance(const Point& p, const Point& q) {
   const double dx = q.x - p.x;
   const double dy = q.y - p.y;
@@ -103,7 +64,7 @@ RecordStyle FlatWriter::currentPenStyle() const {
   RecordStyle style;
   style.colourIndex = pen_.colourIndex;
   style.lineStyle = pen_.lineStyle;
-  style.penWidthMm = penWidthMm(pen_.widthIndex);
+  style.penWidthMm = format::penWidthMm(pen_.widthIndex);
   style.parentGroup = kNoParentGroup;
   return style;
 }

@@ -132,16 +132,9 @@ class FlatWriter {
   FlatWriter(const FlatWriter&) = delete;
   FlatWriter& operator=(const FlatWriter&) = delete;
 
-  // --- Pen and colour tables (no writer state involved). ---
+  // The pen-width and palette tables are the format's own:
+  // format::penWidthIndex, format::penWidthMm, format::nearestColour.
 
-  // Pen-width thresholds 0.215, 0.3, 0.425, 0.6, 0.85, 1.2, 1.7, 3.0 (strict
-  // less-than, in this order) give 0..7; 3.0 mm and above give 4 (0.7 mm).
-  static std::int32_t penWidthIndex(double widthMm);
-  // 0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4, 2.0 for 0..7; 0.7 for any other index.
-  static double penWidthMm(std::int32_t index);
-  // Palette entry nearest to a Windows COLORREF (red bits 0-7, green 8-15,
-  // blue 16-23, top byte ignored); ties go to the lower index.
-  static std::int32_t nearestColour(std::uint32_t colorRef);
   static double pointDistance(const Point& p, const Point& q);
 
   // --- The current pen and the element count. ---

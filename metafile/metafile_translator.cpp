@@ -456,8 +456,8 @@ void MetafileTranslator::createPen(const EmfRecord& record, bool extended) {
   pen.lineStyle = style < 8 ? styles[style] : converter::kLineSolid;
   // A mirrored mapping (negative scale x) must not make every pen the
   // thinnest: the width is a length, taken through the scale's magnitude.
-  pen.widthIndex = FlatWriter::penWidthIndex(static_cast<double>(width) * std::fabs(scaleX_));
-  pen.colourIndex = FlatWriter::nearestColour(colour);
+  pen.widthIndex = format::penWidthIndex(static_cast<double>(width) * std::fabs(scaleX_));
+  pen.colourIndex = format::nearestColour(colour);
   writer_.setPen(pen);
 }
 

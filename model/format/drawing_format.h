@@ -11,6 +11,7 @@
 // Header-only and self-contained: it includes nothing of the project.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace varno::format {
@@ -283,5 +284,48 @@ inline constexpr double kPenWidthsMm[kPenWidthCount] = {0.18, 0.25, 0.35, 0.5, 0
 inline constexpr std::int32_t kDefaultPenWidthIndex = 2;  // 0.35 mm
 // The model writer's pen width in every record.
 inline constexpr double kModelPenWidth = 0.35;
+
+// Midway between neighbouring widths, then 3.0: at or above it the pen is 0.7 mm.
+inline constexpr double kPenWidthBoundsMm[kPenWidthCount] = {0.215, 0.3, 0.425, 0.6, 0.85, 1.2, 1.7, 3.0};
+inline constexpr std::int32_t kPenWidthIndexAboveTable = 4;
+
+// The pen-width index of a width in millimetres: the first bound it lies
+// strictly below gives 0..7; 3.0 mm and above give 4 (0.7 mm).
+constexpr std::int32_t penWidthIndex(double widthMm) {
+  for (std::int32_t index = 0; index < kPenWidthCount; ++index)
+    if (widthMm < kPenWidthBoundsMm[index]) return index;
+  return kPenWidthIndexAboveTable;
+}
+
+// 0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4, 2.0 for 0..7; 0.7 for any other index.
+constexpr double penWidthMm(std::int32_t index) {
+  return index < 0 || index >= kPenWidthCount ? kPenWidthsMm[kPenWidthIndexAboveTable] : kPenWidthsMm[index];
+}
+
+// The palette entry nearest to a Windows COLORREF (red bits 0-7, green
+// 8-15, blue 16-23, top byte ignored), by Euclidean distance in the unit
+// cube; ties go to the lower index.
+inline std::int32_t nearestColour(std::uint32_t colorRef) {
+  constexpr double kChannelScale = 0.00392156862745098;  // 1/255
+  const double red = static_cast<double>(colorRef & 0xFFu) * kChannelScale;
+  const double green = static_cast<double>((colorRef >> 8) & 0xFFu) * kChannelScale;
+  const double blue = static_cast<double>((colorRef >> 16) & 0xFFu) * kChannelScale;
+  const auto distance = [&](const PaletteEntry& entry) {
+    const double dr = entry.red - red;
+    const double dg = entry.green - green;
+    const double db = entry.blue - blue;
+    return std::sqrt(dr * dr + dg * dg + db * db);
+  };
+  std::int32_t best = 0;
+  double bestDistance = distance(kPalette[0]);
+  for (std::int32_t index = 1; index < kPaletteSize; ++index) {
+    const double d = distance(kPalette[index]);
+    if (d < bestDistance) {
+      best = index;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
 
 }  // namespace varno::format

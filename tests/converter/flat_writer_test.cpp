@@ -353,16 +353,16 @@ TEST(PenTablesTest, PenWidthIndexThresholds) {
       {1.2, 6},  {1.4, 6},  {1.7, 7},  {2.0, 7},   {2.99, 7},  {3.0, 4},  {10.0, 4},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FlatWriter::penWidthIndex(c.widthMm), c.index) << "width " << c.widthMm;
+    EXPECT_EQ(format::penWidthIndex(c.widthMm), c.index) << "width " << c.widthMm;
   }
 }
 
 TEST(PenTablesTest, PenWidthMm) {
   const double widths[8] = {0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4, 2.0};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(FlatWriter::penWidthMm(i), widths[i]) << "index " << i;
-  EXPECT_EQ(FlatWriter::penWidthMm(8), 0.7);
-  EXPECT_EQ(FlatWriter::penWidthMm(-1), 0.7);
-  EXPECT_EQ(FlatWriter::penWidthMm(INT32_MIN), 0.7);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(format::penWidthMm(i), widths[i]) << "index " << i;
+  EXPECT_EQ(format::penWidthMm(8), 0.7);
+  EXPECT_EQ(format::penWidthMm(-1), 0.7);
+  EXPECT_EQ(format::penWidthMm(INT32_MIN), 0.7);
 }
 
 struct ColourCase {
@@ -378,10 +378,10 @@ TEST(PenTablesTest, NearestColour) {
   };
   for (const auto& c : cases) {
     const std::uint32_t colorRef = c.red | c.green << 8 | c.blue << 16;
-    EXPECT_EQ(FlatWriter::nearestColour(colorRef), c.index)
+    EXPECT_EQ(format::nearestColour(colorRef), c.index)
         << "rgb " << c.red << ", " << c.green << ", " << c.blue;
     // The top byte of a COLORREF plays no part.
-    EXPECT_EQ(FlatWriter::nearestColour(colorRef | 0xFF000000u), c.index);
+    EXPECT_EQ(format::nearestColour(colorRef | 0xFF000000u), c.index);
   }
 }
 
