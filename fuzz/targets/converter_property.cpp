@@ -56,7 +56,7 @@ Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output,
   }
   const reader::Header& header = drawing.header();
   if (header.sourceKind != expect.sourceKind) return describe("source kind", header.sourceKind);
-  if (header.word3 != 0) return describe("header word 3 of a flat drawing is", header.word3);
+  if (header.layerLayout != 0) return describe("header word 3 of a flat drawing is", header.layerLayout);
   const reader::LayerSection& layers = drawing.layers();
   if (layers.layout != reader::LayerLayout::Flat) return "layer section not in the flat layout";
   if (layers.secondCount != layers.elementCount + 1) {

@@ -71,7 +71,7 @@ Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
   if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) {
     return "a checked drawing does not open: " + error;
   }
-  if (drawing.header().word3 != 2 || drawing.layers().layout != reader::LayerLayout::Model) {
+  if (drawing.header().layerLayout != 2 || drawing.layers().layout != reader::LayerLayout::Model) {
     return "the drawing is not in the model writer's layout";
   }
   if (drawing.layers().secondCount != drawing.elementCount()) return "the two element counts differ";

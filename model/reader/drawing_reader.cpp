@@ -38,8 +38,8 @@ std::string ReadError::message() const {
     case Part::Header:
     case Part::Directory: return std::string(partName(part)) + ": " + what;
     case Part::LayerSection:
-    case Part::Section3: return std::string(partName(part)) + " at offset " + decimal(offset) + ": " + what;
-    case Part::Record: return "record " + decimal(record) + " at offset " + decimal(offset) + ": " + what;
+    case Part::Section3: return std::string(partName(part)) + " at offset " + byteOffset(offset) + ": " + what;
+    case Part::Record: return "record " + decimal(record) + " at offset " + byteOffset(offset) + ": " + what;
   }
   return what;
 }
@@ -98,28 +98,28 @@ class Drawing::Opener {
 
   [[nodiscard]] bool readHeader() {
     if (data_ == nullptr || size_ < kHeaderSize)
-      return failHeader("", 0, "file length " + decimal(size_) + " is shorter than the 128-byte header");
+      return failHeader("", 0, "file length " + decimal(size_) + " is shorter than the " + decimal(kHeaderSize) + "-byte header");
     ByteCursor in(data_, kHeaderSize);
     Header& h = out_.header_;
     h.magic = static_cast<std::uint32_t>(in.int32("magic"));
-    h.word1 = in.int32("fileKind");
-    h.word2 = in.int32("revision");
-    h.word3 = in.int32("layerLayout");
+    h.fileKind = in.int32("fileKind");
+    h.revision = in.int32("revision");
+    h.layerLayout = in.int32("layerLayout");
     h.creationTime = in.int32("creationTime");
-    h.word5 = in.int32("writerMark");
+    h.writerMark = in.int32("writerMark");
     h.sourceKind = in.int32("sourceKind");
     if (h.magic != format::kMagic) return failHeader("magic", 0, "magic is not \"ONRV\"");
-    if (h.word1 == format::kGlyphFileWord1)
-      return failHeader("fileKind", 4, "word 1 is 100: a glyph file, not a drawing");
-    if (h.word1 != format::kDrawingWord1)
-      return failHeader("fileKind", 4, "word 1 is " + decimal(h.word1) + ", expected 1");
-    if (h.word3 == format::kModelWriterWord3)
+    if (h.fileKind == format::kGlyphFileWord1)
+      return failHeader("fileKind", 4, "word 1 is " + decimal(format::kGlyphFileWord1) + ": a glyph file, not a drawing");
+    if (h.fileKind != format::kDrawingWord1)
+      return failHeader("fileKind", 4, "word 1 is " + decimal(h.fileKind) + ", expected " + decimal(format::kDrawingWord1));
+    if (h.layerLayout == format::kModelWriterWord3)
       out_.layers_.layout = LayerLayout::Model;
-    else if (h.word3 == format::kFlatWriterWord3)
+    else if (h.layerLayout == format::kFlatWriterWord3)
       out_.layers_.layout = LayerLayout::Flat;
     else
       return failHeader("layerLayout", 12,
-                        "word 3 is " + decimal(h.word3) + ", expected 2 (model writer) or 0 (flat writer)");
+                        "word 3 is " + decimal(h.layerLayout) + ", expected 2 (model writer) or 0 (flat writer)");
     return true;
   }
 
@@ -128,7 +128,7 @@ class Drawing::Opener {
     const std::int32_t entries = in.int32("entryCount");
     if (in.failed())
       return failDirectory("entryCount", kDirectoryOffset,
-                           "file length " + decimal(size_) + " ends before the entry count at 128");
+                           "file length " + decimal(size_) + " ends before the entry count at " + byteOffset(kDirectoryOffset));
     if (entries < 1 || static_cast<std::uint64_t>(entries) > in.remaining() / kDirectoryEntrySize)
       return failDirectory("entryCount", kDirectoryOffset,
                            "entry count " + decimal(entries) + " does not fit the file length " + decimal(size_));
@@ -144,7 +144,7 @@ class Drawing::Opener {
         return failDirectory("sectionId", at, where + ": section id " + decimal(entry.id) + " listed twice");
       if (entry.offset < 0 || static_cast<std::uint64_t>(entry.offset) > size_)
         return failDirectory("sectionOffset", at + 4,
-                             where + ": section " + decimal(entry.id) + " offset " + decimal(entry.offset) +
+                             where + ": section " + decimal(entry.id) + " offset " + byteOffset(static_cast<std::uint32_t>(entry.offset)) +
                                  " lies outside the file " + fileLength());
       sectionOffsets_[entry.id] = entry.offset;
       out_.directory_.push_back(entry);
@@ -155,8 +155,8 @@ class Drawing::Opener {
       return failDirectory("sectionId", kDirectoryOffset, "no entry for the element section (id 2)");
     if (static_cast<std::size_t>(sectionOffsets_[1]) != in.offset())
       return failDirectory("sectionOffset", kDirectoryOffset,
-                           "layer section offset " + decimal(sectionOffsets_[1]) +
-                               " does not follow the directory (expected " + decimal(in.offset()) + ")");
+                           "layer section offset " + byteOffset(static_cast<std::uint32_t>(sectionOffsets_[1])) +
+                               " does not follow the directory (expected " + byteOffset(in.offset()) + ")");
     return true;
   }
 
@@ -199,8 +199,8 @@ class Drawing::Opener {
       const auto s3 = static_cast<std::size_t>(sectionOffsets_[3]);
       if (s3 != layerEnd)
         return failDirectory("sectionOffset", kDirectoryOffset,
-                             "section 3 offset " + decimal(s3) + " does not follow the layer section (expected " +
-                                 decimal(layerEnd) + ")");
+                             "section 3 offset " + byteOffset(s3) + " does not follow the layer section (expected " +
+                                 byteOffset(layerEnd) + ")");
       ByteCursor in(data_ + s3, size_ - s3, s3);
       const double value = in.float64("value");
       if (in.failed())
@@ -209,12 +209,12 @@ class Drawing::Opener {
       out_.section3Offset_ = s3;
       if (elementOffset != s3 + kSection3Size)
         return failDirectory("sectionOffset", kDirectoryOffset,
-                             "element section offset " + decimal(elementOffset) +
-                                 " does not follow section 3 (expected " + decimal(s3 + kSection3Size) + ")");
+                             "element section offset " + byteOffset(elementOffset) +
+                                 " does not follow section 3 (expected " + byteOffset(s3 + kSection3Size) + ")");
     } else if (elementOffset != layerEnd) {
       return failDirectory("sectionOffset", kDirectoryOffset,
-                           "element section offset " + decimal(elementOffset) +
-                               " does not follow the layer section (expected " + decimal(layerEnd) + ")");
+                           "element section offset " + byteOffset(elementOffset) +
+                               " does not follow the layer section (expected " + byteOffset(layerEnd) + ")");
     }
     out_.elementOffset_ = elementOffset;
     return true;

@@ -166,11 +166,11 @@ const char* partName(ReadError::Part part);
 
 struct Header {
   std::uint32_t magic = 0;  // 0x56524E4F, the bytes "ONRV"
-  std::int32_t word1 = 0;
-  std::int32_t word2 = 0;
-  std::int32_t word3 = 0;  // 2 model writer, 0 flat writer
+  std::int32_t fileKind = 0;     // word 1
+  std::int32_t revision = 0;     // word 2
+  std::int32_t layerLayout = 0;  // word 3: 2 model writer, 0 flat writer
   std::int32_t creationTime = 0;
-  std::int32_t word5 = 0;
+  std::int32_t writerMark = 0;   // word 5
   std::int32_t sourceKind = 0;
 };
 

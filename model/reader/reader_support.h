@@ -24,6 +24,18 @@ std::string decimal(Integer value) {
   return std::to_string(value);
 }
 
+// A byte offset as "D (0xH)", for messages that name a place in the file.
+inline std::string byteOffset(std::uint64_t offset) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  std::uint64_t rest = offset;
+  do {
+    hex.insert(hex.begin(), kDigits[rest % 16]);
+    rest /= 16;
+  } while (rest != 0);
+  return std::to_string(offset) + " (0x" + hex + ")";
+}
+
 inline bool hasNul(const std::uint8_t* p, std::size_t n) { return std::memchr(p, 0, n) != nullptr; }
 
 // The bytes up to the first NUL, or all n.

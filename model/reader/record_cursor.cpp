@@ -77,7 +77,7 @@ bool RecordCursor::decode(Record& out) {
   readCommonHeader(in, out.header);
   if (in.failed())
     return fail(in.failedField(), in.failedOffset(),
-                "common element header (112 bytes) runs past the end of the file (length " + decimal(size) + ")");
+                "common element header (" + decimal(kElementHeaderSize) + " bytes) runs past the end of the file (length " + decimal(size) + ")");
   if (!checkCommonHeader(out.header)) return false;
 
   if (!decodePayload(out, drawing_->data(), fault_, out.payload)) return false;
@@ -93,15 +93,15 @@ bool RecordCursor::checkCommonHeader(const CommonHeader& h) {
   const std::size_t size = drawing_->size();
   const std::size_t at = position_;
   if (h.length < static_cast<std::int32_t>(kElementHeaderSize))
-    return fail("length", at + kLengthAt, "record length " + decimal(h.length) + " is less than 112");
+    return fail("length", at + kLengthAt, "record length " + decimal(h.length) + " is less than " + decimal(kElementHeaderSize));
   if (static_cast<std::size_t>(h.length) > size - at)
     return fail("length", at + kLengthAt,
                 "record length " + decimal(h.length) + " runs past the end of the file (length " + decimal(size) +
                     ")");
   if (h.payloadOffset < 0 || static_cast<std::uint64_t>(h.payloadOffset) != at + kElementHeaderSize)
     return fail("payloadOffset", at + kPayloadOffsetAt,
-                "payload offset " + decimal(h.payloadOffset) + " is not record offset + 112 (" +
-                    decimal(at + kElementHeaderSize) + ")");
+                "payload offset " + decimal(h.payloadOffset) + " is not record offset + " + decimal(kElementHeaderSize) + " (" +
+                    byteOffset(at + kElementHeaderSize) + ")");
   // The model writer takes the colour modulo 8 with truncation towards zero,
   // so its files may carry -7 to -1 for negative colours; the flat writer
   // only ever writes palette indices.

@@ -78,7 +78,7 @@ using Decoder = bool (*)(PayloadReader&, Payload&);
 
 [[nodiscard]] bool decodePoint(PayloadReader& r, Payload& out) {
   if (r.header().length != format::kPointRecordLength)
-    return r.failLength("point record length " + r.length() + " is not 136");
+    return r.failLength("point record length " + r.length() + " is not " + decimal(format::kPointRecordLength));
   out = PointPayload{readPoint(r.in, "position")};
   return true;
 }
@@ -113,7 +113,7 @@ template <typename View>
 
 [[nodiscard]] bool decodeArc(PayloadReader& r, Payload& out) {
   if (r.header().length != format::kArcRecordLength)
-    return r.failLength("arc record length " + r.length() + " is not 292");
+    return r.failLength("arc record length " + r.length() + " is not " + decimal(format::kArcRecordLength));
   ArcPayload arc;
   arc.centre = readPoint(r.in, "centre");
   arc.radius = r.in.float64("radius");

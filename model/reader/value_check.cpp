@@ -132,14 +132,14 @@ class Judge {
   namespace hf = format::header;
   const Header& h = j.drawing().header();
   j.inPart(ReadError::Part::Header, 0);
-  if (!j.fixed("revision", hf::kWord2Offset, "word 2", h.word2, 1, "every writer")) return false;
+  if (!j.fixed("revision", hf::kWord2Offset, "word 2", h.revision, 1, "every writer")) return false;
   const bool model = j.model();
   if (model && !j.fixed("creationTime", hf::kCreationTimeOffset, "creation time", h.creationTime, 0, j.writer()))
     return false;
   if (!model && h.creationTime < 0)
     return j.fail("creationTime", hf::kCreationTimeOffset,
                   "creation time " + decimal(h.creationTime) + " lies before 1970");
-  if (!j.fixed("writerMark", hf::kWord5Offset, "word 5", h.word5, model ? 0 : -1, j.writer())) return false;
+  if (!j.fixed("writerMark", hf::kWord5Offset, "word 5", h.writerMark, model ? 0 : -1, j.writer())) return false;
   const std::int32_t source = h.sourceKind;
   const bool known = model ? source == 0
                            : source == format::kSourceWmf || source == format::kSourceEmf ||
@@ -152,7 +152,7 @@ class Judge {
   for (int i = 0; i < format::kHeaderReservedSize; ++i)
     if (reserved[i] != 0)
       return j.fail("reserved", reserved + i,
-                    "reserved byte at offset " + decimal(hf::kReservedOffset + i) + " is " + decimal(reserved[i]) +
+                    "reserved byte at offset " + byteOffset(static_cast<std::uint32_t>(hf::kReservedOffset + i)) + " is " + decimal(reserved[i]) +
                         ", not 0");
   const bool glyphSheet = source == format::kSourceGlyphSheet;
   if (glyphSheet != j.drawing().section3().has_value())

@@ -17,6 +17,7 @@ namespace format = varno::format;
 using varno::test::ByteBuilder;
 using varno::test::BuiltFile;
 using varno::test::buildModelFile;
+using varno::test::offsetText;
 using varno::test::patchInt32;
 using varno::test::TestRecord;
 using varno::test::everyKind;
@@ -225,9 +226,7 @@ struct Damage {
   std::function<std::string(const std::vector<std::uint8_t>&, const std::vector<std::size_t>&)> message;
 };
 
-std::string at(int seq, std::size_t off) {
-  return "record " + std::to_string(seq) + " at offset " + std::to_string(off) + ": ";
-}
+std::string at(int seq, std::size_t off) { return "record " + std::to_string(seq) + " at offset " + offsetText(off) + ": "; }
 
 TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
   using B = std::vector<std::uint8_t>;
@@ -255,19 +254,19 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
       {"section listed twice", "sectionId", [](B& b, const O&) { patchInt32(b, 140, 1); },
        fixed("directory: entry 1: section id 1 listed twice")},
       {"element offset", "sectionOffset", [](B& b, const O&) { patchInt32(b, 144, 412); },
-       fixed("directory: element section offset 412 does not follow the layer section (expected 408)")},
+       fixed("directory: element section offset 412 (0x19C) does not follow the layer section (expected 408 (0x198))")},
       {"layer count", "layerCount", [](B& b, const O&) { patchInt32(b, 148 + 64, 2000000000); },
        [](const B& b, const O&) {
-         return "layer section at offset 148: layer count 2000000000 does not fit the file (length " +
+         return "layer section at offset 148 (0x94): layer count 2000000000 does not fit the file (length " +
                 std::to_string(b.size()) + ")";
        }},
       {"layer name", "layerNames", [](B& b, const O&) { std::fill(b.begin() + 216, b.begin() + 236, 'x'); },
-       fixed("layer section at offset 148: layer 0 name is not NUL-terminated")},
+       fixed("layer section at offset 148 (0x94): layer 0 name is not NUL-terminated")},
       {"second count", "secondCount", [](B& b, const O&) { patchInt32(b, 148 + 60, 8); },
-       fixed("layer section at offset 148: second element count 8 does not match element count 9 (expected 9)")},
+       fixed("layer section at offset 148 (0x94): second element count 8 does not match element count 9 (expected 9)")},
       {"absurd element count", "elementCount", [&](B& b, const O&) { setCount(b, 1000000); },
        [](const B& b, const O&) {
-         return "layer section at offset 148: element count 1000000 needs at least 112000000 bytes; the element "
+         return "layer section at offset 148 (0x94): element count 1000000 needs at least 112000000 bytes; the element "
                 "section holds " + std::to_string(b.size() - 408);
        }},
       {"more counted than present", "", [&](B& b, const O&) { setCount(b, 10); },
@@ -286,7 +285,7 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
        }},
       {"payload offset", "payloadOffset", [](B& b, const O& o) { patchInt32(b, o[2] + 108, 7); },
        [](const B&, const O& o) {
-         return at(2, o[2]) + "payload offset 7 is not record offset + 112 (" + std::to_string(o[2] + 112) + ")";
+         return at(2, o[2]) + "payload offset 7 is not record offset + 112 (" + offsetText(o[2] + 112) + ")";
        }},
       {"colour index", "colour", [](B& b, const O& o) { patchInt32(b, o[0] + 72, -8); },
        [](const B&, const O& o) { return at(0, o[0]) + "colour index -8 is outside -7 to 7"; }},

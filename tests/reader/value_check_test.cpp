@@ -19,6 +19,7 @@
 namespace {
 
 using namespace varno::reader;
+using varno::test::offsetText;
 using varno::test::patchInt32;
 
 void patchDouble(std::vector<std::uint8_t>& b, std::size_t at, double v) {
@@ -51,7 +52,7 @@ struct StrictCase {
 };
 
 std::string at(std::size_t sequence, std::size_t offset) {
-  return "record " + std::to_string(sequence) + " at offset " + std::to_string(offset) + ": ";
+  return "record " + std::to_string(sequence) + " at offset " + offsetText(offset) + ": ";
 }
 
 // Each damage leaves the file sound in its layout; only the strict check
@@ -76,21 +77,21 @@ TEST(StrictCheck, DamagedValuesAreNamedWithTheirField) {
       {"flat word 5", StrictCase::Flat, [](B& b, const O&) { patchInt32(b, 20, 0); }, "writerMark",
        fixed("header: word 5 is 0; the flat writer writes -1")},
       {"reserved header byte", StrictCase::Model, [](B& b, const O&) { b[60] = 1; }, "reserved",
-       fixed("header: reserved byte at offset 60 is 1, not 0")},
+       fixed("header: reserved byte at offset 60 (0x3C) is 1, not 0")},
       {"section 3 elsewhere", StrictCase::Glyph, [](B& b, const O&) { patchInt32(b, 24, 13); }, "sourceKind",
        fixed("header: section 3 is listed, but only glyphsheet (source kind 100) writes it")},
       {"section 3 value", StrictCase::Glyph, [](B& b, const O&) { patchDouble(b, 412, 4.0); }, "value",
-       fixed("section 3 at offset 412: value is 4, not 5")},
+       fixed("section 3 at offset 412 (0x19C): value is 4, not 5")},
       {"extents inverted", StrictCase::Model, [](B& b, const O&) { patchDouble(b, 148, 200); }, "extents",
-       fixed("layer section at offset 148: extents x min 200 is greater than max 100")},
+       fixed("layer section at offset 148 (0x94): extents x min 200 is greater than max 100")},
       {"extents not finite", StrictCase::Model, [](B& b, const O&) { patchDouble(b, 148 + 24, NAN); }, "extents",
-       fixed("layer section at offset 148: extents y max is nan, not a finite number")},
+       fixed("layer section at offset 148 (0x94): extents y max is nan, not a finite number")},
       {"model date", StrictCase::Model, [](B& b, const O&) { patchDouble(b, 148 + 52, 1.5); }, "date",
-       fixed("layer section at offset 148: date is 1.5; the model writer writes 0")},
+       fixed("layer section at offset 148 (0x94): date is 1.5; the model writer writes 0")},
       {"flat date", StrictCase::Flat, [](B& b, const O&) { patchDouble(b, 148 + 52, -1); }, "date",
-       fixed("layer section at offset 148: date is -1, not a day since 1899-12-30")},
+       fixed("layer section at offset 148 (0x94): date is -1, not a day since 1899-12-30")},
       {"layer flag", StrictCase::Model, [](B& b, const O&) { patchInt32(b, 148 + 68 + 160 + 12, 0); }, "layerFlags",
-       fixed("layer section at offset 148: layer 3 flag is 0, not 1")},
+       fixed("layer section at offset 148 (0x94): layer 3 flag is 0, not 1")},
       // Fixed words of the common element header.
       {"reserved double", StrictCase::Model, [](B& b, const O& o) { patchDouble(b, o[1] + 8, 1); }, "reserved",
        [](const O& o) { return at(1, o[1]) + "reserved double at record offset 8 is 1, not 0"; }},

@@ -24,6 +24,7 @@
 namespace {
 
 using varno::test::ByteBuilder;
+using varno::test::offsetText;
 using varno::test::patchInt32;
 using varno::test::TestRecord;
 
@@ -77,7 +78,7 @@ TEST_F(VarnoCli, CheckReportsSoundAndDamagedFiles) {
 
   CliRun bad = varno({"check", damaged});
   EXPECT_EQ(bad.code, 1);
-  EXPECT_EQ(bad.err, damaged + ": record 1 at offset " + std::to_string(damagedOffset) +
+  EXPECT_EQ(bad.err, damaged + ": record 1 at offset " + offsetText(damagedOffset) +
                          ": polyline point count 1000000 does not fit record length 164\n");
   EXPECT_EQ(bad.out, "");
 
@@ -92,7 +93,7 @@ TEST_F(VarnoCli, CheckReportsSoundAndDamagedFiles) {
   EXPECT_EQ(varno({"check", odd}).code, 0);
   CliRun refused = varno({"check", "--strict", odd});
   EXPECT_EQ(refused.code, 1);
-  EXPECT_EQ(refused.err, odd + ": record 0 at offset " + std::to_string(f.offsets[0]) +
+  EXPECT_EQ(refused.err, odd + ": record 0 at offset " + offsetText(f.offsets[0]) +
                              ": pen width 0.3 is not 0.35, the model writer's\n");
   EXPECT_EQ(refused.out, "");
 
@@ -164,7 +165,7 @@ TEST_F(VarnoCli, DumpPrintsEveryField) {
   CliRun bad = varno({"dump", "--json", damaged});
   EXPECT_EQ(bad.code, 1);
   EXPECT_EQ(varno::fuzz::JsonChecker(bad.out).check(), "") << bad.out;
-  const std::string error = "],\"error\":{\"message\":\"record 1 at offset 544: polyline point count 1000000 does not "
+  const std::string error = "],\"error\":{\"message\":\"record 1 at offset 544 (0x220): polyline point count 1000000 does not "
                             "fit record length 164\",\"part\":\"record\",\"record\":1,\"offset\":544,\"field\":"
                             "\"pointCount\",\"fieldOffset\":656}}\n";
   EXPECT_NE(bad.out.find(error), std::string::npos) << bad.out;

@@ -1,5 +1,6 @@
 #include "tests/support/drawing_bytes.h"
 
+#include <cstdio>
 #include <algorithm>
 
 #include "model/format/little_endian.h"
@@ -177,6 +178,12 @@ BuiltFile everyKind() {
   r[8].kind = format::kRecordGroup;
   r[8].payload = groupPayload({0, 1, 7});
   return buildModelFile(r);
+}
+
+std::string offsetText(std::size_t offset) {
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%zX", offset);
+  return std::to_string(offset) + " (0x" + hex + ")";
 }
 
 }  // namespace varno::test

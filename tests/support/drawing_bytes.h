@@ -25,6 +25,8 @@ double doubleAt(const Bytes& bytes, std::size_t offset);
 float floatAt(const Bytes& bytes, std::size_t offset);
 // The NUL-terminated text of a field of width bytes.
 std::string stringAt(const Bytes& bytes, std::size_t offset, std::size_t width);
+// A byte offset as the reader's messages give it: "544 (0x220)".
+std::string offsetText(std::size_t offset);
 
 // Overwrites a field in place (the field must lie inside the bytes).
 void patchInt32(Bytes& bytes, std::size_t offset, std::int32_t value);

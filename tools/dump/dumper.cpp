@@ -60,13 +60,13 @@ void printHeader(const Header& h, Printer& p) {
   char magic[4];
   for (int i = 0; i < 4; ++i) magic[i] = static_cast<char>((h.magic >> (8 * i)) & 0xFF);
   p.string("magic", "magic", std::string_view(magic, 4));
-  p.integer("fileKind", "file kind", h.word1);
-  p.integer("revision", "revision", h.word2);
-  p.integer("layerLayout", "layer layout", h.word3);
+  p.integer("fileKind", "file kind", h.fileKind);
+  p.integer("revision", "revision", h.revision);
+  p.integer("layerLayout", "layer layout", h.layerLayout);
   p.name("layerLayoutName", nullptr,
-           h.word3 == format::kModelWriterWord3 ? "model" : h.word3 == format::kFlatWriterWord3 ? "flat" : "unknown");
+           h.layerLayout == format::kModelWriterWord3 ? "model" : h.layerLayout == format::kFlatWriterWord3 ? "flat" : "unknown");
   p.integer("creationTime", "creation time", h.creationTime);
-  p.integer("writerMark", "writer mark", h.word5);
+  p.integer("writerMark", "writer mark", h.writerMark);
   p.integer("sourceKind", "source kind", h.sourceKind);
   p.name("sourceName", nullptr, sourceName(h.sourceKind));
   p.endGroup();
