@@ -3,11 +3,11 @@
 // A converter's main is a few lines:
 //
 //   int main(int argc, char** argv) {
-//     using namespace varno::converter;
-//     ConverterOptions options{kSourceStl, Extents{}};
-//     std::exit(runConverter(argc, argv, options,
-//         [](const char* input, FlatWriter& writer, Extents& extents) {
-//           return convertStl(input, writer, extents);
+//     using namespace varno;
+//     std::exit(converter::runConverter(
+//         argc, argv, stl::stlConverterOptions(),
+//         [](const char* input, converter::FlatWriter& writer, converter::Extents& extents) {
+//           return stl::convertStl(stl::StlSource::file(input), writer, extents);
 //         }));
 //   }
 //

@@ -1,3 +1,6 @@
+// Attributes of elements: the graphic attribute (colour and level), the
+// owning attribute list found by key, their stream transfers and the
+// factory that makes an attribute from its key.
 #include "model/attribute.h"
 
 #include "model/drawing_stream.h"

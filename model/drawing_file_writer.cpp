@@ -1,3 +1,6 @@
+// The model writer: the header, directory, layer section and element
+// records of a drawing, written from an element list through the drawing
+// stream.
 #include "model/drawing_file_writer.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The binary drawing stream: a file opened for writing or reading, with
+// the little-endian transfers of the format's values and the sticky
+// failure codes of a write or read that went wrong.
 #include "model/drawing_stream.h"
 
 #include <cstring>

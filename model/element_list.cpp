@@ -1,3 +1,6 @@
+// The element list: the ordered elements of a drawing, owned by the list,
+// its growth, removal that hands an element back, and the cached bounds of
+// the whole.
 #include "model/element_list.h"
 
 #include <algorithm>
