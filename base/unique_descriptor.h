@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace varno::platform {
+namespace varno::base {
 
 class UniqueDescriptor {
  public:
@@ -19,4 +19,4 @@ class UniqueDescriptor {
   int descriptor_;
 };
 
-}  // namespace varno::platform
+}  // namespace varno::base

@@ -40,7 +40,7 @@ bool MappedFile::open(const std::string& path, std::string& error, Streams strea
   // Without streams, a FIFO is opened without waiting for a writer, only to
   // be refused.
   const int flags = O_RDONLY | O_CLOEXEC | (streams == Streams::Refuse ? O_NONBLOCK : 0);
-  const platform::UniqueDescriptor file(::open(path.c_str(), flags));
+  const base::UniqueDescriptor file(::open(path.c_str(), flags));
   if (file.get() < 0) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;

@@ -14,6 +14,8 @@
 
 namespace varno::platform {
 
+using base::UniqueDescriptor;
+
 using format::loadU32;
 
 namespace {

@@ -277,7 +277,7 @@ Outcome Run::convertOne(const Input& input, unsigned slot) {
   }
   // Without blocking: a file that became a FIFO since it was listed must
   // not hang the run.
-  platform::UniqueDescriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  base::UniqueDescriptor file(::open(input.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
     outcome.reason = "cannot be read: " + errnoText(errno);
@@ -568,7 +568,7 @@ int Run::execute() {
     fs::remove_all(tempRoot_, error);
     return kConvertSomeFailed;
   }
-  platform::UniqueDescriptor wakeRead(wake[0]), wakeWrite(wake[1]);
+  base::UniqueDescriptor wakeRead(wake[0]), wakeWrite(wake[1]);
   wakeWrite_ = wake[1];
   int stoppedBy = 0;
   {
