@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -88,9 +89,16 @@ constexpr double kProjectionMargin = 0.1;
 // grows by 1; the two loop messages share one counter.
 class FaceDiagnostics {
  public:
-  explicit FaceDiagnostics(std::ostream& console) : console_(console) {}
+  explicit FaceDiagnostics(std::ostream& console) : console_(&console) {}
+  // Keeps the diagnostics in record, one letter each, instead of printing
+  // them: a conversion in another process hands them back this way.
+  explicit FaceDiagnostics(std::string& record) : record_(&record) {}
   FaceDiagnostics(const FaceDiagnostics&) = delete;
   FaceDiagnostics& operator=(const FaceDiagnostics&) = delete;
+
+  // Gives the diagnostics of a record, in order, as if they had happened
+  // here: numbered by this object's counters.
+  void replay(const std::string& record);
 
   // "Vecteur de noeuds incorrect ??? - ": a first or last knot span is
   // shorter than the parametric tolerance.
@@ -102,9 +110,10 @@ class FaceDiagnostics {
   void loopNotClosed();
 
  private:
-  void print(const char* text, int32_t& counter);
+  void print(char code, const char* text, int32_t& counter);
 
-  std::ostream& console_;
+  std::ostream* console_ = nullptr;
+  std::string* record_ = nullptr;
   int32_t knotCounter_ = 0;
   int32_t loopCounter_ = 0;
 };

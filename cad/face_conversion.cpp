@@ -30,14 +30,24 @@
 
 namespace varno::cad {
 
-void FaceDiagnostics::badKnotVector() { print("Vecteur de noeuds incorrect ??? - ", knotCounter_); }
+void FaceDiagnostics::badKnotVector() { print('k', "Vecteur de noeuds incorrect ??? - ", knotCounter_); }
+void FaceDiagnostics::loopChainBroken() { print('1', "Restriction non fermee (1) ??? - ", loopCounter_); }
+void FaceDiagnostics::loopNotClosed() { print('2', "Restriction non fermee (2) ??? - ", loopCounter_); }
 
-void FaceDiagnostics::loopChainBroken() { print("Restriction non fermee (1) ??? - ", loopCounter_); }
+void FaceDiagnostics::replay(const std::string& record) {
+  for (const char code : record) {
+    if (code == 'k') badKnotVector();
+    if (code == '1') loopChainBroken();
+    if (code == '2') loopNotClosed();
+  }
+}
 
-void FaceDiagnostics::loopNotClosed() { print("Restriction non fermee (2) ??? - ", loopCounter_); }
-
-void FaceDiagnostics::print(const char* text, int32_t& counter) {
-  console_ << text << counter << '\n' << std::flush;
+void FaceDiagnostics::print(char code, const char* text, int32_t& counter) {
+  if (record_ != nullptr) {
+    record_->push_back(code);
+    return;
+  }
+  *console_ << text << counter << '\n' << std::flush;
   ++counter;
 }
 

@@ -15,6 +15,8 @@
 #include <IGESData_GlobalSection.hxx>
 #include <IGESData_IGESEntity.hxx>
 #include <IGESData_IGESModel.hxx>
+#include <Interface_EntityIterator.hxx>
+#include <Interface_Graph.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_PrinterOStream.hxx>
@@ -22,8 +24,11 @@
 #include <Standard_Failure.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TopoDS_Shape.hxx>
+#include <XSControl_WorkSession.hxx>
 
+#include "base/processors.h"
 #include "cad/conversion.h"
+#include "cad/forked_conversion.h"
 #include "cad/occ_guard.h"
 #include "model/attribute.h"
 #include "model/drawing_file_writer.h"
@@ -31,8 +36,11 @@
 
 namespace varno::iges {
 
+using cad::convertInWorkers;
 using cad::convertShape;
 using cad::guardedCall;
+using cad::ItemResult;
+using cad::takeElements;
 
 std::string logPathFor(const std::string& outputPath) {
   // The log lies beside its drawing: folder names are never cut, so runs
@@ -287,10 +295,42 @@ struct ImportSession {
   FaceDiagnostics& diagnostics;
 };
 
+// What became of an entity's transfer and conversion.
+enum EntityOutcome : int32_t {
+  kOutcomeNotTransferred = 0,
+  kOutcomeConversionFailed = 1,
+  kOutcomeConverted = 2,
+  kOutcomeNotAWorkItem = 3,  // subordinate, or of a type that is not transferred
+};
+
+// True when the entity is transferred and converted (independent, of a
+// transferred type).
+bool isWorkItem(const IGESData_IGESEntity& entity) {
+  return entity.SubordinateStatus() == 0 &&
+         treatmentOf(entity.TypeNumber(), entity.FormNumber()) != EntityTreatment::NotTransferred;
+}
+
+// Transfers entity `number` and converts its shape into the model; writes
+// neither log nor console.
+int32_t transferAndConvert(IGESControl_Reader& reader, int32_t number, DrawingModel& model,
+                           FaceDiagnostics& diagnostics) {
+  const bool transferred =
+      guardedCall([&] { return reader.TransferOne(number) == Standard_True; }, false);
+  if (!transferred) {
+    reader.ClearShapes();
+    return kOutcomeNotTransferred;
+  }
+  const TopoDS_Shape shape = guardedCall([&] { return reader.OneShape(); }, TopoDS_Shape());
+  const bool converted = convertEntityShape(model, shape, diagnostics);
+  reader.ClearShapes();
+  return converted ? kOutcomeConverted : kOutcomeConversionFailed;
+}
+
 // Logs, transfers and converts entity number `number` of `count`, when it is
-// independent.
+// independent. With a result, the transfer and conversion were done in a
+// worker: its outcome, diagnostics and elements are taken as they are.
 void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int32_t number,
-                  int32_t count) {
+                  int32_t count, ItemResult* result) {
   const EntityValues values = readEntityValues(entity);
   if (values.subordinate != 0) return;
   Log& log = session.log;
@@ -306,22 +346,22 @@ void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int
 
   consoleLine(session.console,
               "Transfert de l'entite " + std::to_string(number) + " / " + std::to_string(count));
-  IGESControl_Reader& reader = session.reader;
-  const bool transferred =
-      guardedCall([&] { return reader.TransferOne(number) == Standard_True; }, false);
-  if (!transferred) {
-    reader.ClearShapes();
+  ElementList& list = session.model.elements;
+  const int32_t before = list.count();
+  int32_t outcome = kOutcomeNotTransferred;
+  if (result == nullptr) {
+    outcome = transferAndConvert(session.reader, number, session.model, session.diagnostics);
+  } else {
+    outcome = result->status;
+    session.diagnostics.replay(result->diagnostics);
+    for (auto& element : result->elements) static_cast<void>(list.addElement(std::move(element)));
+  }
+  if (outcome == kOutcomeNotTransferred) {
     log.line(unfiltered ? " - ERREUR de transfert (non filtree)" : " - ERREUR de transfert");
     return;
   }
   log.line(unfiltered ? " - Entite transferee (non filtree)" : " - Entite transferee");
-
-  ElementList& list = session.model.elements;
-  const int32_t before = list.count();
-  const TopoDS_Shape shape = guardedCall([&] { return reader.OneShape(); }, TopoDS_Shape());
-  const bool converted = convertEntityShape(session.model, shape, session.diagnostics);
-  reader.ClearShapes();
-  if (!converted) {
+  if (outcome != kOutcomeConverted) {
     // Not an "Entity " line: the entity's own line is already in the log.
     const std::string message = "ERREUR de conversion de l'entite " + std::to_string(number);
     log.line(message);
@@ -331,6 +371,107 @@ void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int
   attachAttributes(list, before, values);
   const std::string range = geometryRange(before, list.count());
   if (!range.empty()) consoleLine(session.console, "-> Geometry " + range);
+}
+
+// The entities one by one, in this process.
+void importHere(ImportSession& session, const IGESData_IGESModel& igesModel) {
+  const int32_t entityCount = igesModel.NbEntities();
+  for (int32_t number = 1; number <= entityCount; ++number) {
+    const Handle(IGESData_IGESEntity) entity = igesModel.Entity(number);
+    if (!entity.IsNull()) importEntity(session, *entity, number, entityCount, nullptr);
+  }
+}
+
+// The work items (zero-based entity positions) grouped into units that
+// share no entity: the transfer keeps what it made of every entity it met,
+// and an entity that refers to others is transferred from what the earlier
+// transfers left, so entities joined by references, directly or through
+// others, are transferred in one process and in file order.
+std::vector<std::vector<std::size_t>> independentUnits(IGESControl_Reader& reader,
+                                                       const IGESData_IGESModel& igesModel) {
+  const int32_t count = igesModel.NbEntities();
+  std::vector<int32_t> parent(static_cast<std::size_t>(count) + 1);
+  for (int32_t i = 0; i <= count; ++i) parent[static_cast<std::size_t>(i)] = i;
+  const auto find = [&](int32_t i) {
+    while (parent[static_cast<std::size_t>(i)] != i) {
+      parent[static_cast<std::size_t>(i)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+      i = parent[static_cast<std::size_t>(i)];
+    }
+    return i;
+  };
+  const Interface_Graph& graph = reader.WS()->Graph();
+  for (int32_t number = 1; number <= count; ++number) {
+    const Handle(Standard_Transient) entity = igesModel.Value(number);
+    for (Interface_EntityIterator shared = graph.Shareds(entity); shared.More(); shared.Next()) {
+      const int32_t other = igesModel.Number(shared.Value());
+      if (other >= 1 && other <= count) parent[static_cast<std::size_t>(find(number))] = find(other);
+    }
+  }
+  std::vector<std::vector<std::size_t>> units;
+  std::vector<int64_t> unitOfRoot(static_cast<std::size_t>(count) + 1, -1);
+  for (int32_t number = 1; number <= count; ++number) {
+    const Handle(IGESData_IGESEntity) entity = igesModel.Entity(number);
+    if (entity.IsNull() || !isWorkItem(*entity)) continue;
+    int64_t& unit = unitOfRoot[static_cast<std::size_t>(find(number))];
+    if (unit < 0) {
+      unit = static_cast<int64_t>(units.size());
+      units.emplace_back();
+    }
+    units[static_cast<std::size_t>(unit)].push_back(static_cast<std::size_t>(number - 1));
+  }
+  return units;
+}
+
+// The entities transferred and converted by worker processes, then logged
+// and added here in entity order.
+void importInWorkers(ImportSession& session, const IGESData_IGESModel& igesModel,
+                     const std::vector<std::vector<std::size_t>>& units, int workers) {
+  const int32_t entityCount = igesModel.NbEntities();
+  const auto convert = [&](std::size_t item, ItemResult& result) {
+    const auto number = static_cast<int32_t>(item) + 1;
+    const Handle(IGESData_IGESEntity) entity = igesModel.Entity(number);
+    result.status = kOutcomeNotAWorkItem;
+    if (entity.IsNull() || !isWorkItem(*entity)) return;
+    DrawingModel own;
+    FaceDiagnostics recorded(result.diagnostics);
+    result.status = transferAndConvert(session.reader, number, own, recorded);
+    takeElements(own.elements, 0, result.elements);
+  };
+  const auto take = [&](std::size_t item, ItemResult& result) {
+    const auto number = static_cast<int32_t>(item) + 1;
+    const Handle(IGESData_IGESEntity) entity = igesModel.Entity(number);
+    if (!entity.IsNull()) importEntity(session, *entity, number, entityCount, &result);
+  };
+  static_cast<void>(convertInWorkers(units, static_cast<std::size_t>(entityCount), workers, convert, take));
+}
+
+// Below this many entities (subordinate ones included) a model converts in
+// less time than starting workers takes.
+constexpr int32_t kEntitiesWorthWorkers = 100;
+constexpr int kMostWorkers = 16;
+
+// Converts the entities in this process, or in workers when there are
+// processors to spare and at least two units of work; a unit holding
+// nearly all the work would keep the others waiting, so such a model is
+// converted here too.
+void importEntities(ImportSession& session, const IGESData_IGESModel& igesModel, int workers) {
+  int processors = workers;
+  if (workers == kAutomaticWorkers)
+    processors = igesModel.NbEntities() >= kEntitiesWorthWorkers ? std::min(base::usableProcessors(), kMostWorkers) : 1;
+  if (processors >= 2) {
+    const std::vector<std::vector<std::size_t>> units = independentUnits(session.reader, igesModel);
+    std::size_t items = 0;
+    std::size_t largest = 0;
+    for (const auto& unit : units) {
+      items += unit.size();
+      largest = std::max(largest, unit.size());
+    }
+    if (units.size() >= 2 && largest * 10 < items * 9) {
+      importInWorkers(session, igesModel, units, std::min(processors, static_cast<int>(units.size())));
+      return;
+    }
+  }
+  importHere(session, igesModel);
 }
 
 // Saves the model as the drawing file and ends the log: the exit code.
@@ -353,6 +494,10 @@ int saveDrawing(ElementList& list, const std::string& output, Log& log, std::ost
 }  // namespace
 
 int runImport(int argc, const char* const* argv, std::ostream& console) {
+  return runImport(argc, argv, console, kAutomaticWorkers);
+}
+
+int runImport(int argc, const char* const* argv, std::ostream& console, int workers) {
   if (argc != 3) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "cadimport";
     consoleLine(console, std::string("usage: ") + program + " <IGES input file> <VARNO output file>");
@@ -384,10 +529,7 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
   const int32_t entityCount = igesModel->NbEntities();
   log->line("Nombre d'entrees Iges = " + std::to_string(entityCount));
   log->line("");
-  for (int32_t number = 1; number <= entityCount; ++number) {
-    const Handle(IGESData_IGESEntity) entity = igesModel->Entity(number);
-    if (!entity.IsNull()) importEntity(session, *entity, number, entityCount);
-  }
+  importEntities(session, *igesModel, workers);
   return saveDrawing(model.elements, output, *log, console);
 }
 

@@ -66,6 +66,14 @@ void prepareOpenCascade();
 
 // Runs the whole sequence with argv[0] as the program name and returns the
 // exit code. Console lines go to console, each ended by "\n" and flushed.
+// A model of many entities is transferred and converted by as many worker
+// processes as the processors this process may use (cad/forked_conversion.h);
+// the drawing, the log and the console lines are those of a run on one.
 [[nodiscard]] int runImport(int argc, const char* const* argv, std::ostream& console);
+// The same with a given number of workers: below 2, everything happens in
+// this process, entity by entity; kAutomaticWorkers chooses as runImport
+// above (one per processor for a model of 100 entities or more, else none).
+constexpr int kAutomaticWorkers = 0;
+[[nodiscard]] int runImport(int argc, const char* const* argv, std::ostream& console, int workers);
 
 }  // namespace varno::iges
