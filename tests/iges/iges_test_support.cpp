@@ -93,11 +93,11 @@ std::vector<std::int32_t> ImportRun::kinds() const {
   return result;
 }
 
-ImportRun runImporter(const std::string& input, const std::string& output) {
+ImportRun runImporter(const std::string& input, const std::string& output, int workers) {
   std::ostringstream console;
   const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
   ImportRun run;
-  run.exitCode = runImport(3, argv, console);
+  run.exitCode = runImport(3, argv, console, workers);
   run.console = console.str();
   run.log = readText(logPathFor(output));
   run.drawing = readFile(output);

@@ -12,6 +12,7 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
+#include "iges/import_driver.h"
 #include "model/reader/drawing_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/program.h"
@@ -41,8 +42,9 @@ struct ImportRun {
   std::vector<std::int32_t> kinds() const;
 };
 
-// Runs the importer in this process with the program name "cadimport".
-ImportRun runImporter(const std::string& input, const std::string& output);
+// Runs the importer in this process with the program name "cadimport", with
+// the given number of worker processes (kAutomaticWorkers: as cadimport).
+ImportRun runImporter(const std::string& input, const std::string& output, int workers = kAutomaticWorkers);
 
 // Runs the program with the arguments (each passed as it is, whatever
 // characters it holds) under the sanitizer options below; out holds what it
