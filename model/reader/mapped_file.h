@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "model/export.h"
 
 namespace varno::reader {
 
@@ -28,7 +29,7 @@ namespace varno::reader {
 // beyond.
 inline constexpr std::uint64_t kMaxDrawingSize = std::uint64_t{1} << 31;
 
-class MappedFile {
+class VARNO_API MappedFile {
  public:
   enum class Streams { Refuse, Read };
 
