@@ -284,21 +284,29 @@ int32_t DrawingStream::tell() {
   return static_cast<int32_t>(off);
 }
 
+// A seek flushes what was written before it, so a full disk can show here
+// first; the failure is kept for errorMessage() and the next transfer fails.
 int32_t DrawingStream::seekTo(int32_t position) {
+  const bool wasGood = io_.good();
+  errno = 0;
   if (mode_ == kModeRead) {
     io_.seekg(position);
   } else {
     io_.seekp(position);
   }
+  if (wasGood && !io_.good() && mode_ != kModeRead) noteFailure("cannot write", errno);
   return 0;
 }
 
 int32_t DrawingStream::seekToEnd() {
+  const bool wasGood = io_.good();
+  errno = 0;
   if (mode_ == kModeRead) {
     io_.seekg(0, std::ios::end);
   } else {
     io_.seekp(0, std::ios::end);
   }
+  if (wasGood && !io_.good() && mode_ != kModeRead) noteFailure("cannot write", errno);
   return 0;
 }
 
