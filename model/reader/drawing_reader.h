@@ -19,8 +19,10 @@
 //   if (cursor.failed()) ... cursor.fault(), cursor.error() ...
 //
 // Where a record kind is defined: model/format/drawing_format.h (kinds,
-// lengths, offsets); read: record_decoders.cpp (one decode function per
-// kind); judged strictly: value_check.cpp; printed: tools/dump/dumper.cpp.
+// lengths, offsets); judged strictly: model/reader/value_check.h; opened
+// from a path in one call: model/reader/open_drawing.h; turned back into
+// model elements: model/record_element.h. `varno dump --json` prints every
+// field under the names that ReadError::field uses.
 //
 // Drawing::open checks the header (magic "ONRV", word 1 = 1), the section
 // directory (entries found by id), the layer section in either layout (the

@@ -140,22 +140,43 @@ class Drawing:
             return list(self)
         return [r for r in self if r.kind == kind or r.kind_name == kind]
 
-    def facets(self, dtype=None):
+    def facets(self, dtype=None, copy=False):
         """All facet sets' facets as one (n, 4, 3) array: per facet the normal and three vertices.
 
         The file stores doubles: with one facet set (what stlimport writes)
-        the result is a read-only float64 view on the mapped file; several
-        are concatenated into a new array. ``dtype=numpy.float32`` gives a
-        converted copy.
+        the result is a read-only float64 view on the mapped file, made at
+        once whatever the size; several are concatenated into a new array.
+        ``copy=True`` gives an array of its own, read from the file with
+        read(2) (faster than copying through the mapping, whose pages fault
+        in one by one). ``dtype=numpy.float32`` gives a converted copy.
         """
-        sets = [r.facets for r in self if r.kind == 10]
+        sets = [r for r in self if r.kind == 10]
         if not sets:
             result = _numpy.empty((0, 4, 3))
+        elif copy:
+            result = _numpy.concatenate([self._read_facets(r) for r in sets]) if len(sets) > 1 \
+                else self._read_facets(sets[0])
         elif len(sets) == 1:
-            result = sets[0]
+            result = sets[0].facets
         else:
-            result = _numpy.concatenate(sets)
+            result = _numpy.concatenate([r.facets for r in sets])
         return result if dtype is None else result.astype(dtype)
+
+    def _read_facets(self, record):
+        # The facet payload lies behind the 112-byte common header and the count.
+        n = record.facets.shape[0]
+        result = _numpy.empty((n, 4, 3), dtype="<f8")
+        with _builtins.open(self.path, "rb", buffering=0) as file:
+            if _os.fstat(file.fileno()).st_size != self.size:
+                raise OSError("%s changed since it was opened" % self.path)
+            file.seek(record.offset + 116)
+            view, done = memoryview(result).cast("B"), 0
+            while done < len(view):
+                got = file.readinto(view[done:])
+                if not got:
+                    raise OSError("%s ends before its facets" % self.path)
+                done += got
+        return result
 
     def to_json(self):
         """The text that ``varno dump --json`` prints for this file."""

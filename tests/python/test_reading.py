@@ -84,6 +84,8 @@ def test_arrays_are_read_only_views_on_the_mapping(converted):
     del d  # the array keeps the mapping alive
     assert numpy.isfinite(facets).all()
     assert varno.open(stl).facets(numpy.float32).dtype == numpy.float32
+    own = varno.open(stl).facets(copy=True)
+    assert own.flags.owndata and own.flags.writeable and numpy.array_equal(own, facets)
 
 
 def test_indexing_and_iteration(converted):
