@@ -38,9 +38,9 @@ foreach(name ${exported})
     message(SEND_ERROR "exported but internal: ${name}")
   endif()
   # Every other symbol is of the varno namespace or an instantiation of a
-  # standard template that the API's inline code uses.
-  if(NOT name MATCHES "varno::" AND NOT name MATCHES "^(std::|void std::|bool std::|__gnu_cxx::|_init|_fini)"
-     AND NOT name MATCHES "^[a-z_:<>, ]*std::")
+  # standard template that the API's inline code uses (weak, shared with
+  # every program that instantiates it too).
+  if(NOT name MATCHES "varno::" AND NOT name MATCHES "std::|__gnu_cxx::" AND NOT name MATCHES "^_(init|fini)$")
     message(SEND_ERROR "exported and not of the library: ${name}")
   endif()
 endforeach()

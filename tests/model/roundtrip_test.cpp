@@ -163,8 +163,13 @@ TEST(ModelRoundTrip, EveryCorpusIgesConversionComesBackByteForByte) {
     const std::string out = tempPath(entry.path().stem().string());
     test::RunOptions options;
     options.timeoutSeconds = 300;
+    // Open CASCADE's own static tables, as the IGES tests know them (their
+    // stacks show only with full unwinding).
+    options.environment = {std::string("LSAN_OPTIONS=suppressions=") + VARNO_SOURCE_DIR + "/tests/iges/lsan.supp",
+                           "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0"};
     const test::ProgramResult run = test::runProgram({CADIMPORT_PATH, entry.path().string(), out}, options);
-    if (run.code != 0) continue;  // a file cadimport refuses has no drawing to compare
+    EXPECT_EQ(run.code, 0) << entry.path() << ": " << run;
+    if (run.code != 0) continue;
     const Bytes original = testutil::readFile(out);
     EXPECT_EQ(resave(out, out + ".again"), original) << entry.path();
     ++compared;
