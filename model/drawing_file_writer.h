@@ -7,8 +7,8 @@
 
 #include "model/drawing_stream.h"
 #include "model/element_list.h"
-#include "model/format/drawing_format.h"
 #include "model/export.h"
+#include "model/format/drawing_format.h"
 
 namespace varno {
 

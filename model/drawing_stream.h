@@ -9,6 +9,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+
 #include "model/export.h"
 
 namespace varno {

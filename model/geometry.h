@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+
 #include "model/export.h"
 
 namespace varno {

@@ -72,8 +72,7 @@ std::unique_ptr<Element> facetsOf(const reader::FacetSetPayload& set) {
   return element;
 }
 
-template <typename Knots>
-void copyKnots(const reader::DoubleArray& from, Knots* to) {
+void copyKnots(const reader::DoubleArray& from, float* to) {
   for (std::size_t i = 0; i < from.size(); ++i) to[i] = f(from[i]);
 }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/geometry.h"
 #include "model/export.h"
+#include "model/geometry.h"
 
 namespace varno {
 

@@ -55,9 +55,9 @@
 #include <variant>
 #include <vector>
 
+#include "model/export.h"
 #include "model/format/drawing_format.h"
 #include "model/format/little_endian.h"
-#include "model/export.h"
 
 namespace varno::reader {
 

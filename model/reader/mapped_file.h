@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
 #include "model/export.h"
 
 namespace varno::reader {

@@ -13,8 +13,8 @@
 // record and the field.
 #pragma once
 
-#include "model/reader/drawing_reader.h"
 #include "model/export.h"
+#include "model/reader/drawing_reader.h"
 
 namespace varno::reader {
 

@@ -9,7 +9,7 @@ py::array viewOf(const py::dtype& type, std::vector<py::ssize_t> shape, std::vec
                  const std::uint8_t* data, py::handle base) {
   // The mapping is read-only: the array says so.
   py::array array(type, std::move(shape), std::move(strides), data, base);
-  py::detail::array_proxy(array.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+  array.attr("setflags")(py::arg("write") = false);
   return array;
 }
 
