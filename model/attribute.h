@@ -5,11 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "model/export.h"
+
 namespace varno {
 
 class DrawingStream;
 
-class Attribute {
+class VARNO_API Attribute {
  public:
   static constexpr int32_t kKeyNone = -1;
 
@@ -31,7 +33,7 @@ class Attribute {
 };
 
 // Level and colour of an element (key 1).
-class GraphicAttribute : public Attribute {
+class VARNO_API GraphicAttribute : public Attribute {
  public:
   static constexpr int32_t kKey = 1;
 
@@ -47,7 +49,7 @@ class GraphicAttribute : public Attribute {
 };
 
 // Owning list of attributes (key 4096).
-class AttributeList : public Attribute {
+class VARNO_API AttributeList : public Attribute {
  public:
   static constexpr int32_t kKey = 4096;
 
@@ -76,6 +78,6 @@ class AttributeList : public Attribute {
 };
 
 // 1 gives a GraphicAttribute, 4096 an AttributeList, any other key nullptr.
-std::unique_ptr<Attribute> createAttribute(int32_t key);
+VARNO_API std::unique_ptr<Attribute> createAttribute(int32_t key);
 
 }  // namespace varno

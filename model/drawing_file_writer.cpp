@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/record_elements.h"
+
 namespace varno {
 
 namespace {
@@ -127,6 +129,43 @@ int32_t writeSplineSurface(DrawingStream& stream, const SplineSurfaceElement& el
   return r;
 }
 
+int32_t writeFloats(DrawingStream& stream, const float* values, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t r = stream.writeDouble(static_cast<double>(values[i]));
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int32_t writeText(DrawingStream& stream, const TextElement& element) {
+  if (element.text.size() > static_cast<size_t>(INT32_MAX - format::kTextBaseLength)) return kFailLogical;
+  const int32_t length = static_cast<int32_t>(element.text.size());
+  char font[format::kFontNameSize] = {};
+  std::strncpy(font, element.font.c_str(), sizeof font - 1);
+  int32_t r = writeXyz(stream, element.position.x, element.position.y, element.position.z);
+  if (r == 0) r = stream.writeInt(length);
+  if (r == 0) r = stream.writeBytes(element.text.data(), length);
+  if (r == 0) r = stream.writeBytes(font, format::kFontNameSize);
+  if (r == 0) r = stream.writeDouble(static_cast<double>(element.height));
+  if (r == 0) r = stream.writeInt(element.reserved);
+  if (r == 0) r = writeFloats(stream, element.matrix, 16);
+  return r;
+}
+
+int32_t writeFacetSet(DrawingStream& stream, const FacetSetElement& element) {
+  const int32_t r = stream.writeInt(element.facetCount());
+  if (r < 0) return r;
+  return writeFloats(stream, element.values.data(), static_cast<size_t>(element.facetCount()) * 12);
+}
+
+int32_t writeGroup(DrawingStream& stream, const GroupElement& element) {
+  if (element.members.size() > static_cast<size_t>(INT32_MAX / format::kMemberSize)) return kFailLogical;
+  const int32_t n = static_cast<int32_t>(element.members.size());
+  const int32_t r = stream.writeInt(n);
+  if (r < 0) return r;
+  return stream.writeInts(element.members.data(), n);
+}
+
 }  // namespace
 
 DrawingFileWriter::DrawingFileWriter() {
@@ -163,8 +202,22 @@ int32_t DrawingFileWriter::setDefaultLayers() {
   return 0;
 }
 
+int32_t DrawingFileWriter::setLayers(const std::vector<Layer>& layers) {
+  layers_ = layers;
+  for (Layer& layer : layers_) layer.name[sizeof layer.name - 1] = '\0';
+  return 0;
+}
+
 int32_t DrawingFileWriter::recordKindFor(int32_t elementType) {
   switch (elementType) {
+    case kTypeBezierCurve:
+      return format::kRecordBezier;
+    case kTypeText:
+      return format::kRecordText;
+    case kTypeFacetSet:
+      return format::kRecordFacetSet;
+    case kTypeGroup:
+      return format::kRecordGroup;
     case kTypePoint:
       return format::kRecordPoint;
     case kTypeLine:
@@ -182,6 +235,7 @@ int32_t DrawingFileWriter::recordKindFor(int32_t elementType) {
 }
 
 int32_t DrawingFileWriter::colourIndexOf(const Element& element) {
+  if (element.colourIndex) return *element.colourIndex;
   const auto* graphic = dynamic_cast<const GraphicAttribute*>(
       element.attributes.findAttribute(GraphicAttribute::kKey));
   if (graphic == nullptr) return format::kColourRed;
@@ -194,7 +248,10 @@ int32_t DrawingFileWriter::save(const std::string& path) {
   const int32_t body = writeBody();
   const int32_t closed = close();
   // Bytes that could not be flushed at close make the save fail too.
-  return body < 0 ? body : closed;
+  const int32_t result = body < 0 ? body : closed;
+  if (result == kFailWrite)  // a write that failed has said why; else an offset passed int32
+    noteError("cannot write " + path + ": the drawing outgrows the 2 GiB that its offsets can address");
+  return result;
 }
 
 int32_t DrawingFileWriter::writeBody() {
@@ -259,8 +316,14 @@ int32_t DrawingFileWriter::writeElementSection() {
   for (int32_t i = 0; i < elements_->count(); ++i) {
     Element* element = elements_->elementAt(i);
     const int32_t kind = recordKindFor(element->type);
-    if (kind < 0 || !isSavable(*element)) return -1;
+    if (kind < 0 || !isSavable(*element)) {
+      noteError("cannot save element " + std::to_string(i) + ": its type " + std::to_string(element->type) +
+                " has no record kind");
+      return -1;
+    }
     const int32_t r = writeRecord(*element, kind);
+    if (r == kFailLogical)
+      noteError("cannot save element " + std::to_string(i) + ": it has no geometry (no bounds)");
     if (r < 0) return r;
   }
   return 0;
@@ -283,10 +346,10 @@ int32_t DrawingFileWriter::writeRecord(Element& element, int32_t kind) {
   if (r == 0) r = writeInt(0);
   for (int i = 0; i < 6 && r == 0; ++i) r = writeDouble(static_cast<double>(bounds[i]));
   if (r == 0) r = writeInt(colourIndexOf(element));
-  if (r == 0) r = writeInt(0);
-  if (r == 0) r = writeDouble(format::kModelPenWidth);
+  if (r == 0) r = writeInt(element.lineStyle);
+  if (r == 0) r = writeDouble(element.penWidth);
   if (r == 0) r = writeInt(1);  // word B
-  if (r == 0) r = writeInt(format::kNoParentGroup);
+  if (r == 0) r = writeInt(element.parentGroup);
   if (r == 0) r = writeInt(0);
   if (r == 0) r = writeInt(format::kSubBlockCount);
   if (r < 0) return r;
@@ -322,6 +385,14 @@ int32_t DrawingFileWriter::writePayload(Element& element) {
       return writeSplineCurve(*this, static_cast<const SplineCurveElement&>(element));
     case kTypeSplineSurface:
       return writeSplineSurface(*this, static_cast<const SplineSurfaceElement&>(element));
+    case kTypeBezierCurve:
+      return writePolyline(*this, static_cast<const PolylineElement&>(element));
+    case kTypeText:
+      return writeText(*this, static_cast<const TextElement&>(element));
+    case kTypeFacetSet:
+      return writeFacetSet(*this, static_cast<const FacetSetElement&>(element));
+    case kTypeGroup:
+      return writeGroup(*this, static_cast<const GroupElement&>(element));
     default:
       return -1;
   }
@@ -341,6 +412,14 @@ bool DrawingFileWriter::isSavable(const Element& element) {
       return dynamic_cast<const SplineCurveElement*>(&element) != nullptr;
     case kTypeSplineSurface:
       return dynamic_cast<const SplineSurfaceElement*>(&element) != nullptr;
+    case kTypeBezierCurve:
+      return dynamic_cast<const BezierCurveElement*>(&element) != nullptr;
+    case kTypeText:
+      return dynamic_cast<const TextElement*>(&element) != nullptr;
+    case kTypeFacetSet:
+      return dynamic_cast<const FacetSetElement*>(&element) != nullptr;
+    case kTypeGroup:
+      return dynamic_cast<const GroupElement*>(&element) != nullptr;
     default:
       return false;
   }

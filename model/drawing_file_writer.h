@@ -7,11 +7,12 @@
 
 #include "model/drawing_stream.h"
 #include "model/element_list.h"
+#include "model/export.h"
 #include "model/format/drawing_format.h"
 
 namespace varno {
 
-class DrawingFileWriter : public DrawingStream {
+class VARNO_API DrawingFileWriter : public DrawingStream {
  public:
   struct Layer {
     char name[format::kLayerNameSize];  // NUL-terminated, zero-filled
@@ -29,16 +30,20 @@ class DrawingFileWriter : public DrawingStream {
   [[nodiscard]] int32_t setExtentsFrom(ElementList& list);
   // The eight standard layers, each with flag 1. Returns 0.
   [[nodiscard]] int32_t setDefaultLayers();
+  // Any layer table (a drawing's own, read back). Returns 0.
+  [[nodiscard]] int32_t setLayers(const std::vector<Layer>& layers);
   // Creates the file, writes header, directory, layer section and element
   // records, and closes it. 0; -1 when the file cannot be created, for an
   // element type without record kind or an element without bounds; -20
-  // when a write failed. The file is closed in every case.
+  // when a write failed. The file is closed in every case. errorMessage()
+  // then says why in words ("cannot create PATH: No such file or
+  // directory", "cannot save element 3: it has no geometry (no bounds)").
   [[nodiscard]] int32_t save(const std::string& path);
 
   // Record kind for an element type, or -1 when it cannot be saved.
   [[nodiscard]] static int32_t recordKindFor(int32_t elementType);
-  // Colour index of the element's graphic attribute (colour % 8, truncated
-  // towards zero), 1 without one.
+  // The element's own colour index when it has one; else that of its
+  // graphic attribute (colour % 8, truncated towards zero), 1 without one.
   [[nodiscard]] static int32_t colourIndexOf(const Element& element);
   // True when the element's type has a record kind and its class is the
   // one of that type.

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "model/element_list.h"
+#include "model/export.h"
 
 namespace varno {
 
-class DrawingModel {
+class VARNO_API DrawingModel {
  public:
   DrawingModel() = default;
   DrawingModel(const DrawingModel&) = delete;

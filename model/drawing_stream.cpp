@@ -3,6 +3,7 @@
 // failure codes of a write or read that went wrong.
 #include "model/drawing_stream.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -75,13 +76,26 @@ DrawingStream::~DrawingStream() {
   io_.rdbuf(nullptr);
 }
 
+void DrawingStream::noteFailure(const char* action, int err) {
+  if (!error_.empty()) return;
+  error_ = std::string(action) + " " + path_ + ": " + (err != 0 ? std::strerror(err) : "input/output error");
+}
+
+void DrawingStream::noteError(std::string message) {
+  if (error_.empty()) error_ = std::move(message);
+}
+
 int32_t DrawingStream::openForWrite(const std::string& path) {
   mode_ = kModeWrite;
   io_.rdbuf(nullptr);
   buffer_.reset();
   readSize_ = 0;
+  path_ = path;
+  error_.clear();
   auto file = std::make_unique<std::filebuf>();
+  errno = 0;
   if (file->open(path, std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
+    noteFailure("cannot create", errno);
     return kFailLogical;
   }
   buffer_ = std::move(file);
@@ -99,8 +113,12 @@ int32_t DrawingStream::openForRead(const std::string& path) {
   io_.rdbuf(nullptr);
   buffer_.reset();
   readSize_ = 0;
+  path_ = path;
+  error_.clear();
   auto file = std::make_unique<std::filebuf>();
+  errno = 0;
   if (file->open(path, std::ios::in | std::ios::binary) == nullptr) {
+    noteFailure("cannot open", errno);
     return kFailLogical;
   }
   const std::streampos size = file->pubseekoff(0, std::ios::end, std::ios::in);
@@ -146,7 +164,11 @@ int32_t DrawingStream::writeHeaderBlock() {
 int32_t DrawingStream::close() {
   int32_t r = 0;
   if (auto* file = dynamic_cast<std::filebuf*>(buffer_.get())) {
-    if (file->is_open() && file->close() == nullptr && mode_ != kModeRead) r = kFailWrite;
+    errno = 0;
+    if (file->is_open() && file->close() == nullptr && mode_ != kModeRead) {
+      r = kFailWrite;
+      noteFailure("cannot write", errno);
+    }
   }
   io_.rdbuf(nullptr);
   buffer_.reset();
@@ -170,8 +192,11 @@ int32_t DrawingStream::readRaw(void* data, size_t bytes) {
 
 int32_t DrawingStream::writeRaw(const void* data, size_t bytes) {
   if (bytes == 0) return io_.good() ? 0 : kFailWrite;
+  errno = 0;
   io_.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
-  return io_.good() ? 0 : kFailWrite;
+  if (io_.good()) return 0;
+  noteFailure("cannot write", errno);
+  return kFailWrite;
 }
 
 int32_t DrawingStream::readInts(int32_t* values, int32_t count) {
@@ -262,21 +287,29 @@ int32_t DrawingStream::tell() {
   return static_cast<int32_t>(off);
 }
 
+// A seek flushes what was written before it, so a full disk can show here
+// first; the failure is kept for errorMessage() and the next transfer fails.
 int32_t DrawingStream::seekTo(int32_t position) {
+  const bool wasGood = io_.good();
+  errno = 0;
   if (mode_ == kModeRead) {
     io_.seekg(position);
   } else {
     io_.seekp(position);
   }
+  if (wasGood && !io_.good() && mode_ != kModeRead) noteFailure("cannot write", errno);
   return 0;
 }
 
 int32_t DrawingStream::seekToEnd() {
+  const bool wasGood = io_.good();
+  errno = 0;
   if (mode_ == kModeRead) {
     io_.seekg(0, std::ios::end);
   } else {
     io_.seekp(0, std::ios::end);
   }
+  if (wasGood && !io_.good() && mode_ != kModeRead) noteFailure("cannot write", errno);
   return 0;
 }
 

@@ -10,6 +10,8 @@
 #include <streambuf>
 #include <string>
 
+#include "model/export.h"
+
 namespace varno {
 
 class Point2;
@@ -22,7 +24,7 @@ constexpr int32_t kFailLogical = -1;  // empty geometry, bad index, unknown code
 constexpr int32_t kFailRead = -10;    // a read transfer failed
 constexpr int32_t kFailWrite = -20;   // a write transfer failed
 
-class DrawingStream {
+class VARNO_API DrawingStream {
  public:
   // Open modes.
   static constexpr int32_t kModeNone = 0;
@@ -91,6 +93,12 @@ class DrawingStream {
   // failed).
   [[nodiscard]] int64_t bytesRemaining();
 
+  // The first failure of the file in words, "" while there is none, e.g.
+  // "cannot create /nonexistent/dir/x.vno: No such file or directory" or
+  // "cannot write out.vno: No space left on device". The integer codes stay
+  // the results; this says why. Opening again starts without one.
+  const std::string& errorMessage() const { return error_; }
+
   int32_t mode() const { return mode_; }
   bool good() const;
   bool isOpen() const;
@@ -104,7 +112,18 @@ class DrawingStream {
   [[nodiscard]] int32_t readRaw(void* data, size_t bytes);
   [[nodiscard]] int32_t writeRaw(const void* data, size_t bytes);
 
+  // Keeps the first failure only; err is an errno value (0: none known).
+  void noteFailure(const char* action, int err);
+
+ protected:
+  // For writers built on the stream: a failure of their own in words (kept
+  // when it is the first).
+  void noteError(std::string message);
+
+ private:
   int32_t mode_ = kModeNone;
+  std::string path_;
+  std::string error_;
   std::unique_ptr<std::streambuf> buffer_;
   std::iostream io_;
   int64_t readSize_ = 0;  // size of the readable content in mode 1

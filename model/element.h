@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/attribute.h"
+#include "model/export.h"
 #include "model/geometry.h"
 #include "model/trim.h"
 
@@ -30,7 +32,7 @@ constexpr int32_t kTypeSurfaceBase = 0x2000000;
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 2.0f * kPi;
 
-class Element {
+class VARNO_API Element {
  public:
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
@@ -53,11 +55,21 @@ class Element {
   int32_t notOwned = 0;  // an ElementList destroys only elements with 0 here
   AttributeList attributes;
 
+  // What the element's record carries beside its geometry. Without a
+  // colour index of its own the record takes the graphic attribute's colour
+  // (DrawingFileWriter::colourIndexOf). The defaults are what the model
+  // writer always wrote: line style 0 (solid), pen width 0.35 mm and no
+  // parent group.
+  std::optional<int32_t> colourIndex;
+  int32_t lineStyle = 0;
+  double penWidth = 0.35;
+  int32_t parentGroup = -1;  // sequence number of the group record holding this one
+
  protected:
   Element() = default;
 };
 
-class CurveElement : public Element {
+class VARNO_API CurveElement : public Element {
  public:
   // First and last parameter into out[0], out[1].
   [[nodiscard]] virtual int32_t parameterRange(float out[2]) = 0;
@@ -66,7 +78,7 @@ class CurveElement : public Element {
   CurveElement() { type = kTypeCurveBase; }
 };
 
-class SurfaceElement : public Element {
+class VARNO_API SurfaceElement : public Element {
  public:
   // umin, umax, vmin, vmax into out.
   [[nodiscard]] virtual int32_t parameterRange(float out[4]) = 0;
@@ -77,7 +89,7 @@ class SurfaceElement : public Element {
   SurfaceElement() { type = kTypeSurfaceBase; }
 };
 
-class PointElement : public Element {
+class VARNO_API PointElement : public Element {
  public:
   PointElement() { type = kTypePoint; }
   [[nodiscard]] int32_t computeBounds(bool force) override;
@@ -87,7 +99,7 @@ class PointElement : public Element {
   Point3 position;
 };
 
-class LineElement : public Element {
+class VARNO_API LineElement : public Element {
  public:
   LineElement() { type = kTypeLine; }
   [[nodiscard]] int32_t computeBounds(bool force) override;
@@ -99,7 +111,7 @@ class LineElement : public Element {
 };
 
 // The owned point array of the two polyline kinds.
-class PointArray {
+class VARNO_API PointArray {
  public:
   int32_t count() const { return static_cast<int32_t>(points_.size()); }
   Point3* points() { return points_.data(); }
@@ -114,7 +126,7 @@ class PointArray {
   std::vector<Point3> points_;
 };
 
-class PolylineElement : public Element, public PointArray {
+class VARNO_API PolylineElement : public Element, public PointArray {
  public:
   PolylineElement() { type = kTypePolyline; }
   [[nodiscard]] int32_t computeBounds(bool force) override;
@@ -127,7 +139,7 @@ class PolylineElement : public Element, public PointArray {
 
 // centre + radius · (cos t · xAxis + sin t · yAxis), t from start to end
 // (radians); the axes have unit length.
-class ArcElement : public Element {
+class VARNO_API ArcElement : public Element {
  public:
   ArcElement() { type = kTypeArc; }
   [[nodiscard]] int32_t computeBounds(bool force) override;
@@ -143,7 +155,7 @@ class ArcElement : public Element {
   int32_t arcFlag = 1;  // carried into the arc record
 };
 
-class PolylineCurveElement : public CurveElement, public PointArray {
+class VARNO_API PolylineCurveElement : public CurveElement, public PointArray {
  public:
   PolylineCurveElement() { type = kTypePolylineCurve; }
   [[nodiscard]] int32_t computeBounds(bool force) override;
@@ -155,7 +167,7 @@ class PolylineCurveElement : public CurveElement, public PointArray {
 };
 
 // Knots hold every knot as often as its multiplicity: K = P + degree + 1.
-class SplineCurveElement : public CurveElement {
+class VARNO_API SplineCurveElement : public CurveElement {
  public:
   SplineCurveElement() { type = kTypeSplineCurve; }
   [[nodiscard]] int32_t computeBounds(bool force) override;
@@ -188,7 +200,7 @@ class SplineCurveElement : public CurveElement {
 };
 
 // A rows × columns grid of points.
-class GridSurfaceElement : public SurfaceElement {
+class VARNO_API GridSurfaceElement : public SurfaceElement {
  public:
   GridSurfaceElement() { type = kTypeGridSurface; }
   [[nodiscard]] int32_t computeBounds(bool force) override;
@@ -215,7 +227,7 @@ class GridSurfaceElement : public SurfaceElement {
 };
 
 // Ku = Nu + uDegree + 1, Kv = Nv + vDegree + 1; poles in Nu rows of Nv.
-class SplineSurfaceElement : public SurfaceElement {
+class VARNO_API SplineSurfaceElement : public SurfaceElement {
  public:
   SplineSurfaceElement() { type = kTypeSplineSurface; }
   [[nodiscard]] int32_t computeBounds(bool force) override;
@@ -261,6 +273,6 @@ class SplineSurfaceElement : public SurfaceElement {
 
 // 1 point, 2 line, 3 polyline, 4 to 7 arc (type 7), 16 polyline curve,
 // 32 grid surface, 256 spline curve, 512 spline surface; else nullptr.
-std::unique_ptr<Element> createElement(int32_t type);
+VARNO_API std::unique_ptr<Element> createElement(int32_t type);
 
 }  // namespace varno

@@ -5,12 +5,13 @@
 #include <memory>
 
 #include "model/element.h"
+#include "model/export.h"
 
 namespace varno {
 
 class DrawingStream;
 
-class ElementList {
+class VARNO_API ElementList {
  public:
   // Growth modes: 1 add the increment, 2 double, any other value add one.
   static constexpr int32_t kGrowAdd = 1;

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "model/export.h"
+
 namespace varno {
 
-class Point3 {
+class VARNO_API Point3 {
  public:
   Point3() = default;
   Point3(float px, float py, float pz) : x(px), y(py), z(pz) {}
@@ -18,7 +20,7 @@ class Point3 {
   float z = 0.0f;
 };
 
-class Vector3 {
+class VARNO_API Vector3 {
  public:
   Vector3() = default;
   Vector3(float px, float py, float pz) : x(px), y(py), z(pz) {}
@@ -41,7 +43,7 @@ class Vector3 {
   float z = 0.0f;
 };
 
-class WeightedPoint {
+class VARNO_API WeightedPoint {
  public:
   WeightedPoint() = default;
   WeightedPoint(float px, float py, float pz, float pw) : x(px), y(py), z(pz), w(pw) {}
@@ -55,7 +57,7 @@ class WeightedPoint {
   float w = 0.0f;  // weight
 };
 
-class Point2 {
+class VARNO_API Point2 {
  public:
   Point2() = default;
   Point2(float pu, float pv) : u(pu), v(pv) {}

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/export.h"
 #include "model/geometry.h"
 
 namespace varno {
 
 class DrawingStream;
 
-class UvPolyline {
+class VARNO_API UvPolyline {
  public:
   UvPolyline() = default;
   UvPolyline(const UvPolyline&) = default;
@@ -46,7 +47,7 @@ class UvPolyline {
   std::vector<Point2> points_;
 };
 
-class TrimLoop {
+class VARNO_API TrimLoop {
  public:
   TrimLoop() = default;
   TrimLoop(const TrimLoop&) = default;
@@ -80,7 +81,7 @@ class TrimLoop {
   std::vector<UvPolyline> polylines_;
 };
 
-class TrimBoundary {
+class VARNO_API TrimBoundary {
  public:
   TrimBoundary() = default;
   TrimBoundary(const TrimBoundary&) = default;

@@ -140,6 +140,19 @@ c++ -std=c++17 -o "$stage/pc-consumer" "$root/tests/install/consumer/consumer.cp
 "$stage/pc-consumer" "$drawing" "$stage/pc-written.vno" | grep -q ": $expected records" || fail "the pkg-config consumer failed"
 varno check "$stage/pc-written.vno" > /dev/null || fail "the consumer wrote a damaged drawing"
 
+step "the Python module and the documentation in the moved tree"
+if grep -q '^VARNO_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c '
+import sys, varno
+d = varno.open(sys.argv[1])
+assert varno.__file__.startswith(sys.argv[2]), varno.__file__
+print(varno.__file__, len(d), "records")
+assert len(d) == int(sys.argv[3])' "$drawing" "$prefix" "$expected" || fail "the installed Python module does not read $drawing"
+fi
+for doc in README.md examples/consumer/CMakeLists.txt examples/consumer/consumer.cpp; do
+  [ -f "$prefix/share/doc/varno/$doc" ] || fail "share/doc/varno/$doc is not installed"
+done
+
 step "every installed header compiles on its own"
 count=0
 while IFS= read -r header; do

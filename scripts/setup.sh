@@ -14,6 +14,7 @@ packages=(
   dpkg-dev file groff-base lintian
   libssl-dev parallel
   librsvg2-bin
+  python3-dev python3-numpy python3-pybind11 python3-pytest python3-setuptools python3-venv python3-pip doxygen
 )
 # Wanted but not required: Debian's chromium runs the browser test of
 # `varno view`, which skips with a message where it cannot be installed.

@@ -19,8 +19,10 @@
 //   if (cursor.failed()) ... cursor.fault(), cursor.error() ...
 //
 // Where a record kind is defined: model/format/drawing_format.h (kinds,
-// lengths, offsets); read: record_decoders.cpp (one decode function per
-// kind); judged strictly: value_check.cpp; printed: tools/dump/dumper.cpp.
+// lengths, offsets); judged strictly: model/reader/value_check.h; opened
+// from a path in one call: model/reader/open_drawing.h; turned back into
+// model elements: model/record_element.h. `varno dump --json` prints every
+// field under the names that ReadError::field uses.
 //
 // Drawing::open checks the header (magic "ONRV", word 1 = 1), the section
 // directory (entries found by id), the layer section in either layout (the
@@ -53,6 +55,7 @@
 #include <variant>
 #include <vector>
 
+#include "model/export.h"
 #include "model/format/drawing_format.h"
 #include "model/format/little_endian.h"
 
@@ -66,19 +69,19 @@ using format::loadI32;
 
 // --- Views over arrays in the buffer. ---
 
-struct Point3 {
+struct VARNO_API Point3 {
   double x = 0.0, y = 0.0, z = 0.0;
 };
 
-struct Pole {  // spline pole: position and weight
+struct VARNO_API Pole {  // spline pole: position and weight
   double x = 0.0, y = 0.0, z = 0.0, w = 0.0;
 };
 
-struct Uv {
+struct VARNO_API Uv {
   double u = 0.0, v = 0.0;
 };
 
-struct Facet {
+struct VARNO_API Facet {
   Point3 normal;
   Point3 vertex[3];
 };
@@ -125,10 +128,10 @@ class ArrayView {
   std::size_t count_ = 0;
 };
 
-Point3 decodePoint3(const std::uint8_t* p);
-Pole decodePole(const std::uint8_t* p);
-Uv decodeUv(const std::uint8_t* p);
-Facet decodeFacet(const std::uint8_t* p);
+VARNO_API Point3 decodePoint3(const std::uint8_t* p);
+VARNO_API Pole decodePole(const std::uint8_t* p);
+VARNO_API Uv decodeUv(const std::uint8_t* p);
+VARNO_API Facet decodeFacet(const std::uint8_t* p);
 inline double decodeDouble(const std::uint8_t* p) { return loadDouble(p); }
 inline std::int32_t decodeInt32(const std::uint8_t* p) { return loadI32(p); }
 
@@ -146,7 +149,7 @@ using FacetArray = ArrayView<Facet, 96, decodeFacet>;
 // as in `varno dump --json`) with its absolute offset, and what is wrong.
 // message() is the one line that `varno check` prints, e.g.
 //   "record 3 at offset 1020: polyline point count 1000000 does not fit record length 164"
-struct ReadError {
+struct VARNO_API ReadError {
   enum class Part { None, Header, Directory, LayerSection, Section3, Record };
   Part part = Part::None;
   std::int32_t record = -1;     // Part::Record: the sequence number
@@ -160,11 +163,11 @@ struct ReadError {
 };
 
 // "header", "directory", "layer section", "section 3", "record".
-const char* partName(ReadError::Part part);
+VARNO_API const char* partName(ReadError::Part part);
 
 // --- File level. ---
 
-struct Header {
+struct VARNO_API Header {
   std::uint32_t magic = 0;  // 0x56524E4F, the bytes "ONRV"
   std::int32_t fileKind = 0;     // word 1
   std::int32_t revision = 0;     // word 2
@@ -174,7 +177,7 @@ struct Header {
   std::int32_t sourceKind = 0;
 };
 
-struct DirectoryEntry {
+struct VARNO_API DirectoryEntry {
   std::int32_t id = 0;
   std::int32_t offset = 0;
 };
@@ -184,7 +187,7 @@ enum class LayerLayout {
   Flat,   // extents, count, date, count + 1, 8 names, 8 flags
 };
 
-struct LayerSection {
+struct VARNO_API LayerSection {
   LayerLayout layout = LayerLayout::Flat;
   std::size_t offset = 0;  // absolute
   std::size_t size = 0;    // bytes
@@ -206,7 +209,7 @@ struct LayerSection {
 // --- Records. ---
 
 // The first 112 bytes of every record.
-struct CommonHeader {
+struct VARNO_API CommonHeader {
   std::int32_t kind = 0;
   std::int32_t length = 0;
   double reservedDouble = 0.0;  // offset 8
@@ -224,15 +227,15 @@ struct CommonHeader {
   std::int32_t payloadOffset = 0;
 };
 
-struct PointPayload {  // kind 1
+struct VARNO_API PointPayload {  // kind 1
   Point3 position;
 };
 
-struct PointList {  // kind 2 polyline, kind 3 Bézier control points
+struct VARNO_API PointList {  // kind 2 polyline, kind 3 Bézier control points
   Point3Array points;
 };
 
-struct ArcPayload {  // kind 4
+struct VARNO_API ArcPayload {  // kind 4
   Point3 centre;
   double radius = 0.0;
   double startAngle = 0.0;  // degrees
@@ -241,7 +244,7 @@ struct ArcPayload {  // kind 4
   double matrix[16] = {};  // 4 x 4, row by row
 };
 
-struct TextPayload {  // kind 5
+struct VARNO_API TextPayload {  // kind 5
   Point3 position;
   std::string_view text;  // the L bytes, no terminator
   std::string_view font;  // up to the NUL
@@ -250,18 +253,18 @@ struct TextPayload {  // kind 5
   double matrix[16] = {};
 };
 
-struct FacetSetPayload {  // kind 10
+struct VARNO_API FacetSetPayload {  // kind 10
   FacetArray facets;
 };
 
-struct SplineCurvePayload {  // kind 40
+struct VARNO_API SplineCurvePayload {  // kind 40
   std::int32_t degree = 0;
   DoubleArray knots;  // K = poles + degree + 1
   PoleArray poles;
 };
 
 // One polyline of a trim loop: its (u, v) points.
-struct TrimPolyline {
+struct VARNO_API TrimPolyline {
   UvArray points;
 };
 
@@ -305,7 +308,7 @@ class ItemRun {
   std::size_t count_ = 0;
 };
 
-struct TrimPolylineItems {
+struct VARNO_API TrimPolylineItems {
   using Item = TrimPolyline;
   static TrimPolyline at(const std::uint8_t* p);
   static const std::uint8_t* after(const std::uint8_t* p);
@@ -315,7 +318,7 @@ struct TrimPolylineItems {
 // count is in the file before its points).
 using TrimLoop = ItemRun<TrimPolylineItems>;
 
-struct TrimLoopItems {
+struct VARNO_API TrimLoopItems {
   using Item = TrimLoop;
   static TrimLoop at(const std::uint8_t* p);
   static const std::uint8_t* after(const std::uint8_t* p);
@@ -324,7 +327,7 @@ struct TrimLoopItems {
 // All trim loops of a surface, back to back.
 using TrimLoops = ItemRun<TrimLoopItems>;
 
-struct SplineSurfacePayload {  // kind 50
+struct VARNO_API SplineSurfacePayload {  // kind 50
   std::int32_t uDegree = 0;
   std::int32_t vDegree = 0;
   DoubleArray uKnots;  // Ku = rows + uDegree + 1
@@ -335,14 +338,14 @@ struct SplineSurfacePayload {  // kind 50
   TrimLoops trimLoops;
 };
 
-struct GroupPayload {  // kind 1000
+struct VARNO_API GroupPayload {  // kind 1000
   Int32Array members;  // sequence numbers, each of an earlier record
 };
 
 using Payload = std::variant<PointPayload, PointList, ArcPayload, TextPayload, FacetSetPayload,
                              SplineCurvePayload, SplineSurfacePayload, GroupPayload>;
 
-struct Record {
+struct VARNO_API Record {
   std::int32_t sequence = 0;  // 0-based position in the element section
   std::size_t offset = 0;     // absolute offset of the record's first byte
   CommonHeader header;        // header.kind tells polyline from Bézier curve
@@ -351,7 +354,7 @@ struct Record {
 
 // --- The file. ---
 
-class Drawing {
+class VARNO_API Drawing {
  public:
   // Checks everything in front of the element section (see above). On
   // failure returns false and describes the fault. The buffer must outlive
@@ -389,7 +392,7 @@ class Drawing {
 // out. Memory use does not grow with the records' sizes; it grows only with
 // the number of group records (one bit per record) and forward parent-group
 // references not yet resolved.
-class RecordCursor {
+class VARNO_API RecordCursor {
  public:
   explicit RecordCursor(const Drawing& drawing);
 
@@ -426,7 +429,7 @@ class RecordCursor {
 
 // --- Whole-file helpers. ---
 
-struct CheckSummary {
+struct VARNO_API CheckSummary {
   std::int32_t records = 0;
   std::size_t trailingBytes = 0;
   std::int64_t perKind[format::kRecordKindCount] = {};  // by format::recordKindIndex()
@@ -439,18 +442,18 @@ enum class CheckLevel { Structure, Strict };
 
 // Opens and walks the whole buffer. True when sound; otherwise fault (or
 // error, as its one-line message) describes the first fault.
-[[nodiscard]] bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
+[[nodiscard]] VARNO_API bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
                                 ReadError& fault, CheckLevel level = CheckLevel::Structure);
-[[nodiscard]] bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
+[[nodiscard]] VARNO_API bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
                                 std::string& error);
 
 // A double as the shortest decimal text that reads back to the same value
 // ("0.35", "1e+300", "nan", "inf", "-inf"), for messages and dumps.
-std::string formatDouble(double value);
+VARNO_API std::string formatDouble(double value);
 
 // Reads a whole file into bytes (at most kMaxDrawingSize of them; see
 // MappedFile, which reads without copying). False with a message (naming
 // the path) when it cannot be opened or read (a directory, a missing file).
-[[nodiscard]] bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+[[nodiscard]] VARNO_API bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
 }  // namespace varno::reader

@@ -22,13 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "model/export.h"
+
 namespace varno::reader {
 
 // Offsets in a drawing are int32, so no byte of a drawing lies at 2 GiB or
 // beyond.
 inline constexpr std::uint64_t kMaxDrawingSize = std::uint64_t{1} << 31;
 
-class MappedFile {
+class VARNO_API MappedFile {
  public:
   enum class Streams { Refuse, Read };
 

@@ -22,7 +22,7 @@ std::string coordinateFault(double v) {
 bool inRange(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
 bool inRange(const Point3& p) { return inRange(p.x) && inRange(p.y) && inRange(p.z); }
 
-bool isFlatPenWidth(double width) {
+bool isTablePenWidth(double width) {
   for (double w : format::kPenWidthsMm)
     if (width == w) return true;
   return false;
@@ -210,10 +210,9 @@ class Judge {
                "every writer"))
     return false;
   const std::size_t penAt = at + ef::kPenWidthOffset;
-  if (j.model() ? h.penWidth != format::kModelPenWidth : !isFlatPenWidth(h.penWidth))
-    return j.fail("penWidth", penAt,
-                  "pen width " + number(h.penWidth) +
-                      (j.model() ? " is not 0.35, the model writer's" : " is not one of the writers' pen widths"));
+  // The model's elements carry their pen (0.35 unless set), from the same table.
+  if (!isTablePenWidth(h.penWidth))
+    return j.fail("penWidth", penAt, "pen width " + number(h.penWidth) + " is not one of the writers' pen widths");
   static const char* const axes[3] = {"x", "y", "z"};
   for (int axis = 0; axis < 3; ++axis) {
     const std::size_t boundAt = at + ef::kBoundsOffset + 16 * static_cast<std::size_t>(axis);

@@ -13,6 +13,7 @@
 // record and the field.
 #pragma once
 
+#include "model/export.h"
 #include "model/reader/drawing_reader.h"
 
 namespace varno::reader {
@@ -23,9 +24,9 @@ inline constexpr double kMaxCoordinate = 1e12;
 inline constexpr double kMaxAngle = 3600.0;
 
 // Everything in front of the element section, of an opened drawing.
-[[nodiscard]] bool checkFrontValues(const Drawing& drawing, ReadError& fault);
+[[nodiscard]] VARNO_API bool checkFrontValues(const Drawing& drawing, ReadError& fault);
 
 // One record, as the cursor handed it out.
-[[nodiscard]] bool checkRecordValues(const Drawing& drawing, const Record& record, ReadError& fault);
+[[nodiscard]] VARNO_API bool checkRecordValues(const Drawing& drawing, const Record& record, ReadError& fault);
 
 }  // namespace varno::reader

@@ -94,7 +94,7 @@ TEST_F(VarnoCli, CheckReportsSoundAndDamagedFiles) {
   CliRun refused = varno({"check", "--strict", odd});
   EXPECT_EQ(refused.code, 1);
   EXPECT_EQ(refused.err, odd + ": record 0 at offset " + offsetText(f.offsets[0]) +
-                             ": pen width 0.3 is not 0.35, the model writer's\n");
+                             ": pen width 0.3 is not one of the writers' pen widths\n");
   EXPECT_EQ(refused.out, "");
 
   EXPECT_EQ(varno({"check", sound + ".missing"}).code, 1);
