@@ -210,6 +210,8 @@ TEST(StlPartsTest, SoundInputsAreReadInParts) {
   };
   StlReadOptions belowSmallest = inParts(4, 1000);
   belowSmallest.smallestInput = ascii.size() + 1;
+  StlReadOptions atSmallest = belowSmallest;
+  atSmallest.smallestInput = ascii.size();
   const std::string bin = binary(5000, 5000);
   const PartsCase cases[] = {
       {"ASCII, 2 threads, parts of 1000 bytes", ascii, inParts(2, 1000), 1},
@@ -219,6 +221,7 @@ TEST(StlPartsTest, SoundInputsAreReadInParts) {
       {"binary, 4 threads", bin, inParts(4, 5000), 1},
       {"ASCII, one thread", ascii, inParts(1, 1000), 0},
       {"ASCII below the smallest input", ascii, belowSmallest, 0},
+      {"ASCII of the smallest input's size", ascii, atSmallest, 1},
   };
   for (const PartsCase& c : cases) {
     SCOPED_TRACE(c.what);
