@@ -700,6 +700,49 @@ TEST(IgesFace, PeriodicFaceOutsideTheFirstPeriodKeepsItsOwnParameters) {
   }
 }
 
+TEST(IgesFace, LoopsJoinAndCloseOnlyWithinTheTolerance) {
+  // A 10 x 10 square on the plane z = 0: a parameter range of 10 and an
+  // extent of 10 give a tolerance of 0.1 · 10 / 10 = 0.1. The gap lies at
+  // the closure (between the last polyline's end and the first's start) or
+  // between the last two polylines, just inside or just outside it.
+  struct Case {
+    double gap;
+    bool atClosure;
+    const char* diagnostics;
+  };
+  const Case cases[] = {
+      {0.099, true, ""},
+      {0.101, true, "Restriction non fermee (2) ??? - 0\n"},
+      {0.099, false, ""},
+      {0.101, false, "Restriction non fermee (1) ??? - 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.atClosure ? "closure" : "chain") + " gap " + std::to_string(c.gap));
+    const double closureGap = c.atClosure ? c.gap : 0.0;
+    const double chainGap = c.atClosure ? 0.0 : c.gap;
+    const TopoDS_Face face = faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
+                                               segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
+                                               segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0)),
+                                               segment(gp_Pnt(0, 10 - chainGap, 0), gp_Pnt(0, closureGap, 0))});
+    std::ostringstream console;
+    FaceDiagnostics diagnostics(console);
+    SplineSurfaceElement element;
+    const int32_t result = fillSplineSurface(face, element, diagnostics);
+    EXPECT_EQ(console.str(), c.diagnostics);
+    if (*c.diagnostics != '\0') {
+      EXPECT_EQ(result, -1);
+      continue;
+    }
+    ASSERT_EQ(result, 0);
+    float range[4];
+    ASSERT_EQ(element.parameterRange(range), 0);
+    EXPECT_FLOAT_EQ(range[1] - range[0], 10.0f);
+    ASSERT_EQ(element.trimBoundary.count(), 1);
+    ASSERT_EQ(element.trimBoundary.loop(0).count(), 4);
+    expectChained(element.trimBoundary.loop(0));
+  }
+}
+
 TEST(IgesFace, SmallFacesKeepTheirSurfacesAndLoops) {
   // A box a few thousandths of a unit across, its faces each a tiny part
   // of their planes, and a small cylinder face: none is dropped.
