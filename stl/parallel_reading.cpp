@@ -513,6 +513,14 @@ PartsOutcome convertBinaryInParts(const StlSource& source, std::uint64_t size, u
   return PartsOutcome::Converted;
 }
 
+// Conversions written in parts since the process started (partsConversions).
+std::atomic<std::uint64_t> partsConversionCount{0};
+
+PartsOutcome counted(PartsOutcome outcome) {
+  if (outcome == PartsOutcome::Converted) partsConversionCount.fetch_add(1, std::memory_order_relaxed);
+  return outcome;
+}
+
 // Blocks of kWriteBlockFacets, or as small as the parts asked for (tests).
 std::size_t binaryBlockFacets(const StlReadOptions& options) {
   if (options.partBytes == 0) return kWriteBlockFacets;
@@ -546,7 +554,7 @@ PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& optio
   std::uint8_t start[5] = {};
   if (readBytesAt(source, 0, start, sizeof start) == sizeof start &&
       !startsWithKeyword(std::string_view(reinterpret_cast<const char*>(start), sizeof start), "solid")) {
-    return convertBinaryInParts(source, size, threads, binaryBlockFacets(options), writer, extents);
+    return counted(convertBinaryInParts(source, size, threads, binaryBlockFacets(options), writer, extents));
   }
   PartReading ascii(source, size, planAsciiParts(source, size, partBytes), threads);
   ascii.measure();
@@ -556,11 +564,13 @@ PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& optio
     case AsciiOutcome::Doubt:
       return PartsOutcome::Sequential;
     case AsciiOutcome::NotAscii:
-      return convertBinaryInParts(source, size, threads, binaryBlockFacets(options), writer, extents);
+      return counted(convertBinaryInParts(source, size, threads, binaryBlockFacets(options), writer, extents));
     case AsciiOutcome::Read:
       break;
   }
-  return writeParts(ascii, total, box, writer, extents);
+  return counted(writeParts(ascii, total, box, writer, extents));
 }
+
+std::uint64_t partsConversions() { return partsConversionCount.load(std::memory_order_relaxed); }
 
 }  // namespace varno::stl

@@ -46,6 +46,11 @@ enum class PartsOutcome {
 [[nodiscard]] PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& options,
                                           converter::FlatWriter& writer, converter::Extents& extents);
 
+// How many conversions convertInParts has written in parts (Converted)
+// since the process started: lets tests see which reading ran, as the bytes
+// of both are the same.
+[[nodiscard]] std::uint64_t partsConversions();
+
 // The number of threads that readings in parts use when the options leave
 // it open: the processors this process may run on, at most 16.
 [[nodiscard]] unsigned defaultThreadCount();

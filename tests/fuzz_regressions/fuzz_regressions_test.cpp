@@ -14,6 +14,10 @@
 
 #include "converter/converter_frame.h"
 #include "converter/output_sink.h"
+#include "glyphs/glyph_sheet.h"
+#include "metafile/metafile_loading.h"
+#include "model/format/drawing_format.h"
+#include "stl/stl_reader.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "tests/support/drawing_bytes.h"
 #include "tests/support/files.h"
@@ -24,7 +28,12 @@
 // pointers, so only full malloc stacks reach the frame named here. As in
 // the fuzzing runs, a single block above 128 MiB for these small inputs is
 // a fault (a size taken from the file, or work out of proportion to it).
-extern "C" const char* __lsan_default_suppressions() { return "leak:MoniTool_TypedValue::AddEnum\n"; }
+// The library's IGES file reader leaves its line tables (iges_initfile)
+// allocated when it gives up on a file midway, as one of the sample files
+// makes it do.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:MoniTool_TypedValue::AddEnum\nleak:iges_initfile\n";
+}
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:max_allocation_size_mb=128"; }
 #endif
 
@@ -59,12 +68,80 @@ std::vector<fs::path> inputsIn(const fs::path& folder) {
 
 const fs::path kRegressions = fs::path(VARNO_SOURCE_DIR) / "fuzz" / "regressions";
 
-// Sample folders whose files feed each target.
-std::vector<std::string> sampleFolders(const std::string& target) {
-  if (target == "stl") return {"stl"};
-  if (target == "emf") return {"emf"};
-  if (target == "wmf") return {"wmf", "emf"};
-  return {};
+const fs::path kExamples = fs::path(VARNO_SOURCE_DIR) / "examples";
+
+struct Sample {
+  fs::path from;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The sample files of a folder whose names end in one of the extensions
+// (any name when none is given).
+void addFiles(const fs::path& folder, const std::vector<std::string>& extensions, std::vector<Sample>& out) {
+  for (const fs::path& file : inputsIn(folder)) {
+    const std::string extension = file.extension().string();
+    if (!extensions.empty() && std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) continue;
+    out.push_back({file, readFile(file)});
+  }
+}
+
+namespace conv = varno::converter;
+
+constexpr conv::WriteTime kSampleTime{1700000000, 45000.5};
+
+// The drawing a converter writes of one example, through the frame.
+std::vector<std::uint8_t> convertedExample(const fs::path& file, std::int32_t sourceKind,
+                                           std::int32_t (*convert)(const std::uint8_t*, std::size_t,
+                                                                   conv::FlatWriter&)) {
+  const auto input = readFile(file);
+  const bool glyphs = sourceKind == conv::kSourceGlyphSheet;
+  const conv::ConverterOptions options{sourceKind, glyphs ? varno::glyphs::kSheetExtents : conv::kDefaultExtents,
+                                       glyphs ? conv::SectionLayout::WithSection3 : conv::SectionLayout::Standard};
+  conv::MemorySink sink;
+  const int code = conv::runConversion(
+      sink, options, [&](conv::FlatWriter& w, conv::Extents&) { return convert(input.data(), input.size(), w); },
+      &kSampleTime);
+  EXPECT_EQ(code, 0) << file;
+  return sink.bytes();
+}
+
+// The sample inputs of each target: the sample corpus's files of the kinds
+// it reads and the examples it reads; for the targets that read drawings,
+// the drawings the converters make of the examples.
+std::vector<Sample> samplesFor(const std::string& target) {
+  const fs::path corpus(VARNO_CORPUS_DIR);
+  std::vector<Sample> samples;
+  if (target == "stl") {
+    addFiles(corpus / "stl", {}, samples);
+    addFiles(kExamples, {".stl"}, samples);
+  } else if (target == "emf") {
+    addFiles(corpus / "emf", {}, samples);
+    addFiles(kExamples, {".emf"}, samples);
+  } else if (target == "wmf") {  // enhanced files exercise the placeable and type checks
+    addFiles(corpus / "wmf", {}, samples);
+    addFiles(corpus / "emf", {}, samples);
+    addFiles(kExamples, {".wmf"}, samples);
+  } else if (target == "iges") {
+    addFiles(corpus / "iges", {}, samples);
+    addFiles(kExamples, {".igs"}, samples);
+  } else if (target == "glyphsheet") {
+    addFiles(kExamples, {".glyph"}, samples);
+  } else if (target == "reader" || target == "varno" || target == "render") {
+    for (const char* name : {"box_ascii.stl", "tetra_binary.stl"}) {
+      const auto input = readFile(kExamples / name);
+      conv::MemorySink sink;
+      EXPECT_EQ(varno::stl::convertStlBytes(input.data(), input.size(), sink, &kSampleTime), 0) << name;
+      samples.push_back({kExamples / name, sink.bytes()});
+    }
+    samples.push_back({kExamples / "sample.emf", convertedExample(kExamples / "sample.emf", conv::kSourceEmf,
+                                                                   varno::metafile::loadEnhancedMetafileBytes)});
+    samples.push_back({kExamples / "sample.wmf", convertedExample(kExamples / "sample.wmf", conv::kSourceWmf,
+                                                                   varno::metafile::loadWindowsMetafileBytes)});
+    samples.push_back({kExamples / "letters.glyph", convertedExample(kExamples / "letters.glyph",
+                                                                      conv::kSourceGlyphSheet,
+                                                                      varno::glyphs::convertGlyphBuffer)});
+  }
+  return samples;
 }
 
 class FuzzTargetReplay : public ::testing::TestWithParam<std::string> {
@@ -73,7 +150,9 @@ class FuzzTargetReplay : public ::testing::TestWithParam<std::string> {
 };
 
 TEST_P(FuzzTargetReplay, KeptFindingsStayFixed) {
-  for (const fs::path& file : inputsIn(kRegressions / GetParam())) {
+  const auto files = inputsIn(kRegressions / GetParam());
+  if (files.empty()) GTEST_SKIP() << "no findings kept for " << GetParam() << " in " << kRegressions / GetParam();
+  for (const fs::path& file : files) {
     const auto bytes = readFile(file);
     EXPECT_EQ(target().run(bytes.data(), bytes.size()), "") << file;
   }
@@ -94,18 +173,22 @@ TEST_P(FuzzTargetReplay, EveryKeptFindingHasANote) {
 }
 
 TEST_P(FuzzTargetReplay, SampleFilesKeepTheProperty) {
-  const fs::path corpus(VARNO_CORPUS_DIR);
-  const auto folders = sampleFolders(GetParam());
-  if (folders.empty()) GTEST_SKIP() << "no sample files for " << GetParam();
-  int run = 0;
-  for (const std::string& folder : folders) {
-    for (const fs::path& file : inputsIn(corpus / folder)) {
-      const auto bytes = readFile(file);
-      EXPECT_EQ(target().run(bytes.data(), bytes.size()), "") << file;
-      ++run;
-    }
+  // The model target reads the model's stream forms, which no sample file holds.
+  if (GetParam() == "model") GTEST_SKIP() << "no sample files hold the stream forms the model target reads";
+  const auto samples = samplesFor(GetParam());
+  if (samples.empty()) GTEST_SKIP() << "no sample files for " << GetParam() << " under " << VARNO_CORPUS_DIR;
+  for (const Sample& sample : samples) {
+    EXPECT_EQ(target().run(sample.bytes.data(), sample.bytes.size()), "") << sample.from;
   }
-  if (run == 0) GTEST_SKIP() << "no sample files under " << corpus;
+}
+
+// Every target but the model's has sample inputs here (a missing corpus
+// leaves the examples).
+TEST(FuzzTargets, EveryTargetButTheModelsHasSamples) {
+  for (const FuzzTarget& t : fuzzTargets()) {
+    if (std::string(t.name) == "model") continue;
+    EXPECT_FALSE(samplesFor(t.name).empty()) << t.name;
+  }
 }
 
 TEST_P(FuzzTargetReplay, EmptyAndTinyInputsKeepTheProperty) {
@@ -174,9 +257,12 @@ TEST(RenderProperty, SvgCheckKnowsWellFormedFiniteDocuments) {
 
 // --- The converter property catches what it must. ---
 
-namespace conv = varno::converter;
-
-constexpr conv::WriteTime kTime{1700000000, 45000.5};
+namespace format = varno::format;
+// The fields of the flat writer's files that the damages below change.
+constexpr std::size_t kCount = format::kFlatLayerSectionOffset + format::layers::kElementCountOffset;
+constexpr std::size_t kSecondCount = format::kFlatLayerSectionOffset + format::layers::kSecondCountOffset;
+constexpr std::size_t kRecord0 = format::kFlatElementSectionOffset;
+constexpr std::size_t kRecord1 = kRecord0 + format::pointListRecordLength(2);  // behind a two-point polyline
 
 // A run of the frame whose conversion writes `polylines` two-point polylines
 // and returns `result`.
@@ -197,7 +283,7 @@ FrameRun runFrame(int polylines, std::int32_t result) {
         for (int i = 0; i < polylines; ++i) EXPECT_EQ(writer.writeElement(conv::kRecordPolyline, 2, points), 0);
         return result;
       },
-      &kTime);
+      &kSampleTime);
   run.bytes = sink.bytes();
   run.closed = sink.closed();
   return run;
@@ -216,7 +302,7 @@ TEST(ConverterProperty, AcceptsSoundOutputsOfBothOutcomes) {
   EXPECT_EQ(checkConverterRun(ok.exitCode, ok.bytes, ok.closed, emfExpectation()), "");
   const FrameRun failed = runFrame(3, -1);
   ASSERT_EQ(failed.exitCode, 3);
-  EXPECT_EQ(failed.bytes.size(), 404u);
+  EXPECT_EQ(failed.bytes.size(), std::size_t{format::kFlatElementSectionOffset});
   EXPECT_EQ(checkConverterRun(failed.exitCode, failed.bytes, failed.closed, emfExpectation()), "");
 }
 
@@ -229,19 +315,19 @@ TEST(ConverterProperty, RefusesUndocumentedExitCodesAndUnclosedOutput) {
 
 TEST(ConverterProperty, RefusesACountThatDiffersFromTheRecords) {
   FrameRun run = runFrame(2, 0);
-  // Layer section at 148: count at +48, count + 1 at +60. Claim one record
-  // fewer than written: the reader sees trailing bytes, which only the
+  // The flat writer's layer section holds the count and the count + 1.
+  // Claim one record fewer than written: the reader sees trailing bytes, which only the
   // converters that roll back records may leave.
-  patchInt32(run.bytes, 148 + 48, 1);
-  patchInt32(run.bytes, 148 + 60, 2);
+  patchInt32(run.bytes, kCount, 1);
+  patchInt32(run.bytes, kSecondCount, 2);
   EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
   // One more than written: the reader finds the last record missing.
-  patchInt32(run.bytes, 148 + 48, 3);
-  patchInt32(run.bytes, 148 + 60, 4);
+  patchInt32(run.bytes, kCount, 3);
+  patchInt32(run.bytes, kSecondCount, 4);
   EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
   // Counts that disagree with each other.
-  patchInt32(run.bytes, 148 + 48, 2);
-  patchInt32(run.bytes, 148 + 60, 2);
+  patchInt32(run.bytes, kCount, 2);
+  patchInt32(run.bytes, kSecondCount, 2);
   EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
 }
 
@@ -260,20 +346,20 @@ TEST(ConverterProperty, RefusesAFailureOutputOtherThanTheDocumentedOne) {
   EXPECT_NE(checkConverterRun(3, ok.bytes, ok.closed, emfExpectation()), "");
   // Exit code 3 with the right size but a count left standing.
   FrameRun failed = runFrame(0, -1);
-  patchInt32(failed.bytes, 148 + 48, 1);
-  patchInt32(failed.bytes, 148 + 60, 2);
+  patchInt32(failed.bytes, kCount, 1);
+  patchInt32(failed.bytes, kSecondCount, 2);
   EXPECT_NE(checkConverterRun(3, failed.bytes, failed.closed, emfExpectation()), "");
-  // The glyph sheet's failure output is 420 bytes with section 3.
+  // The glyph sheet's failure output ends where its element section begins (420).
   ConverterExpectation glyphs;
   glyphs.sourceKind = conv::kSourceEmf;
   glyphs.glyphLayout = true;
-  glyphs.failureSize = 420;
+  glyphs.failureSize = format::kGlyphElementSectionOffset;
   EXPECT_NE(checkConverterRun(3, runFrame(0, -1).bytes, true, glyphs), "");
 }
 
 TEST(ConverterProperty, RefusesAnUnsoundRecordAndAWrongSourceKind) {
   FrameRun run = runFrame(1, 0);
-  patchInt32(run.bytes, 404 + 72, 9);  // colour index outside the palette
+  patchInt32(run.bytes, kRecord0 + format::element::kColourIndexOffset, 9);  // colour index outside the palette
   EXPECT_NE(checkConverterRun(0, run.bytes, true, emfExpectation()), "");
   const FrameRun ok = runFrame(1, 0);
   ConverterExpectation stl = emfExpectation();
@@ -281,14 +367,14 @@ TEST(ConverterProperty, RefusesAnUnsoundRecordAndAWrongSourceKind) {
   EXPECT_NE(checkConverterRun(0, ok.bytes, ok.closed, stl), "");
   // Fixed values of the common element header and pens off the table.
   FrameRun wordA = runFrame(1, 0);
-  patchInt32(wordA.bytes, 404 + 20, 0);
+  patchInt32(wordA.bytes, kRecord0 + format::element::kWordAOffset, 0);
   EXPECT_NE(checkConverterRun(0, wordA.bytes, true, emfExpectation()), "");
   FrameRun pen = runFrame(1, 0);
   const double offTable = 0.3;
-  std::memcpy(&pen.bytes[404 + 80], &offTable, 8);
+  std::memcpy(&pen.bytes[kRecord0 + format::element::kPenWidthOffset], &offTable, 8);
   EXPECT_NE(checkConverterRun(0, pen.bytes, true, emfExpectation()), "");
   FrameRun parent = runFrame(2, 0);
-  patchInt32(parent.bytes, 404 + 164 + 92, 0);  // second record inside the first: not a group
+  patchInt32(parent.bytes, kRecord1 + format::element::kParentGroupOffset, 0);  // second record inside the first: not a group
   EXPECT_NE(checkConverterRun(0, parent.bytes, true, emfExpectation()), "");
   // A polyline from a converter that writes only facet sets.
   ConverterExpectation facetsOnly = emfExpectation();

@@ -594,6 +594,155 @@ TEST(IgesFace, PeriodicFaceAcrossThePeriodStartIsWrittenWhole) {
   }
 }
 
+// A face on the surface bounded by the rectangle u0..u1 × v0..v1 of its
+// parameter space, its boundary curves kept exactly there (the face
+// builder given bounds would move a periodic range into the first period).
+// With curvesOnFace false, the two sides along u have only 3D curves,
+// which the conversion projects.
+TopoDS_Face rectangleOn(const Handle(Geom_Surface)& surface, double u0, double u1, double v0,
+                        double v1, bool curvesOnFace = true) {
+  const gp_Pnt2d corners[4] = {gp_Pnt2d(u0, v0), gp_Pnt2d(u1, v0), gp_Pnt2d(u1, v1), gp_Pnt2d(u0, v1)};
+  BRepBuilderAPI_MakeWire wire;
+  for (int i = 0; i < 4; ++i) {
+    const gp_Pnt2d& a = corners[i];
+    const gp_Pnt2d& b = corners[(i + 1) % 4];
+    Handle(Geom2d_Line) line = new Geom2d_Line(a, gp_Dir2d(b.X() - a.X(), b.Y() - a.Y()));
+    wire.Add(BRepBuilderAPI_MakeEdge(line, surface, 0.0, a.Distance(b)).Edge());
+  }
+  TopoDS_Face face = BRepBuilderAPI_MakeFace(surface, wire.Wire()).Face();
+  BRepLib::BuildCurves3d(face, 1e-10, GeomAbs_C1, 14, 200);
+  if (curvesOnFace) return face;
+  // The same boundary rebuilt, the sides along u without their curves on
+  // the face.
+  BRep_Builder builder;
+  TopoDS_Face bare;
+  builder.MakeFace(bare, surface, 1e-7);
+  TopoDS_Wire bareWire;
+  builder.MakeWire(bareWire);
+  int side = 0;
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next(), ++side) {
+    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+    double first = 0.0, last = 0.0;
+    Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    TopoDS_Edge copy = BRepBuilderAPI_MakeEdge(curve, first, last).Edge();
+    if (edge.Orientation() == TopAbs_REVERSED) copy.Reverse();
+    if (side % 2 == 1) {
+      Handle(Geom2d_Curve) onFace = BRep_Tool::CurveOnSurface(edge, face, first, last);
+      builder.UpdateEdge(copy, onFace, bare, 1e-7);
+      builder.Range(copy, bare, first, last);
+    }
+    builder.Add(bareWire, copy);
+  }
+  builder.Add(bare, bareWire);
+  return bare;
+}
+
+TEST(IgesFace, PeriodicFaceOutsideTheFirstPeriodKeepsItsOwnParameters) {
+  // Faces whose boundary curves lie at negative parameters or past the end
+  // of the period: the element's knots run over the face's own range (moved
+  // from the first period by whole periods), its loops lie there and follow
+  // the boundary, and it covers the whole face. A face starting a hair
+  // below 0 is taken back to 0.
+  Handle(Geom_Surface) cylinder = new Geom_CylindricalSurface(gp_Ax3(), 4.0);
+  Handle(Geom_Surface) torus = new Geom_ToroidalSurface(gp_Ax3(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 0)), 6.0, 2.0);
+  struct Case {
+    const char* what;
+    TopoDS_Face face;
+    double u0, u1, v0, v1;  // the expected knot range
+  };
+  const double hair = 1e-10;  // within the parametric confusion
+  const Case cases[] = {
+      {"cylinder, a half turn from u = -pi/2", rectangleOn(cylinder, -M_PI / 2, M_PI / 2, 0.0, 5.0),
+       -M_PI / 2, M_PI / 2, 0.0, 5.0},
+      {"cylinder, u from -7 to -5", rectangleOn(cylinder, -7.0, -5.0, -1.0, 2.0), -7.0, -5.0, -1.0, 2.0},
+      {"torus, u past the end, v below 0", rectangleOn(torus, 6.5, 8.0, -2.5, -1.0), 6.5, 8.0, -2.5, -1.0},
+      {"torus, u across 0, v across 2 pi", rectangleOn(torus, -1.0, 2.0, 5.5, 7.0), -1.0, 2.0, 5.5, 7.0},
+      {"cylinder, a hair below u = 0", rectangleOn(cylinder, -hair, 3.0, 0.0, 1.0), 0.0, 3.0, 0.0, 1.0},
+      {"cylinder from u = -pi/2, sides along u projected",
+       rectangleOn(cylinder, -M_PI / 2, M_PI / 2, 0.0, 5.0, false), -M_PI / 2, M_PI / 2, 0.0, 5.0},
+      {"torus past the end in u and v, sides along u projected",
+       rectangleOn(torus, 6.5, 8.0, 5.5, 7.0, false), 6.5, 8.0, 5.5, 7.0},
+      {"torus below 0 in u and v, sides along u projected",
+       rectangleOn(torus, -1.0, 2.0, -2.5, -1.0, false), -1.0, 2.0, -2.5, -1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SplineSurfaceElement element;
+    ASSERT_EQ(fill(c.face, element), 0);
+    // Knots: clamped at the face's own range.
+    const int nU = element.uKnotCount();
+    const int nV = element.vKnotCount();
+    for (int i = 0; i <= element.uDegree; ++i) {
+      EXPECT_NEAR(element.uKnot(i), c.u0, 1e-5) << "u knot " << i;
+      EXPECT_NEAR(element.uKnot(nU - 1 - i), c.u1, 1e-5) << "u knot " << nU - 1 - i;
+    }
+    for (int i = 0; i <= element.vDegree; ++i) {
+      EXPECT_NEAR(element.vKnot(i), c.v0, 1e-5) << "v knot " << i;
+      EXPECT_NEAR(element.vKnot(nV - 1 - i), c.v1, 1e-5) << "v knot " << nV - 1 - i;
+    }
+    if (c.u0 == 0.0) {
+      EXPECT_EQ(element.uKnot(0), 0.0f);
+    }
+    // Loops: one, chained, its four corners at the rectangle's corners.
+    ASSERT_EQ(element.trimBoundary.count(), 1);
+    const TrimLoop& loop = element.trimBoundary.loop(0);
+    ASSERT_EQ(loop.count(), 4);
+    expectChained(loop);
+    float box[4];
+    ASSERT_EQ(element.trimBoundary.getBox(box), 0);
+    EXPECT_NEAR(box[0], c.u0, 1e-5);
+    EXPECT_NEAR(box[1], c.u1, 1e-5);
+    EXPECT_NEAR(box[2], c.v0, 1e-5);
+    EXPECT_NEAR(box[3], c.v1, 1e-5);
+    // Samples: on the boundary, and the face covered.
+    EXPECT_LT(worstTrimDeviation(element, c.face), 1e-6);
+    EXPECT_GT(expectFaceCoveredByElement(c.face, element), 100);
+  }
+}
+
+TEST(IgesFace, LoopsJoinAndCloseOnlyWithinTheTolerance) {
+  // A 10 x 10 square on the plane z = 0: a parameter range of 10 and an
+  // extent of 10 give a tolerance of 0.1 · 10 / 10 = 0.1. The gap lies at
+  // the closure (between the last polyline's end and the first's start) or
+  // between the last two polylines, just inside or just outside it.
+  struct Case {
+    double gap;
+    bool atClosure;
+    const char* diagnostics;
+  };
+  const Case cases[] = {
+      {0.099, true, ""},
+      {0.101, true, "Restriction non fermee (2) ??? - 0\n"},
+      {0.099, false, ""},
+      {0.101, false, "Restriction non fermee (1) ??? - 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.atClosure ? "closure" : "chain") + " gap " + std::to_string(c.gap));
+    const double closureGap = c.atClosure ? c.gap : 0.0;
+    const double chainGap = c.atClosure ? 0.0 : c.gap;
+    const TopoDS_Face face = faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
+                                               segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
+                                               segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0)),
+                                               segment(gp_Pnt(0, 10 - chainGap, 0), gp_Pnt(0, closureGap, 0))});
+    std::ostringstream console;
+    FaceDiagnostics diagnostics(console);
+    SplineSurfaceElement element;
+    const int32_t result = fillSplineSurface(face, element, diagnostics);
+    EXPECT_EQ(console.str(), c.diagnostics);
+    if (*c.diagnostics != '\0') {
+      EXPECT_EQ(result, -1);
+      continue;
+    }
+    ASSERT_EQ(result, 0);
+    float range[4];
+    ASSERT_EQ(element.parameterRange(range), 0);
+    EXPECT_FLOAT_EQ(range[1] - range[0], 10.0f);
+    ASSERT_EQ(element.trimBoundary.count(), 1);
+    ASSERT_EQ(element.trimBoundary.loop(0).count(), 4);
+    expectChained(element.trimBoundary.loop(0));
+  }
+}
+
 TEST(IgesFace, SmallFacesKeepTheirSurfacesAndLoops) {
   // A box a few thousandths of a unit across, its faces each a tiny part
   // of their planes, and a small cylinder face: none is dropped.

@@ -313,6 +313,10 @@ TEST(IgesProgram, DrawingBeyondTheOffsetRangeIsASaveFailure) {
       new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3), 1e-7).Face();
 
   const std::string folder = freshFolder("program_beyond_offsets");
+  const std::uintmax_t available = std::filesystem::space(folder).available;
+  if (available < (std::uintmax_t{5} << 30)) {  // the drawing, and room to spare
+    GTEST_SKIP() << "needs 5 GiB of disk under " << folder << ", " << (available >> 20) << " MiB free";
+  }
   writeIges(folder + "/in.igs", {face}, false, [](const Handle(IGESData_IGESModel)& model) {
     Handle(IGESData_HArray1OfIGESEntity) members =
         new IGESData_HArray1OfIGESEntity(1, model->NbEntities());

@@ -265,6 +265,21 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
        {{2, {{-1, -1}, {1, -1}}}, {2, {{-1, 0}, {1, 0}, {1, 0.5}, {-1, 0.5}, {-1, 0}}}, {4, {}}}},
       {"poly-polygon", [](WmfWriter& w) { w.mapMode(3).polyPolygon({{{0, 0}, {100, 0}, {0, 100}}, {{500, 500}, {600, 600}}}); },
        {{2, {{0, 0}, {1, 0}, {0, 1}, {0, 0}}}, {2, {{5, 5}, {6, 6}, {5, 5}}}}},
+      // A window of 30000 units fits 100 mm: a third of a pixel per device
+      // unit, so one device unit rounds to no pixel; a nonzero length stays
+      // one pixel (0.01 mm) in either direction.
+      {"a viewport origin under half a pixel stays one pixel",
+       [](WmfWriter& w) { w.windowExt(30000, 30000).record(0x020D, {0, 1}).polyline({{0, 0}, {30000, 0}}); },
+       {{2, {{0.01, 0}, {100.01, 0}}}}},
+      {"a negative viewport origin under half a pixel stays one pixel",
+       [](WmfWriter& w) { w.windowExt(30000, 30000).record(0x020D, {0, -1}).polyline({{0, 0}, {30000, 0}}); },
+       {{2, {{-0.01, 0}, {99.99, 0}}}}},
+      {"a viewport width under half a pixel stays one pixel",
+       [](WmfWriter& w) {
+         w.record(0x020E, {30000, 1});  // y 30000, x 1: a third of a pixel per device unit
+         w.windowExt(1000, 1000).polyline({{0, 0}, {1000, 0}});
+       },
+       {{2, {{0, 0}, {0.01, 0}}}}},
       {"records without a drawing counterpart are dropped",
        [](WmfWriter& w) {
          w.mapMode(3);

@@ -137,6 +137,51 @@ TEST(MetafileMapping, ModesAndFlip) {
   });
 }
 
+TEST(MetafileMapping, BothAxesAndTheGreatestYOfEveryRecord) {
+  // MM_TEXT on the reference device: 0.25 x 0.234375 mm per pixel.
+  constexpr std::int32_t kArc = converter::kRecordArc;
+  const Points line0 = {{0, 23.4375}, {1, 23.4375}};  // (0, 0)-(4, 0) below a greatest Y of 100 px
+  runCases({
+      // A first MM_LOMETRIC shape holds the greatest Y (100 mm), so that
+      // the flipped offset of the later mode shows. rx = 0.5, ry = 0.25.
+      {"MM_ANISOTROPIC, x and y ratios differ, window origin in x and y",
+       [](EmfWriter& e) {
+         e.mapMode(2).poly(kEmrPolyline, {{0, 1000}});
+         e.mapMode(8).windowExt(1000, 2000).viewportExt(500, 500).windowOrg(200, 400);
+         e.poly(kEmrPolyline, {{200, 400}, {400, 800}});
+       },
+       {{kLine, {{0, 100}}}, {kLine, {{0, 100}, {25, 76.5625}}}}},
+      // rx = 0.25, ry = 0.5; logical y 0 maps to (40 + 50) px.
+      {"MM_ANISOTROPIC, ratios the other way, negative window y origin, viewport y origin",
+       [](EmfWriter& e) {
+         e.mapMode(2).poly(kEmrPolyline, {{0, 1000}});
+         e.mapMode(8).windowExt(2000, 1000).viewportExt(500, 500).windowOrg(0, -100).viewportOrg(0, 40);
+         e.poly(kEmrPolyline, {{0, 0}, {400, 100}});
+       },
+       {{kLine, {{0, 100}}}, {kLine, {{0, 78.90625}, {25, 67.1875}}}}},
+      {"EMR_MOVETOEX sets the greatest Y",
+       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).moveTo(0, 100); }, {{kLine, line0}}},
+      {"EMR_LINETO sets the greatest Y",
+       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).lineTo(8, 100); },
+       {{kLine, line0}, {kLine, {{0, 23.4375}, {2, 0}}}}},
+      {"EMR_RECTANGLE: its bottom sets the greatest Y",
+       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).rectangle(0, 40, 40, 100); },
+       {{kLine, line0}, {kLine, {{0, 14.0625}, {10, 14.0625}, {10, 0}, {0, 0}, {0, 14.0625}}}}},
+      {"EMR_RECTANGLE: its top sets the greatest Y",
+       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).rectangle(0, 100, 40, 40); },
+       {{kLine, line0}, {kLine, {{0, 0}, {10, 0}, {10, 14.0625}, {0, 14.0625}, {0, 0}}}}},
+      {"EMR_ELLIPSE: its bottom sets the greatest Y",
+       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).ellipse(0, 40, 40, 100); },
+       {{kLine, line0}, {kArc, {}}}},
+      {"EMR_ELLIPSE: its top sets the greatest Y",
+       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).ellipse(0, 100, 40, 40); },
+       {{kLine, line0}, {kArc, {}}}},
+      {"the first point measured sets the greatest Y, below 0 too",
+       [](EmfWriter& e) { e.moveTo(0, -100).poly(kEmrPolyline, {{0, -200}, {4, -200}}); },
+       {{kLine, line0}}},
+  });
+}
+
 TEST(MetafileShapes, EveryShapeRecord) {
   // MM_HIMETRIC everywhere: 0.01 mm per unit, no flip.
   const auto him = [](std::function<void(EmfWriter&)> body) {

@@ -399,6 +399,33 @@ TEST(DrawingReader, SoundBaseFileChecks) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(s.perKind[i], 1) << format::recordKindName(format::kRecordKinds[i].kind);
 }
 
+// What the reader says of the first n bytes of everyKind(): the first part
+// that the file ends in, from the header to the last record.
+std::string prefixError(const BuiltFile& f, std::size_t n) {
+  const std::string length = std::to_string(n);
+  if (n < format::kHeaderSize) return "header: file length " + length + " is shorter than the 128-byte header";
+  if (n < format::kDirectoryOffset + 4) return "directory: file length " + length + " ends before the entry count at 128 (0x80)";
+  if (n < format::kModelLayerSectionOffset) return "directory: entry count 2 does not fit the file length " + length;
+  const std::size_t elements = format::kModelElementSectionOffset;
+  if (n < elements) return "directory: entry 1: section 2 offset 408 (0x198) lies outside the file (length " + length + ")";
+  // The element count must leave room for every common element header.
+  if (n < elements + 9 * format::kElementHeaderSize) {
+    return "layer section at offset 148 (0x94): element count 9 needs at least 1008 bytes; the element section holds " +
+           std::to_string(n - elements);
+  }
+  std::size_t k = f.offsets.size() - 1;
+  while (f.offsets[k] > n) --k;
+  const std::size_t start = f.offsets[k];
+  const std::size_t end = k + 1 < f.offsets.size() ? f.offsets[k + 1] : f.bytes.size();
+  const std::string record = "record " + std::to_string(k) + " at offset " + offsetText(start) + ": ";
+  if (n == start) return record + "missing: the file ends before it (element count 9)";
+  if (n < start + format::kElementHeaderSize) {
+    return record + "common element header (112 bytes) runs past the end of the file (length " + length + ")";
+  }
+  return record + "record length " + std::to_string(end - start) + " runs past the end of the file (length " +
+         length + ")";
+}
+
 // Every prefix and a few thousand random corruptions: a verdict each time,
 // never a read outside the buffer (the sanitizer build watches).
 TEST(DrawingReader, TruncatedAndCorruptedFilesNeverMisbehave) {
@@ -407,7 +434,7 @@ TEST(DrawingReader, TruncatedAndCorruptedFilesNeverMisbehave) {
     std::vector<std::uint8_t> cut(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(n));
     std::string error;
     EXPECT_FALSE(checkDrawing(cut.data(), cut.size(), nullptr, error)) << n;
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, prefixError(f, n)) << n;
   }
   std::mt19937 rng(1234);
   for (int round = 0; round < 3000; ++round) {

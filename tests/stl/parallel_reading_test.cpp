@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "converter/output_sink.h"
+#include "stl/parallel_reading.h"
 #include "stl/stl_reader.h"
 #include "tests/stl/converted_bytes.h"
 #include "tests/support/drawing_bytes.h"
@@ -164,7 +165,8 @@ TEST(StlPartsTest, EveryCutGivesTheBytesOfOneThread) {
 // The same on a file, where the parts are read with their own offsets, and
 // on one large enough to be read in parts with the default plan.
 TEST(StlPartsTest, LargeFileGivesTheBytesOfOneThread) {
-  std::string input = "solid big\n" + facets(0, 60000) + "endsolid big\n";  // about 10 MB
+  std::string input = "solid big\n" + facets(0, 70000) + "endsolid big\n";  // about 9.7 MB
+  ASSERT_GE(input.size(), StlReadOptions{}.smallestInput) << "too small for the default plan";
   const test::TempFolder folder("varno-parts");
   const std::filesystem::path path = folder.file("big.stl");
   test::writeText(path, input);
@@ -186,9 +188,50 @@ TEST(StlPartsTest, LargeFileGivesTheBytesOfOneThread) {
   StlReadOptions defaults;
   defaults.threads = 4;
   for (const StlReadOptions& options : {defaults, inParts(3, 100000)}) {
+    const std::uint64_t before = partsConversions();
     const Converted parts = fromFile(options);
     EXPECT_EQ(parts.exitCode, 0);
     EXPECT_TRUE(sameBytes(parts.bytes, expected.bytes));
+    EXPECT_EQ(partsConversions(), before + 1) << "read on one thread, not in parts";
+  }
+}
+
+// Sound inputs cut anywhere are read in parts, not handed to the reading
+// on one thread (which gives the same bytes, so only the count shows it);
+// one thread, or an input below the smallest size, never is.
+TEST(StlPartsTest, SoundInputsAreReadInParts) {
+  const std::string ascii = "solid s\n" + facets(0, 300) + "endsolid s\n";
+  const std::string crlf = "solid s\r\n" + facets(0, 300, "\r\n") + "endsolid s\r\n";
+  struct PartsCase {
+    const char* what;
+    const std::string& input;
+    StlReadOptions options;
+    std::uint64_t inParts;  // conversions written in parts
+  };
+  StlReadOptions belowSmallest = inParts(4, 1000);
+  belowSmallest.smallestInput = ascii.size() + 1;
+  StlReadOptions atSmallest = belowSmallest;
+  atSmallest.smallestInput = ascii.size();
+  const std::string bin = binary(5000, 5000);
+  const PartsCase cases[] = {
+      {"ASCII, 2 threads, parts of 1000 bytes", ascii, inParts(2, 1000), 1},
+      {"ASCII, 5 threads, parts of 61 bytes", ascii, inParts(5, 61), 1},
+      {"ASCII, 16 threads, parts of 4096 bytes", ascii, inParts(16, 4096), 1},
+      {"ASCII with CR LF, 3 threads", crlf, inParts(3, 777), 1},
+      {"binary, 4 threads", bin, inParts(4, 5000), 1},
+      {"ASCII, one thread", ascii, inParts(1, 1000), 0},
+      {"ASCII below the smallest input", ascii, belowSmallest, 0},
+      {"ASCII of the smallest input's size", ascii, atSmallest, 1},
+  };
+  for (const PartsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Converted expected = convert(c.input, oneThread());
+    ASSERT_EQ(expected.exitCode, 0);
+    const std::uint64_t before = partsConversions();
+    const Converted parts = convert(c.input, c.options);
+    EXPECT_EQ(parts.exitCode, 0);
+    EXPECT_TRUE(sameBytes(parts.bytes, expected.bytes));
+    EXPECT_EQ(partsConversions() - before, c.inParts);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -134,137 +135,134 @@ TEST(StlScanTest, RandomLinesScanAsWithSscanf) {
   }
 }
 
-// Every number the scanner reads equals strtof of the same characters.
+// The scanner reads the whole text as one number, with strtof's bits.
+::testing::AssertionResult scansAsStrtof(const char* text) {
+  const PaddedLine line(text, std::strlen(text));
+  LineScanner scanner = line.scanner();
+  float value = 0;
+  if (!scanner.number(value)) return ::testing::AssertionFailure() << text << ": not scanned";
+  if (scanner.position() != line.text() + std::strlen(text)) {
+    return ::testing::AssertionFailure() << text << ": stops at " << scanner.position() - line.text();
+  }
+  const float expected = std::strtof(text, nullptr);
+  if (bits(value) != bits(expected)) {
+    return ::testing::AssertionFailure() << text << ": 0x" << std::hex << bits(value) << " where strtof gives 0x"
+                                         << bits(expected);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Every number the scanner reads equals strtof of the same characters:
+// subnormals, the float limits, ties, hexadecimal forms; numbers at and
+// beside the midpoints between neighbouring floats, where a conversion
+// through double could round twice, in the digit counts and powers of ten
+// that the one-operation conversion takes and just beyond; mantissas of 20
+// digits and more, past what 64 bits hold (2^64 = 18446744073709551616).
 TEST(StlScanTest, NumbersEqualStrtof) {
   const char* const numbers[] = {
       "0.1", "-0", "1e-46", "1e-45", "3.4028235e38", "3.4028236e38", "1.17549435e-38",
       "1.4e-45", "0.3", "2.5e-39", "16777217", "1.00000017881393432617187499",
       "1.000000178813934326171875", "1.0000001788139343261718750001", "-9.99999e-41",
       "7.0385307e-26", "123.456e-2", "4.9e-324", "1e38", "0x1.000001p0", "-0x1p-150",
-  };
-  for (const char* text : numbers) {
-    const PaddedLine line(text, std::strlen(text));
-    LineScanner scanner = line.scanner();
-    float value = 0;
-    ASSERT_TRUE(scanner.number(value)) << text;
-    EXPECT_EQ(scanner.position(), line.text() + std::strlen(text)) << text;
-    EXPECT_EQ(bits(value), bits(std::strtof(text, nullptr))) << text;
-  }
-}
-
-// Numbers as exporters write them ("%e", "%f", "%g" and short decimals),
-// the forms the fast conversion handles, each against strtof.
-TEST(StlScanTest, RandomDecimalNumbersEqualStrtof) {
-  std::mt19937_64 random(7);
-  std::uniform_int_distribution<int> digits(1, 9);
-  std::uniform_int_distribution<int> power(-14, 14);
-  std::uniform_int_distribution<std::uint64_t> mantissa(0, 99999999);
-  int failures = 0;
-  for (int i = 0; i < 300000 && failures < 10; ++i) {
-    char text[64];
-    const std::uint64_t m = mantissa(random) % 1'000'0000ull * (i % 7 == 0 ? 10 : 1);
-    const int style = i % 4;
-    if (style == 0) {
-      std::snprintf(text, sizeof text, "%c%d.%06llde%+03d", i % 2 ? '-' : '+', digits(random),
-                    static_cast<unsigned long long>(m % 1000000), power(random));
-    } else if (style == 1) {
-      std::snprintf(text, sizeof text, "%llu.%0*llu", static_cast<unsigned long long>(m / 1000),
-                    1 + i % 8, static_cast<unsigned long long>(m % 100000000));
-    } else if (style == 2) {
-      std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(m), power(random));
-    } else {
-      std::snprintf(text, sizeof text, "0.%0*llu", 1 + i % 10, static_cast<unsigned long long>(m));
-    }
-    const PaddedLine line(text, std::strlen(text));
-    LineScanner scanner = line.scanner();
-    float value = 0;
-    const bool scanned = scanner.number(value);
-    if (!scanned || bits(value) != bits(std::strtof(text, nullptr))) {
-      ++failures;
-      ADD_FAILURE() << text << ": scanned " << scanned << ", 0x" << std::hex << bits(value)
-                    << " where strtof gives 0x" << bits(std::strtof(text, nullptr));
-    }
-  }
-}
-
-// Numbers at and beside the midpoints between neighbouring floats, where a
-// conversion through double could round twice, in the digit counts and
-// powers of ten that the one-operation conversion takes and just beyond.
-TEST(StlScanTest, NumbersNearFloatMidpointsEqualStrtof) {
-  const char* const table[] = {
+      // Near float midpoints.
       "16777217",    "16777219",        "1.6777217e7",      "167772170e-1",   "8388608.5",
       "8388609.5",   "4194304.25",      "4194304.75",       "-8388608.5",     "33554434",
       "33554438",    "8388608.5000001", "8388608.4999999",  "1099511693312",  "1.099511693312e12",
       "9007199254740991", "9007199254740993", "3.4028235e22", "1e22", "1e23", "1e-22", "1e-23",
       "123456789012345e-22", "123456789012345e22", "999999999999999e22",
+      // Mantissas that do not fit 64 bits.
+      "9999999999999999999", "18446744073709551615", "18446744073709551616", "18446744073709551617",
+      "-18446744073709551616", "18446744073709551616e-10", "1844674407370955161.6", "0.18446744073709551616",
+      "36893488147419103232", "99999999999999999999", "100000000000000000000", "340282356779733661637539395458142568448",
+      "18446744073709551616e18", "0.000000000000000000018446744073709551616", "16777217000000000000000e-15",
   };
-  for (const char* text : table) {
-    const PaddedLine line(text, std::strlen(text));
-    LineScanner scanner = line.scanner();
-    float value = 0;
-    ASSERT_TRUE(scanner.number(value)) << text;
-    EXPECT_EQ(bits(value), bits(std::strtof(text, nullptr))) << text;
-  }
-
-  std::mt19937 random(4);
-  std::uniform_int_distribution<std::uint32_t> floatBits(0x1E000000, 0x7E000000);  // 1e-20 to 4e37
-  std::uniform_int_distribution<int> precision(6, 17);
-  int failures = 0;
-  for (int i = 0; i < 200000 && failures < 10; ++i) {
-    const std::uint32_t b = floatBits(random);
-    float low;
-    float high;
-    std::memcpy(&low, &b, sizeof low);
-    const std::uint32_t next = b + 1;
-    std::memcpy(&high, &next, sizeof high);
-    const double midpoint = (static_cast<double>(low) + static_cast<double>(high)) / 2;  // exact
-    char text[64];
-    const int digits = precision(random);
-    if (i % 3 == 0) {
-      std::snprintf(text, sizeof text, "%.*e", digits - 1, midpoint);
-    } else if (i % 3 == 1) {
-      std::snprintf(text, sizeof text, "%.*g", digits, midpoint);
-    } else {
-      // Exact midpoints below 2^53 written as integers or with a few decimals.
-      std::snprintf(text, sizeof text, "%.*f", i % 5, std::fmod(midpoint, 9007199254740992.0));
-    }
-    const PaddedLine line(text, std::strlen(text));
-    LineScanner scanner = line.scanner();
-    float value = 0;
-    const bool scanned = scanner.number(value);
-    if (!scanned || bits(value) != bits(std::strtof(text, nullptr))) {
-      ++failures;
-      ADD_FAILURE() << text << ": scanned " << scanned << ", 0x" << std::hex << bits(value)
-                    << " where strtof gives 0x" << bits(std::strtof(text, nullptr));
-    }
-  }
+  for (const char* text : numbers) EXPECT_TRUE(scansAsStrtof(text));
 }
 
-// Mantissas up to 2^53 and beyond with powers of ten up to 10^±25.
-TEST(StlScanTest, RandomLongDecimalsEqualStrtof) {
-  std::mt19937_64 random(11);
-  std::uniform_int_distribution<int> power(-25, 25);
-  std::uniform_int_distribution<int> width(1, 60);
-  int failures = 0;
-  for (int i = 0; i < 300000 && failures < 10; ++i) {
-    char text[64];
-    const std::uint64_t m = random() >> (64 - width(random));
-    if (i % 2 == 0) {
-      std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(m), power(random));
-    } else {
-      const std::string digits = std::to_string(m);
-      const std::size_t point = static_cast<std::size_t>(i / 2) % (digits.size() + 1);
-      std::snprintf(text, sizeof text, "%s.%se%+d", digits.substr(0, point).c_str(),
-                    digits.substr(point).c_str(), power(random));
-    }
-    const PaddedLine line(text, std::strlen(text));
-    LineScanner scanner = line.scanner();
-    float value = 0;
-    const bool scanned = scanner.number(value);
-    if (!scanned || bits(value) != bits(std::strtof(text, nullptr))) {
-      ++failures;
-      ADD_FAILURE() << text << ": scanned " << scanned << ", 0x" << std::hex << bits(value)
-                    << " where strtof gives 0x" << bits(std::strtof(text, nullptr));
+// Generated numbers against strtof: as exporters write them ("%e", "%f",
+// "%g" and short decimals, the forms the fast conversion handles); at the
+// midpoints between neighbouring floats; mantissas up to 2^53 and beyond
+// with powers of ten up to 10^±25.
+TEST(StlScanTest, GeneratedNumbersEqualStrtof) {
+  struct Generator {
+    const char* what;
+    int count;
+    std::function<std::string(int)> make;  // the i-th text
+  };
+  std::mt19937_64 decimals(7);
+  std::mt19937 midpoints(4);
+  std::mt19937_64 longDecimals(11);
+  const Generator generators[] = {
+      {"exporters' decimals", 300000,
+       [&](int i) {
+         std::uniform_int_distribution<int> digits(1, 9);
+         std::uniform_int_distribution<int> power(-14, 14);
+         std::uniform_int_distribution<std::uint64_t> mantissa(0, 99999999);
+         char text[64];
+         const std::uint64_t m = mantissa(decimals) % 1'000'0000ull * (i % 7 == 0 ? 10 : 1);
+         const int style = i % 4;
+         if (style == 0) {
+           std::snprintf(text, sizeof text, "%c%d.%06llde%+03d", i % 2 ? '-' : '+', digits(decimals),
+                         static_cast<unsigned long long>(m % 1000000), power(decimals));
+         } else if (style == 1) {
+           std::snprintf(text, sizeof text, "%llu.%0*llu", static_cast<unsigned long long>(m / 1000),
+                         1 + i % 8, static_cast<unsigned long long>(m % 100000000));
+         } else if (style == 2) {
+           std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(m), power(decimals));
+         } else {
+           std::snprintf(text, sizeof text, "0.%0*llu", 1 + i % 10, static_cast<unsigned long long>(m));
+         }
+         return std::string(text);
+       }},
+      {"float midpoints", 200000,
+       [&](int i) {
+         std::uniform_int_distribution<std::uint32_t> floatBits(0x1E000000, 0x7E000000);  // 1e-20 to 4e37
+         std::uniform_int_distribution<int> precision(6, 17);
+         const std::uint32_t b = floatBits(midpoints);
+         float low;
+         float high;
+         std::memcpy(&low, &b, sizeof low);
+         const std::uint32_t next = b + 1;
+         std::memcpy(&high, &next, sizeof high);
+         const double midpoint = (static_cast<double>(low) + static_cast<double>(high)) / 2;  // exact
+         char text[64];
+         const int digits = precision(midpoints);
+         if (i % 3 == 0) {
+           std::snprintf(text, sizeof text, "%.*e", digits - 1, midpoint);
+         } else if (i % 3 == 1) {
+           std::snprintf(text, sizeof text, "%.*g", digits, midpoint);
+         } else {
+           // Exact midpoints below 2^53 written as integers or with a few decimals.
+           std::snprintf(text, sizeof text, "%.*f", i % 5, std::fmod(midpoint, 9007199254740992.0));
+         }
+         return std::string(text);
+       }},
+      {"long decimals", 300000,
+       [&](int i) {
+         std::uniform_int_distribution<int> power(-25, 25);
+         std::uniform_int_distribution<int> width(1, 60);
+         char text[64];
+         const std::uint64_t m = longDecimals() >> (64 - width(longDecimals));
+         if (i % 2 == 0) {
+           std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(m), power(longDecimals));
+         } else {
+           const std::string digits = std::to_string(m);
+           const std::size_t point = static_cast<std::size_t>(i / 2) % (digits.size() + 1);
+           std::snprintf(text, sizeof text, "%s.%se%+d", digits.substr(0, point).c_str(),
+                         digits.substr(point).c_str(), power(longDecimals));
+         }
+         return std::string(text);
+       }},
+  };
+  for (const Generator& g : generators) {
+    SCOPED_TRACE(g.what);
+    int failures = 0;
+    for (int i = 0; i < g.count && failures < 10; ++i) {
+      const auto agreement = scansAsStrtof(g.make(i).c_str());
+      if (!agreement) {
+        ++failures;
+        ADD_FAILURE() << agreement.message();
+      }
     }
   }
 }
