@@ -141,7 +141,7 @@ void MetafileTranslator::arcRecord(const EmfRecord& record) {
 
 // EMR_ANGLEARC: centre, radius, start and sweep in degrees; the line from
 // the current position to the arc's start, then the arc, which leaves the
-// current position at its end. A positive sweep runs counterclockwise.
+// current position at its end.
 void MetafileTranslator::angleArc(const EmfRecord& record) {
   if (record.size < 28) return;
   const LogicalEllipse e{static_cast<double>(loadI32(record.data + 8)),
@@ -154,12 +154,12 @@ void MetafileTranslator::angleArc(const EmfRecord& record) {
   const double t0 = -startDeg / kDegrees, t1 = -(startDeg + sweepDeg) / kDegrees;
   const LogicalPoint start = ellipsePoint(e, t0), end = ellipsePoint(e, t1);
   if (pass_ == Pass::Emit) writePoints(converter::kRecordPolyline, {state_.currentPosition, start});
+  // The sweep itself says how far the arc runs, so the span between the two
+  // parameters is the arc, whichever way the mapping turns it.
   if (std::fabs(sweepDeg) >= 360.0) {
     arcSpan(e, t0, t0 + kTurn);
   } else if (sweepDeg != 0.0) {
-    double from, to;
-    sweptRange(e, t0, t1, sweepDeg < 0.0, from, to);
-    arcSpan(e, from, to);
+    arcSpan(e, std::min(t0, t1), std::max(t0, t1));
   }
   if (pass_ == Pass::Emit) state_.currentPosition = end;
 }
