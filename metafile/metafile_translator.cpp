@@ -147,11 +147,18 @@ bool MetafileTranslator::objectRecord(const EmfRecord& record) {
       createFont(record);
       return true;
     case kEmrCreateBrushIndirect:
+      createBrush(record);
+      return true;
     case kEmrCreatePalette:
     case kEmrCreateMonoBrush:
     case kEmrCreateDibPatternBrushPt:
       if (record.size >= 12 && (objects_.size() < kMaxTableObjects || objects_.count(format::loadU32(record.data + 8)))) {
-        objects_[format::loadU32(record.data + 8)] = TableObject{};
+        TableObject& object = objects_[format::loadU32(record.data + 8)];
+        object = TableObject{};
+        if (record.type != kEmrCreatePalette) {  // a pattern fills; black stands for it
+          object.kind = TableObject::Kind::Brush;
+          object.brush.colourIndex = converter::kColourBlack;
+        }
       }
       return true;
     case kEmrSelectObject:

@@ -33,7 +33,9 @@
 // whose frame matrix carries the affine map of the ellipse; text records
 // become text records (kind 5). Pens go into the object table; creating one
 // makes it current, EMR_SELECTOBJECT makes one of the table (or a stock pen)
-// current again. A null pen draws nothing outside a path bracket. Path
+// current again. A shape drawn with a null pen writes nothing, unless it is
+// a closed shape filled by the brush in force, or part of a path: its
+// outline then stays, in the brush's colour at the thinnest width. Path
 // brackets that are ended but neither stroked nor filled before the next
 // EMR_BEGINPATH or EMR_EOF (clipping paths) are rolled back: their records
 // are no longer counted and later records overwrite them; filled paths keep
@@ -87,6 +89,13 @@ struct SelectedPen {
   bool null = false;  // PS_NULL or the stock NULL_PEN: draws no line
 };
 
+// A brush of the object table, or the one in force: whether it fills, and
+// its colour (the palette index of its COLORREF).
+struct SelectedBrush {
+  bool fills = true;
+  std::int32_t colourIndex = converter::kColourWhite;  // the device's WHITE_BRUSH
+};
+
 // The font in force for text: face (Latin-1, at most 31 bytes), lfHeight,
 // lfEscapement in tenths of a degree.
 struct SelectedFont {
@@ -104,6 +113,7 @@ struct DeviceState {
   double viewportOrgX = 0.0, viewportOrgY = 0.0;
   WorldTransform world;
   SelectedPen pen;
+  SelectedBrush brush;
   SelectedFont font;
   std::uint32_t textAlign = 0;
   std::int32_t textColour = converter::kColourBlack;
@@ -194,23 +204,25 @@ class MetafileTranslator {
   void polyDraw(const platform::EmfRecord& record);
   // The arc of e over the logical parameter range [from, to] (radians,
   // from <= to): measured in pass 1, one kind-4 record in pass 2.
-  void arcSpan(const LogicalEllipse& e, double from, double to);
+  void arcSpan(const LogicalEllipse& e, double from, double to, bool closed);
   // The logical parameter range swept from angle t0 to t1 in the arc
   // direction in force (as seen in the drawing); a full turn when equal.
   void sweptRange(const LogicalEllipse& e, double t0, double t1, bool clockwise, double& from,
                   double& to) const;
-  void writePoints(std::int32_t kind, const std::vector<LogicalPoint>& points);
+  void writePoints(std::int32_t kind, const std::vector<LogicalPoint>& points, bool closed);
 
   // --- Pens, the object table and paths (translator_pens.cpp). ---
   void createPen(const platform::EmfRecord& record, bool extended);
   void createFont(const platform::EmfRecord& record);
+  void createBrush(const platform::EmfRecord& record);
   void selectObject(const platform::EmfRecord& record);
   void usePen(const SelectedPen& pen);
   void pathRecord(std::uint32_t type);
   void discardPath();
-  // False while a null pen is in force outside a path bracket: the shape
-  // writes nothing.
-  bool penDraws() const;
+  // Pass 2, before a shape is written: false when it writes nothing (a
+  // null pen, outside a path, on an open shape or an unfilled one); else
+  // the writer's pen is the one to write it with.
+  bool shapeDraws(bool closed);
 
   // --- Text (translator_text.cpp). ---
   void extTextOut(const platform::EmfRecord& record, bool wide);
@@ -227,7 +239,7 @@ class MetafileTranslator {
   // 4: int16 x, y) from points, then the first of them again when closing.
   void writeRun(std::int32_t kind, bool leadingCurrent, const std::uint8_t* points,
                 std::int32_t count, std::size_t pointBytes, bool closing);
-  void writeSegment(const LogicalPoint& from, const LogicalPoint& to);
+  void writeSegment(const LogicalPoint& from, const LogicalPoint& to, bool closed = false);
   // Records a refused element record (a negative writer result).
   void checkWritten(std::int32_t result);
 
@@ -260,8 +272,9 @@ class MetafileTranslator {
   // The object table: pens and fonts by their index; other objects hold
   // their slot only.
   struct TableObject {
-    enum class Kind { Pen, Font, Other } kind = Kind::Other;
+    enum class Kind { Pen, Brush, Font, Other } kind = Kind::Other;
     SelectedPen pen;
+    SelectedBrush brush;
     SelectedFont font;
   };
   std::unordered_map<std::uint32_t, TableObject> objects_;

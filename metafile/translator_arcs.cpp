@@ -62,7 +62,7 @@ void MetafileTranslator::sweptRange(const LogicalEllipse& e, double t0, double t
   to = from + span;
 }
 
-void MetafileTranslator::arcSpan(const LogicalEllipse& e, double from, double to) {
+void MetafileTranslator::arcSpan(const LogicalEllipse& e, double from, double to, bool closed) {
   double l11, l12, l21, l22;
   linearMap(l11, l12, l21, l22);
   double p11 = l11 * e.a, p12 = l12 * e.b, p21 = l21 * e.a, p22 = l22 * e.b;
@@ -79,7 +79,7 @@ void MetafileTranslator::arcSpan(const LogicalEllipse& e, double from, double to
     }
     return;
   }
-  if (!penDraws()) return;
+  if (!shapeDraws(closed)) return;
   const double det = p11 * p22 - p12 * p21;
   if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return;  // flat: no arc to draw
   double start = from * kDegrees, end = to * kDegrees;
@@ -106,12 +106,12 @@ void MetafileTranslator::arcSpan(const LogicalEllipse& e, double from, double to
   writer_.endRecord();
 }
 
-void MetafileTranslator::writePoints(std::int32_t kind, const std::vector<LogicalPoint>& points) {
+void MetafileTranslator::writePoints(std::int32_t kind, const std::vector<LogicalPoint>& points, bool closed) {
   if (pass_ == Pass::Measure) {
     for (const LogicalPoint& p : points) measure(p.x, p.y);
     return;
   }
-  if (!penDraws()) return;
+  if (!shapeDraws(closed)) return;
   std::vector<double> data;
   data.reserve(3 * points.size());
   for (const LogicalPoint& p : points) {
@@ -132,10 +132,13 @@ void MetafileTranslator::arcRecord(const EmfRecord& record) {
   double from, to;
   sweptRange(e, t0, t1, state_.clockwise, from, to);
   const LogicalPoint start = ellipsePoint(e, t0), end = ellipsePoint(e, t1);
-  if (record.type == kEmrArcTo && pass_ == Pass::Emit) writePoints(converter::kRecordPolyline, {state_.currentPosition, start});
-  arcSpan(e, from, to);
-  if (record.type == kEmrChord) writePoints(converter::kRecordPolyline, {end, start});
-  if (record.type == kEmrPie) writePoints(converter::kRecordPolyline, {end, {e.cx, e.cy}, start});
+  const bool closed = record.type == kEmrChord || record.type == kEmrPie;
+  if (record.type == kEmrArcTo && pass_ == Pass::Emit) {
+    writePoints(converter::kRecordPolyline, {state_.currentPosition, start}, false);
+  }
+  arcSpan(e, from, to, closed);
+  if (record.type == kEmrChord) writePoints(converter::kRecordPolyline, {end, start}, true);
+  if (record.type == kEmrPie) writePoints(converter::kRecordPolyline, {end, {e.cx, e.cy}, start}, true);
   if (record.type == kEmrArcTo && pass_ == Pass::Emit) state_.currentPosition = end;
 }
 
@@ -153,13 +156,13 @@ void MetafileTranslator::angleArc(const EmfRecord& record) {
   // Logical y runs down the device: the angle a lies at (cos a, -sin a).
   const double t0 = -startDeg / kDegrees, t1 = -(startDeg + sweepDeg) / kDegrees;
   const LogicalPoint start = ellipsePoint(e, t0), end = ellipsePoint(e, t1);
-  if (pass_ == Pass::Emit) writePoints(converter::kRecordPolyline, {state_.currentPosition, start});
+  if (pass_ == Pass::Emit) writePoints(converter::kRecordPolyline, {state_.currentPosition, start}, false);
   // The sweep itself says how far the arc runs, so the span between the two
   // parameters is the arc, whichever way the mapping turns it.
   if (std::fabs(sweepDeg) >= 360.0) {
-    arcSpan(e, t0, t0 + kTurn);
+    arcSpan(e, t0, t0 + kTurn, false);
   } else if (sweepDeg != 0.0) {
-    arcSpan(e, std::min(t0, t1), std::max(t0, t1));
+    arcSpan(e, std::min(t0, t1), std::max(t0, t1), false);
   }
   if (pass_ == Pass::Emit) state_.currentPosition = end;
 }
@@ -174,17 +177,17 @@ void MetafileTranslator::roundRect(const EmfRecord& record) {
   const double a = std::min(std::fabs(static_cast<double>(loadI32(record.data + 24))) * 0.5, (x1 - x0) * 0.5);
   const double b = std::min(std::fabs(static_cast<double>(loadI32(record.data + 28))) * 0.5, (y1 - y0) * 0.5);
   if (a > 0.0 && b > 0.0) {
-    arcSpan({x1 - a, y0 + b, a, b}, -M_PI / 2, 0.0);
-    arcSpan({x0 + a, y0 + b, a, b}, M_PI, 1.5 * M_PI);
-    arcSpan({x0 + a, y1 - b, a, b}, M_PI / 2, M_PI);
-    arcSpan({x1 - a, y1 - b, a, b}, 0.0, M_PI / 2);
+    arcSpan({x1 - a, y0 + b, a, b}, -M_PI / 2, 0.0, true);
+    arcSpan({x0 + a, y0 + b, a, b}, M_PI, 1.5 * M_PI, true);
+    arcSpan({x0 + a, y1 - b, a, b}, M_PI / 2, M_PI, true);
+    arcSpan({x1 - a, y1 - b, a, b}, 0.0, M_PI / 2, true);
   }
   const LogicalPoint sides[4][2] = {{{x0 + a, y0}, {x1 - a, y0}},
                                     {{x1, y0 + b}, {x1, y1 - b}},
                                     {{x1 - a, y1}, {x0 + a, y1}},
                                     {{x0, y1 - b}, {x0, y0 + b}}};
   for (const auto& side : sides) {
-    if (side[0].x != side[1].x || side[0].y != side[1].y) writePoints(converter::kRecordPolyline, {side[0], side[1]});
+    if (side[0].x != side[1].x || side[0].y != side[1].y) writePoints(converter::kRecordPolyline, {side[0], side[1]}, true);
   }
 }
 
@@ -208,7 +211,7 @@ void MetafileTranslator::polyDraw(const EmfRecord& record) {
   std::vector<LogicalPoint> run;
   std::int32_t runKind = 0;
   const auto flush = [&] {
-    if (run.size() > 1) writePoints(runKind, run);
+    if (run.size() > 1) writePoints(runKind, run, false);
     run.clear();
     runKind = 0;
   };

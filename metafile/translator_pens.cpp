@@ -20,6 +20,8 @@ constexpr std::int32_t kExtCreatePenStyles[8] = {0, 1, 1, 2, 2, 0, 0, 1};
 constexpr std::uint32_t kPenTypeGeometric = 0x00010000u;  // of EMR_EXTCREATEPEN's style
 constexpr std::uint32_t kStockFontFirst = 0x8000000Au;    // OEM_FIXED_FONT
 constexpr std::uint32_t kStockFontLast = 0x80000011u;     // DEFAULT_GUI_FONT
+constexpr std::uint32_t kStockNullBrush = 0x80000005u;    // the last stock brush
+constexpr std::uint32_t kBrushStyleNull = 1;              // BS_NULL
 
 // LOGFONTW inside EMR_EXTCREATEFONTINDIRECTW.
 constexpr std::size_t kLogFontOffset = 12;
@@ -28,13 +30,35 @@ constexpr std::size_t kFaceNameOffset = kLogFontOffset + 28;
 
 }  // namespace
 
-bool MetafileTranslator::penDraws() const {
-  return !state_.pen.null || (pathStartCount_ >= 0 && pathEndCount_ < 0);
+bool MetafileTranslator::shapeDraws(bool closed) {
+  if (!state_.pen.null) {
+    writer_.setPen(state_.pen.pen);  // back from a fill's outline, if need be
+    return true;
+  }
+  const bool inPath = pathStartCount_ >= 0 && pathEndCount_ < 0;
+  if (!inPath && !(closed && state_.brush.fills)) return false;
+  // What shows is the fill: its outline, in the brush's colour.
+  converter::Pen outline;
+  outline.colourIndex = state_.brush.colourIndex;
+  outline.widthIndex = 0;
+  writer_.setPen(outline);
+  return true;
 }
 
 void MetafileTranslator::usePen(const SelectedPen& pen) {
   state_.pen = pen;
   if (pass_ == Pass::Emit) writer_.setPen(pen.pen);  // pass 1 leaves the writer's pen alone
+}
+
+// EMR_CREATEBRUSHINDIRECT: lbStyle (BS_NULL draws no fill) and lbColor.
+void MetafileTranslator::createBrush(const EmfRecord& record) {
+  if (record.size < 20) return;
+  TableObject brush;
+  brush.kind = TableObject::Kind::Brush;
+  brush.brush.fills = loadU32(record.data + 12) != kBrushStyleNull;
+  brush.brush.colourIndex = FlatWriter::nearestColour(loadU32(record.data + 16));
+  const std::uint32_t index = loadU32(record.data + 8);
+  if (objects_.size() < kMaxTableObjects || objects_.count(index) != 0) objects_[index] = brush;
 }
 
 void MetafileTranslator::createPen(const EmfRecord& record, bool extended) {
@@ -111,6 +135,10 @@ void MetafileTranslator::selectObject(const EmfRecord& record) {
       usePen(stock);
     } else if (index >= kStockFontFirst && index <= kStockFontLast) {
       state_.font = SelectedFont{};
+    } else if (index <= kStockNullBrush) {  // WHITE, LTGRAY, GRAY, DKGRAY, BLACK, NULL
+      static constexpr std::int32_t kStockBrushColours[6] = {7, 7, 7, 0, 0, 0};
+      state_.brush.fills = index != kStockNullBrush;
+      state_.brush.colourIndex = kStockBrushColours[index - kStockObject];
     }
     return;
   }
@@ -118,6 +146,7 @@ void MetafileTranslator::selectObject(const EmfRecord& record) {
   if (found == objects_.end()) return;
   if (found->second.kind == TableObject::Kind::Pen) usePen(found->second.pen);
   if (found->second.kind == TableObject::Kind::Font) state_.font = found->second.font;
+  if (found->second.kind == TableObject::Kind::Brush) state_.brush = found->second.brush;
 }
 
 // Path brackets, in pass 2. A filled path keeps its shapes as outlines, as

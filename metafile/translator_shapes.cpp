@@ -184,7 +184,7 @@ void MetafileTranslator::rectangle(const EmfRecord& record) {
     for (int i = 0; i < 4; ++i) measure(corners[i].x, corners[i].y);
     return;
   }
-  if (!penDraws()) return;
+  if (!shapeDraws(true)) return;
   double data[15];
   for (int i = 0; i < 5; ++i) {
     const Point p = mapPoint(corners[i]);
@@ -200,7 +200,7 @@ void MetafileTranslator::ellipse(const EmfRecord& record) {
   if (!readBox(record, r)) return;
   if (state_.world.m12 != 0.0 || state_.world.m21 != 0.0) {
     // Turned or sheared: one arc whose frame carries the whole affine map.
-    arcSpan(detail::ellipseOf(r), 0.0, 2.0 * M_PI);
+    arcSpan(detail::ellipseOf(r), 0.0, 2.0 * M_PI, true);
     return;
   }
   if (pass_ == Pass::Measure) {
@@ -208,7 +208,7 @@ void MetafileTranslator::ellipse(const EmfRecord& record) {
     measure(r.right, r.bottom);
     return;
   }
-  if (!penDraws()) return;
+  if (!shapeDraws(true)) return;
   const Point a = mapPoint(r.left, r.top);
   const Point b = mapPoint(r.right, r.bottom);
   const double cx = (a.x + b.x) * 0.5;
@@ -227,7 +227,7 @@ void MetafileTranslator::ellipse(const EmfRecord& record) {
 
 void MetafileTranslator::writeRun(std::int32_t kind, bool leadingCurrent, const std::uint8_t* points,
                                   std::int32_t count, std::size_t pointBytes, bool closing) {
-  if (!penDraws()) return;
+  if (!shapeDraws(closing)) return;
   const std::int64_t total = std::int64_t{count} + (leadingCurrent ? 1 : 0) + (closing && count > 0 ? 1 : 0);
   const std::int64_t length = format::pointListRecordLength(total);
   if (length > std::numeric_limits<std::int32_t>::max() ||  // no drawing record holds it
@@ -270,8 +270,8 @@ void MetafileTranslator::storeMapped(const std::uint8_t* points, std::size_t fro
   for (std::size_t i = 0; i < count; ++i) storePoint(out + 24 * i, mapPoint(pointAt<PointBytes>(points, from + i)));
 }
 
-void MetafileTranslator::writeSegment(const LogicalPoint& from, const LogicalPoint& to) {
-  if (!penDraws()) return;
+void MetafileTranslator::writeSegment(const LogicalPoint& from, const LogicalPoint& to, bool closed) {
+  if (!shapeDraws(closed)) return;
   const Point a = mapPoint(from);
   const Point b = mapPoint(to);
   const double data[6] = {a.x, a.y, 0.0, b.x, b.y, 0.0};

@@ -6,9 +6,11 @@
 // becomes '?'. The position is the left end of the baseline, in drawing
 // millimetres; the height is |lfHeight| of the selected font through the
 // page mapping (16 logical units when the font gives none); the face is the
-// selected font's ("Arial" without one). The frame matrix holds the
-// escapement and the world transform as a linear map about the position
-// (M p = p for the position itself), the identity for upright text.
+// selected font's ("Arial" without one), and the world transform's scale
+// (the square root of its determinant) is part of it. The frame matrix
+// holds the rest of the escapement and the world transform, determinant 1
+// or -1, as a linear map about the position (M p = p for the position
+// itself): the identity for upright text.
 //
 // The reference point is mapped as a point and moved by the alignment of
 // EMR_SETTEXTALIGN as far as the record allows: the advance is the sum of
@@ -119,8 +121,8 @@ void MetafileTranslator::placeText(LogicalPoint reference, const std::string& te
   const double d11 = w.m11, d12 = w.m21 * sx / sy, d21 = w.m12 * sy / sx, d22 = w.m22;
   const double angle = font.escapement / 10.0 * M_PI / 180.0;
   const double c = std::cos(angle), s = std::sin(angle);
-  const double r11 = d11 * c + d12 * s, r12 = -d11 * s + d12 * c;
-  const double r21 = d21 * c + d22 * s, r22 = -d21 * s + d22 * c;
+  double r11 = d11 * c + d12 * s, r12 = -d11 * s + d12 * c;
+  double r21 = d21 * c + d22 * s, r22 = -d21 * s + d22 * c;
 
   // The baseline's start, in the text's own frame, from the reference point.
   const double width = logicalAdvance * std::fabs(sx);
@@ -138,6 +140,11 @@ void MetafileTranslator::placeText(LogicalPoint reference, const std::string& te
     measureMappedY(position.y - flip * r22 * kDescent * height);
     return;
   }
+  // The scale of the world transform goes into the height, so that the
+  // matrix only turns (and shears) the text: its determinant is 1 or -1.
+  const double scale = std::sqrt(std::fabs(r11 * r22 - r12 * r21));
+  if (!(scale > 0.0) || !std::isfinite(scale)) return;
+  r11 /= scale, r12 /= scale, r21 /= scale, r22 /= scale;
   const double frame[16] = {r11, r12, 0.0, position.x - (r11 * position.x + r12 * position.y),
                             r21, r22, 0.0, position.y - (r21 * position.x + r22 * position.y),
                             0.0, 0.0, 1.0, 0.0,
@@ -145,7 +152,7 @@ void MetafileTranslator::placeText(LogicalPoint reference, const std::string& te
   converter::RecordStyle style;
   style.colourIndex = state_.textColour;
   style.penWidthMm = format::kPenWidthsMm[0];
-  checkWritten(writer_.writeText(position, text, font.face, height, frame, style));
+  checkWritten(writer_.writeText(position, text, font.face, height * scale, frame, style));
 }
 
 }  // namespace varno::metafile

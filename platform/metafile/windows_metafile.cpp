@@ -187,7 +187,11 @@ class WmfRecordTranslator {
       }
       case wmf::kMetaCreateBrushIndirect:
       case wmf::kMetaCreatePatternBrush:
-      case wmf::kMetaDibCreatePatternBrush:
+      case wmf::kMetaDibCreatePatternBrush: {
+        const std::int32_t slot = objects_.create(ObjectTable::Kind::Brush);
+        if (slot >= 0) wmf::writeBrush(emf_, static_cast<std::uint32_t>(slot) + 1, function, p);
+        break;
+      }
       case wmf::kMetaCreatePalette:
       case wmf::kMetaCreateRegion:
         static_cast<void>(objects_.create(ObjectTable::Kind::Other));
@@ -195,7 +199,7 @@ class WmfRecordTranslator {
       case wmf::kMetaSelectObject:
         if (has(1)) {
           const ObjectTable::Kind kind = objects_.kind(loadU16(params_));
-          if (kind == ObjectTable::Kind::Pen || kind == ObjectTable::Kind::Font) {
+          if (kind != ObjectTable::Kind::Free && kind != ObjectTable::Kind::Other) {
             emitValue(kEmrSelectObject, std::uint32_t{loadU16(params_)} + 1);
           }
         }

@@ -46,8 +46,12 @@
 //                                       line style; width x as a magnitude)
 //   META_CREATEFONTINDIRECT             EMR_EXTCREATEFONTINDIRECTW (the face
 //                                       name's bytes widened as Latin-1)
-//   brushes, palettes, regions          no record, but a slot of the table
-//   META_SELECTOBJECT, META_DELETEOBJECT  EMR_SELECTOBJECT (pens and fonts),
+//   META_CREATEBRUSHINDIRECT            EMR_CREATEBRUSHINDIRECT; pattern
+//                                       brushes EMR_CREATEDIBPATTERNBRUSHPT
+//                                       without their bitmap
+//   palettes, regions                   no record, but a slot of the table
+//   META_SELECTOBJECT, META_DELETEOBJECT  EMR_SELECTOBJECT (pens, brushes,
+//                                       fonts),
 //                                       EMR_DELETEOBJECT; every object takes
 //                                       the lowest free slot s of the
 //                                       metafile's table, index s + 1 here
@@ -65,7 +69,7 @@
 //                                       the relative index) go along, so the
 //                                       translation brings back the pen,
 //                                       font and current position too
-// Everything else is dropped: bitmaps, brush selection, clipping, palettes.
+// Everything else is dropped: bitmaps, clipping, palettes.
 // None of the dropped records has a counterpart that the translation would
 // draw or that would move what it draws.
 //

@@ -103,6 +103,23 @@ bool writeExtTextOut(RecordStream& emf, const WmfParams& p) {
   return true;
 }
 
+void writeBrush(RecordStream& emf, std::uint32_t index, std::uint16_t function, const WmfParams& p) {
+  if (function != kMetaCreateBrushIndirect || !p.has(4)) {
+    emf.begin(kEmrCreateDibPatternBrushPt);
+    emf.putU32(index);
+    emf.putZeros(20);  // iUsage, offBmi, cbBmi, offBits, cbBits: no bitmap
+    emf.end();
+    return;
+  }
+  // BrushStyle u16, ColorRef u32, BrushHatch u16.
+  emf.begin(kEmrCreateBrushIndirect);
+  emf.putU32(index);
+  emf.putU32(loadU16(p.data));
+  emf.putU32(format::loadU32(p.data + 2));
+  emf.putU32(loadU16(p.data + 6));
+  emf.end();
+}
+
 // META_CREATEFONTINDIRECT: height, width, escapement, orientation,
 // weight, then eight bytes (italic .. pitch and family) and the face name.
 void writeFont(RecordStream& emf, std::uint32_t index, const WmfParams& p) {

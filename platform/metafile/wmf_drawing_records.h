@@ -33,7 +33,7 @@ inline constexpr std::uint16_t kMetaDeleteObject = 0x01F0;
 // slot; the enhanced records name slot s by the index s + 1.
 class ObjectTable {
  public:
-  enum class Kind : std::uint8_t { Free, Pen, Font, Other };
+  enum class Kind : std::uint8_t { Free, Pen, Brush, Font, Other };
   // The slot taken, or -1 when all 65535 are in use.
   std::int32_t create(Kind kind);
   Kind kind(std::size_t slot) const { return slot < slots_.size() ? slots_[slot] : Kind::Free; }
@@ -59,6 +59,10 @@ struct WmfParams {
 [[nodiscard]] bool writeRoundRect(RecordStream& emf, const WmfParams& p);
 [[nodiscard]] bool writeTextOut(RecordStream& emf, const WmfParams& p);
 [[nodiscard]] bool writeExtTextOut(RecordStream& emf, const WmfParams& p);
+// The brush of META_CREATEBRUSHINDIRECT (EMR_CREATEBRUSHINDIRECT) or of a
+// pattern-brush record (EMR_CREATEDIBPATTERNBRUSHPT, without its bitmap),
+// with the given object index.
+void writeBrush(RecordStream& emf, std::uint32_t index, std::uint16_t function, const WmfParams& p);
 // EMR_EXTCREATEFONTINDIRECTW with the given object index.
 void writeFont(RecordStream& emf, std::uint32_t index, const WmfParams& p);
 

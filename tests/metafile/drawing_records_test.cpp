@@ -280,24 +280,33 @@ TEST(MetafileArcs, MappedTextModeArcsRunAsOnTheDevice) {
 TEST(MetafilePens, SelectionDeletionStockAndNullPens) {
   struct Case {
     std::string name;
-    std::function<void(EmfWriter&)> records;  // before the line, if any is left
-    std::int32_t colour;                     // -1: the line writes nothing
-    double width = 0.35;
+    std::function<void(EmfWriter&)> records;  // before a line, a rectangle and an ellipse
+    std::size_t count;                        // elements left of the three
+    std::int32_t colour;
+    double width;
   };
   const std::vector<Case> cases = {
-      {"a selected pen of the table", [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).createPenAt(2, 0, 0, kBlue).selectObject(1); }, 1, 0.18},
+      {"a selected pen of the table", [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).createPenAt(2, 0, 0, kBlue).selectObject(1); }, 3, 1, 0.18},
       {"a deleted pen cannot be selected",
-       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).createPenAt(2, 0, 0, kBlue).deleteObject(1).selectObject(1); }, 3, 0.18},
-      {"the stock black pen", [](EmfWriter& e) { e.createPenAt(1, 0, 35, kRed).selectObject(0x80000007); }, 0, 0.18},
-      {"the stock white pen", [](EmfWriter& e) { e.selectObject(0x80000006); }, 7, 0.18},
-      {"a created null pen draws nothing", [](EmfWriter& e) { e.createPenAt(1, 5, 0, kRed); }, -1},
-      {"the stock null pen draws nothing", [](EmfWriter& e) { e.selectObject(0x80000008); }, -1},
+       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).createPenAt(2, 0, 0, kBlue).deleteObject(1).selectObject(1); }, 3, 3, 0.18},
+      {"the stock black pen", [](EmfWriter& e) { e.createPenAt(1, 0, 35, kRed).selectObject(0x80000007); }, 3, 0, 0.18},
+      {"the stock white pen", [](EmfWriter& e) { e.selectObject(0x80000006); }, 3, 7, 0.18},
       {"a pen selected after the null pen draws again",
-       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kGreen).createPenAt(2, 5, 0, kRed).selectObject(1); }, 2, 0.18},
+       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kGreen).createPenAt(2, 5, 0, kRed).selectObject(1); }, 3, 2, 0.18},
       {"geometric pens grow with the world transform",
-       [](EmfWriter& e) { e.worldTransform({2, 0, 0, 2, 0, 0}).createPenAt(1, 0, 35, kRed); }, 1, 0.7},
+       [](EmfWriter& e) { e.worldTransform({2, 0, 0, 2, 0, 0}).createPenAt(1, 0, 35, kRed); }, 3, 1, 0.7},
       {"RESTOREDC brings the pen back",
-       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).record(33, {}).createPenAt(2, 0, 0, kBlue).record(34, {-1}); }, 1, 0.18},
+       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).record(33, {}).createPenAt(2, 0, 0, kBlue).record(34, {-1}); }, 3, 1, 0.18},
+      // A null pen draws no line: only the fills of the closed shapes stay,
+      // as outlines in the brush's colour (the device's white brush first).
+      {"a created null pen: the line goes, the fills stay in white", [](EmfWriter& e) { e.createPenAt(1, 5, 0, kRed); }, 2, 7, 0.18},
+      {"the stock null pen with a red brush",
+       [](EmfWriter& e) { e.record(39, {3, 0, static_cast<std::int32_t>(kRed), 0}).selectObject(3).selectObject(0x80000008); },
+       2, 1, 0.18},
+      {"a null pen and the stock null brush draw nothing",
+       [](EmfWriter& e) { e.selectObject(0x80000005).selectObject(0x80000008); }, 0, 0, 0},
+      {"a null pen and a BS_NULL brush draw nothing",
+       [](EmfWriter& e) { e.record(39, {3, 1, 0, 0}).selectObject(3).createPenAt(1, 5, 0, kRed); }, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,11 +315,10 @@ TEST(MetafilePens, SelectionDeletionStockAndNullPens) {
       c.records(e);
       e.poly(kEmrPolyline, {{0, 0}, {100, 0}}).rectangle(0, 0, 10, 10).ellipse(0, 0, 10, 10);
     });
-    if (c.colour < 0) {
-      EXPECT_EQ(out.elementCount, 0);
-      continue;
+    ASSERT_EQ(out.elements.size(), c.count);
+    if (c.count == 2) {
+      EXPECT_EQ(kinds(out), (std::vector<std::int32_t>{kLine, kArc}));
     }
-    ASSERT_EQ(out.elements.size(), 3u);
     for (const Element& e : out.elements) {
       EXPECT_EQ(e.colour, c.colour);
       EXPECT_EQ(e.penWidth, c.width);
@@ -320,7 +328,8 @@ TEST(MetafilePens, SelectionDeletionStockAndNullPens) {
 
 TEST(MetafilePaths, FilledPathKeepsItsOutlineWhateverThePen) {
   const Converted out = emfOf([](EmfWriter& e) {
-    e.mapMode(3).selectObject(0x80000008).beginPath().poly(kEmrPolygon, {{0, 0}, {100, 0}, {0, 100}});
+    e.mapMode(3).selectObject(0x80000005).selectObject(0x80000008);  // no pen, no brush
+    e.beginPath().poly(kEmrPolygon, {{0, 0}, {100, 0}, {0, 100}});
     e.endPath().fillPath();
     e.beginPath().rectangle(0, 0, 50, 50).endPath();  // a clipping path: still discarded
   });
@@ -383,6 +392,12 @@ TEST(MetafileText, PositionAlignmentFontAndMatrix) {
          e.textOut(1000, 1000, units("w"));
        },
        [&](const Element& t) { expectText(t, "w", "Arial", -10, 10, 2, kQuarter); }},
+      {"the world transform's scale goes into the height, the matrix only turns",
+       [](EmfWriter& e) {
+         e.worldTransform({0, 2, -2, 0, 0, 0}).createFont(1, -200, 0, "Arial").selectObject(1).record(22, {24});
+         e.textOut(100, 100, units("s"));
+       },
+       [&](const Element& t) { expectText(t, "s", "Arial", -2, 2, 4, kQuarter); }},
       {"UTF-16 to Latin-1, others become '?'",
        [](EmfWriter& e) { e.record(22, {24}).textOut(0, 0, {'c', 0xE9, 0x4E2D, 0xD83D, 0xDE00}); },
        [](const Element& t) { EXPECT_EQ(t.textBytes, "c\xE9??"); }},
@@ -446,7 +461,14 @@ TEST(WindowsMetafileDrawing, ObjectsArcsAndText) {
       {"META_RESTOREDC brings the pen back",
        [&](WmfWriter& w) { w.createPen(0, 0, kRed).record(0x001E, {}).createPen(0, 0, kBlue).record(0x0127, {-1}); line(w); },
        {kLine}, [](const Converted& o) { EXPECT_EQ(o.elements[0].colour, 1); }},
-      {"a null pen draws nothing", [&](WmfWriter& w) { w.createPen(5, 0, kRed); line(w); }, {}, [](const Converted&) {}},
+      {"a null pen draws no line; a polygon's fill stays in the brush's colour",
+       [&](WmfWriter& w) {
+         w.record(0x02FC, {0, static_cast<std::int32_t>(kBlue & 0xFFFF), static_cast<std::int32_t>(kBlue >> 16), 0});
+         w.record(0x012D, {0}).createPen(5, 0, kRed);
+         line(w);
+         w.polygon({{0, 0}, {100, 0}, {0, 100}});
+       },
+       {kLine}, [](const Converted& o) { EXPECT_EQ(o.elements[0].colour, 3); }},
       {"META_ARC, META_CHORD, META_PIE, META_ROUNDRECT",
        [](WmfWriter& w) {
          w.record(0x0817, {0, 0, 0, 200, 100, 200, -100, 0});
