@@ -16,8 +16,10 @@ packages=(
   librsvg2-bin
 )
 # Wanted but not required: Debian's chromium runs the browser test of
-# `varno view`, which skips with a message where it cannot be installed.
-optional=(chromium)
+# `varno view`, which skips with a message where it cannot be installed;
+# inkscape is the reference renderer of scripts/metafile-pictures.sh (a
+# check by eye, never needed by the tests).
+optional=(chromium inkscape)
 
 missing=()
 for p in "${packages[@]}"; do
