@@ -12,6 +12,10 @@
 // or -1, as a linear map about the position (M p = p for the position
 // itself): the identity for upright text.
 //
+// The escapement is counterclockwise as logical units lie on the device:
+// in a mapping whose logical y runs up, a positive escapement turns the
+// text clockwise in the drawing.
+//
 // The reference point is mapped as a point and moved by the alignment of
 // EMR_SETTEXTALIGN as far as the record allows: the advance is the sum of
 // the record's character spacings (half the height per character when it
@@ -119,7 +123,11 @@ void MetafileTranslator::placeText(LogicalPoint reference, const std::string& te
   if (!(height > 0.0) || !std::isfinite(height) || sx == 0.0 || sy == 0.0) return;
   const WorldTransform& w = state_.world;
   const double d11 = w.m11, d12 = w.m21 * sx / sy, d21 = w.m12 * sy / sx, d22 = w.m22;
-  const double angle = font.escapement / 10.0 * M_PI / 180.0;
+  // The escapement turns counterclockwise as logical y runs down the
+  // device: where the mapping turns logical y up (no flip into the drawing),
+  // it turns the other way, as the glyphs stay upright.
+  const double sense = sx * sy > 0.0 ? -1.0 : 1.0;
+  const double angle = sense * font.escapement / 10.0 * M_PI / 180.0;
   const double c = std::cos(angle), s = std::sin(angle);
   double r11 = d11 * c + d12 * s, r12 = -d11 * s + d12 * c;
   double r21 = d21 * c + d22 * s, r22 = -d21 * s + d22 * c;

@@ -361,7 +361,8 @@ void expectText(const Element& e, const std::string& text, const std::string& fo
 std::vector<std::uint16_t> units(const std::string& s) { return {s.begin(), s.end()}; }
 
 TEST(MetafileText, PositionAlignmentFontAndMatrix) {
-  const double kQuarter[4] = {0, -1, 1, 0};  // turned 90 degrees counterclockwise
+  const double kQuarter[4] = {0, -1, 1, 0};    // turned 90 degrees counterclockwise
+  const double kClockwise[4] = {0, 1, -1, 0};  // and clockwise
   struct Case {
     std::string name;
     std::function<void(EmfWriter&)> records;
@@ -374,12 +375,18 @@ TEST(MetafileText, PositionAlignmentFontAndMatrix) {
       {"no font: Arial, 16 logical units high",
        [](EmfWriter& e) { e.record(22, {24}).textOut(100, 200, units("x")); },
        [](const Element& t) { expectText(t, "x", "Arial", 1, 2, 0.16); }},
-      {"escapement 90 degrees, centred on its spacings",
+      {"escapement 90 degrees where logical y runs up: clockwise, centred on its spacings",
        [](EmfWriter& e) {
          e.createFont(1, -200, 900, "Arial").selectObject(1).record(22, {6 | 24});
          e.textOut(1000, 1000, units("abc"), true, {100, 100, 100});
        },
-       [&](const Element& t) { expectText(t, "abc", "Arial", 10, 8.5, 2, kQuarter); }},
+       [&](const Element& t) { expectText(t, "abc", "Arial", 10, 11.5, 2, kClockwise); }},
+      {"escapement 270 degrees in a window whose y runs up: reads upward, a quarter counterclockwise",
+       [](EmfWriter& e) {
+         e.mapMode(8).windowExt(100, -100).viewportExt(100, 100);
+         e.createFont(1, -20, 2700, "Arial").selectObject(1).record(22, {24}).textOut(0, 0, units("up"));
+       },
+       [&](const Element& t) { EXPECT_NEAR(t.text.matrix[4], 1.0, 1e-9); }},
       {"right and bottom aligned",
        [](EmfWriter& e) {
          e.createFont(1, -200, 0, "Arial").selectObject(1).record(22, {2 | 8});
