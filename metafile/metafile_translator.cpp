@@ -8,7 +8,17 @@ using platform::EmfRecord;
 
 void MetafileTranslator::beginPass(Pass pass) {
   pass_ = pass;
-  if (pass == Pass::Measure) firstPoint_ = true;
+  // The current position moves in both walks (the measuring needs it where
+  // text and arcs start from it); the writing walk starts from where the
+  // measuring one did.
+  if (pass == Pass::Measure) {
+    firstPoint_ = true;
+    walkStartPosition_ = state_.currentPosition;
+    walkStartFigure_ = figureStart_;
+  } else {
+    state_.currentPosition = walkStartPosition_;
+    figureStart_ = walkStartFigure_;
+  }
 }
 
 void MetafileTranslator::checkWritten(std::int32_t result) {

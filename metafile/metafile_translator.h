@@ -268,6 +268,7 @@ class MetafileTranslator {
   bool flipsInEmit_ = false;  // the mapping in force is flipped in pass 2
 
   LogicalPoint figureStart_;
+  LogicalPoint walkStartPosition_, walkStartFigure_;  // at the start of the measuring walk
 
   // The object table: pens and fonts by their index; other objects hold
   // their slot only.

@@ -139,7 +139,7 @@ void MetafileTranslator::arcRecord(const EmfRecord& record) {
   arcSpan(e, from, to, closed);
   if (record.type == kEmrChord) writePoints(converter::kRecordPolyline, {end, start}, true);
   if (record.type == kEmrPie) writePoints(converter::kRecordPolyline, {end, {e.cx, e.cy}, start}, true);
-  if (record.type == kEmrArcTo && pass_ == Pass::Emit) state_.currentPosition = end;
+  if (record.type == kEmrArcTo) state_.currentPosition = end;
 }
 
 // EMR_ANGLEARC: centre, radius, start and sweep in degrees; the line from
@@ -164,7 +164,7 @@ void MetafileTranslator::angleArc(const EmfRecord& record) {
   } else if (sweepDeg != 0.0) {
     arcSpan(e, std::min(t0, t1), std::max(t0, t1), false);
   }
-  if (pass_ == Pass::Emit) state_.currentPosition = end;
+  state_.currentPosition = end;
 }
 
 // EMR_ROUNDRECT: the box and the corner ellipse's width and height; four
@@ -205,6 +205,9 @@ void MetafileTranslator::polyDraw(const EmfRecord& record) {
     for (std::int32_t i = 0; i < count; ++i) {
       const LogicalPoint p = detail::logicalPoint(points, static_cast<std::size_t>(i), pointBytes);
       measure(p.x, p.y);
+      const std::uint8_t what = types[i] & static_cast<std::uint8_t>(~kPtCloseFigure);
+      if (what == kPtMoveTo || what == kPtLineTo || what == kPtBezierTo) state_.currentPosition = p;
+      if (what == kPtMoveTo) figureStart_ = p;
     }
     return;
   }

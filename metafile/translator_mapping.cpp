@@ -54,8 +54,8 @@ void MetafileTranslator::header(const EmfRecord& record) {
   deviceHeight_ = format::loadI32(record.data + 76);
   deviceWidthMm_ = format::loadI32(record.data + 80);
   deviceHeightMm_ = format::loadI32(record.data + 84);
-  // A fresh device context; the current position carries over (pass 1
-  // never moves it).
+  // A fresh device context; the current position carries over (each walk
+  // starts from the same one, see beginPass).
   const LogicalPoint position = state_.currentPosition;
   state_ = DeviceState{};
   state_.currentPosition = position;

@@ -80,6 +80,9 @@ void MetafileTranslator::polyRecord(const EmfRecord& record) {
     } else {
       measureRun<4>(points, static_cast<std::size_t>(count));
     }
+    const bool to = record.type == kEmrPolylineTo || record.type == kEmrPolylineTo16 ||
+                    record.type == kEmrPolyBezierTo || record.type == kEmrPolyBezierTo16;
+    if (to && count > 0) state_.currentPosition = logicalPoint(points, count - 1, pointBytes);
     return;
   }
   switch (record.type) {
@@ -149,10 +152,7 @@ void MetafileTranslator::polyPolyRecord(const EmfRecord& record) {
 void MetafileTranslator::moveTo(const EmfRecord& record) {
   if (record.size < 16) return;
   const LogicalPoint point = detail::pointField(record, 8);
-  if (pass_ == Pass::Measure) {
-    measure(point.x, point.y);
-    return;
-  }
+  if (pass_ == Pass::Measure) measure(point.x, point.y);
   state_.currentPosition = point;
   figureStart_ = point;
 }
@@ -162,6 +162,7 @@ void MetafileTranslator::lineTo(const EmfRecord& record) {
   const LogicalPoint point = detail::pointField(record, 8);
   if (pass_ == Pass::Measure) {
     measure(point.x, point.y);
+    state_.currentPosition = point;
     return;
   }
   const Point from = mapPoint(state_.currentPosition);

@@ -113,7 +113,7 @@ void MetafileTranslator::placeText(LogicalPoint reference, const std::string& te
   const bool updatesPosition = (state_.textAlign & kTaUpdateCp) != 0;
   if (updatesPosition) reference = state_.currentPosition;
   const double logicalAdvance = advance >= 0.0 ? advance : kEstimatedAdvance * logicalHeight * static_cast<double>(text.size());
-  if (updatesPosition && pass_ == Pass::Emit) state_.currentPosition.x += logicalAdvance;
+  if (updatesPosition) state_.currentPosition.x += logicalAdvance;
 
   // The page scales as the drawing shows them (pass 2's orientation), and
   // the world transform as seen in the drawing: D = P W P^-1.

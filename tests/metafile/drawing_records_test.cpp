@@ -435,6 +435,19 @@ TEST(MetafileText, MeasuringCoversText) {
   expectText(out.elements[0], "low", "Arial", 0, 0.2 * 20 * 0.234375, 20 * 0.234375);
 }
 
+TEST(MetafileText, UpdateCpStartsAtTheCurrentPositionAndMovesIt) {
+  // TA_UPDATECP: the record's own point is not used; each text starts
+  // where the last ended (its spacings, 100 logical units here). MM_TEXT,
+  // so the measuring must follow the position as well.
+  const Converted out = emfOf([](EmfWriter& e) {
+    e.createFont(1, -20, 0, "Arial").selectObject(1).record(22, {1 | 24}).moveTo(40, 100);
+    e.textOut(999, 999, units("ab"), true, {50, 50}).textOut(999, 999, units("c"));
+  });
+  ASSERT_EQ(out.elements.size(), 2u);
+  expectText(out.elements[0], "ab", "Arial", 10, 0.2 * 20 * 0.234375, 20 * 0.234375);
+  expectText(out.elements[1], "c", "Arial", 35, 0.2 * 20 * 0.234375, 20 * 0.234375);
+}
+
 // --- The WMF forms. ---
 
 TEST(WindowsMetafileDrawing, ObjectsArcsAndText) {
