@@ -16,6 +16,9 @@
 // in a mapping whose logical y runs up, a positive escapement turns the
 // text clockwise in the drawing.
 //
+// A string of glyph indices (ETO_GLYPH_INDEX) holds no characters to write:
+// it gives no record.
+//
 // The reference point is mapped as a point and moved by the alignment of
 // EMR_SETTEXTALIGN as far as the record allows: the advance is the sum of
 // the record's character spacings (half the height per character when it
@@ -37,6 +40,7 @@ using platform::EmfRecord;
 namespace {
 
 constexpr std::size_t kEmrTextSize = 40;  // EMRTEXT
+constexpr std::uint32_t kEtoGlyphIndex = 0x0010;  // the "characters" are glyph indices of the font
 constexpr std::uint32_t kEtoPdy = 0x2000;
 constexpr std::uint32_t kEtoNoRect = 0x0100;
 constexpr std::uint32_t kEtoSmallChars = 0x0200;
@@ -71,7 +75,7 @@ void MetafileTranslator::extTextOut(const EmfRecord& record, bool wide) {
   const std::uint64_t chars = loadU32(t + 8), offString = loadU32(t + 12);
   const std::uint32_t options = loadU32(t + 16);
   const std::uint64_t offDx = loadU32(t + 36);
-  if (!detail::fits(record, offString, chars * (wide ? 2 : 1))) return;
+  if ((options & kEtoGlyphIndex) || !detail::fits(record, offString, chars * (wide ? 2 : 1))) return;
   double advance = -1.0;
   const std::uint64_t dxCount = (options & kEtoPdy) ? 2 * chars : chars;
   if (offDx != 0 && chars > 0 && detail::fits(record, offDx, 4 * dxCount)) {
@@ -90,7 +94,7 @@ void MetafileTranslator::polyTextOut(const EmfRecord& record, bool wide) {
   for (std::uint64_t i = 0; i < strings && !failed_; ++i) {
     const std::uint8_t* t = record.data + 40 + kEmrTextSize * i;
     const std::uint64_t chars = loadU32(t + 8), offString = loadU32(t + 12);
-    if (!detail::fits(record, offString, chars * (wide ? 2 : 1))) continue;
+    if ((loadU32(t + 16) & kEtoGlyphIndex) || !detail::fits(record, offString, chars * (wide ? 2 : 1))) continue;
     const LogicalPoint reference{static_cast<double>(loadI32(t)), static_cast<double>(loadI32(t + 4))};
     placeText(reference, latin1(record.data + offString, chars, wide), -1.0);
   }
@@ -102,7 +106,7 @@ void MetafileTranslator::smallTextOut(const EmfRecord& record) {
   const std::uint32_t options = loadU32(record.data + 20);
   const std::uint64_t at = (options & kEtoNoRect) ? 36 : 52;
   const bool wide = (options & kEtoSmallChars) == 0;
-  if (!detail::fits(record, at, chars * (wide ? 2 : 1))) return;
+  if ((options & kEtoGlyphIndex) || !detail::fits(record, at, chars * (wide ? 2 : 1))) return;
   placeText(detail::pointField(record, 8), latin1(record.data + at, chars, wide), -1.0);
 }
 

@@ -435,6 +435,13 @@ TEST(MetafileText, MeasuringCoversText) {
   expectText(out.elements[0], "low", "Arial", 0, 0.2 * 20 * 0.234375, 20 * 0.234375);
 }
 
+TEST(MetafileText, GlyphIndicesAndEmptyStringsWriteNothing) {
+  const Converted out = emfOf([](EmfWriter& e) {
+    e.mapMode(3).textOut(0, 0, {36, 72, 80}, true, {}, 0x10).textOut(0, 0, {});  // ETO_GLYPH_INDEX; no characters
+  });
+  EXPECT_EQ(out.elementCount, 0);
+}
+
 TEST(MetafileText, UpdateCpStartsAtTheCurrentPositionAndMovesIt) {
   // TA_UPDATECP: the record's own point is not used; each text starts
   // where the last ended (its spacings, 100 logical units here). MM_TEXT,

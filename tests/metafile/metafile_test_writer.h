@@ -148,7 +148,7 @@ class EmfWriter {
   // EMR_EXTTEXTOUTW (84) of UTF-16 units, or EMR_EXTTEXTOUTA (83) of bytes
   // (each unit's low byte), with character spacings when dx is not empty.
   EmfWriter& textOut(std::int32_t x, std::int32_t y, const std::vector<std::uint16_t>& units, bool wide = true,
-                     const std::vector<std::int32_t>& dx = {}) {
+                     const std::vector<std::int32_t>& dx = {}, std::uint32_t options = 0) {
     const std::size_t at = begin(wide ? 84 : 83);
     for (int i = 0; i < 4; ++i) putU32(out_, 0);  // bounds
     putU32(out_, 1);                              // iGraphicsMode
@@ -160,7 +160,7 @@ class EmfWriter {
     const std::size_t textBytes = units.size() * (wide ? 2 : 1);
     const std::size_t padded = (textBytes + 3) & ~std::size_t{3};
     putU32(out_, 76);  // offString
-    putU32(out_, 0);   // options
+    putU32(out_, options);
     for (int i = 0; i < 4; ++i) putU32(out_, 0);
     putU32(out_, dx.empty() ? 0 : static_cast<std::uint32_t>(76 + padded));
     for (std::uint16_t u : units) {
