@@ -17,8 +17,10 @@ packages=(
   python3-dev python3-numpy python3-pybind11 python3-pytest python3-setuptools python3-venv python3-pip doxygen
 )
 # Wanted but not required: Debian's chromium runs the browser test of
-# `varno view`, which skips with a message where it cannot be installed.
-optional=(chromium)
+# `varno view`, which skips with a message where it cannot be installed;
+# inkscape is the reference renderer of scripts/metafile-pictures.sh (a
+# check by eye, never needed by the tests).
+optional=(chromium inkscape)
 
 missing=()
 for p in "${packages[@]}"; do

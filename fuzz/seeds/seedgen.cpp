@@ -214,6 +214,112 @@ struct Emf {
   }
 };
 
+std::uint32_t floatBits(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// World transforms, saved states, the scale records, arcs and their kin,
+// pen selection with stock and null pens, paths filled and clipped.
+Bytes emfStateAndArcSeed() {
+  Emf e;
+  e.header(1280, 1024, 320, 240);
+  e.simple(10, {20, 10});  // MM_TEXT window origin
+  e.simple(33, {});        // SAVEDC
+  e.simple(17, {8});
+  e.simple(9, {100, 100});
+  e.simple(11, {200, 200});
+  e.simple(31, {2, 1, 3, 2});  // SCALEVIEWPORTEXTEX
+  e.simple(32, {1, 2, 1, 2});  // SCALEWINDOWEXTEX
+  e.begin(35);                 // SETWORLDTRANSFORM: 30 degrees
+  for (float f : {0.866f, 0.5f, -0.5f, 0.866f, 10.0f, 5.0f}) e.builder.u32(floatBits(f));
+  e.end();
+  e.simple(42, {0, 0, 200, 100});
+  e.begin(36);  // MODIFYWORLDTRANSFORM, left multiply by a shear
+  for (float f : {1.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f}) e.builder.u32(floatBits(f));
+  e.builder.u32(2);
+  e.end();
+  e.simple(38, {1, 0, 10, 0, 0x0000FF});
+  e.simple(38, {2, 5, 0, 0, 0});  // PS_NULL
+  e.simple(37, {1});
+  e.simple(27, {0, 0});
+  e.simple(55, {0, -100, 200, 100, 200, 0, 0, 0});   // ARCTO
+  e.simple(57, {2});                                 // clockwise
+  e.simple(45, {0, 0, 100, 100, 100, 50, 50, 0});    // ARC
+  e.simple(46, {0, 0, 100, 100, 100, 50, 50, 0});    // CHORD
+  e.simple(47, {0, 0, 100, 100, 100, 50, 50, 100});  // PIE
+  e.simple(44, {0, 0, 300, 200, 60, 40});            // ROUNDRECT
+  e.begin(41);                                       // ANGLEARC
+  e.builder.i32(50), e.builder.i32(50), e.builder.u32(40);
+  e.builder.u32(floatBits(30.0f)), e.builder.u32(floatBits(-120.0f));
+  e.end();
+  e.begin(56);  // POLYDRAW
+  e.rect(0, 0, 10, 10);
+  e.builder.u32(5);
+  for (std::int32_t v : {0, 0, 10, 0, 10, 10, 20, 0, 30, 10}) e.builder.i32(v);
+  for (std::uint8_t t : {6, 2, 3, 4, 4}) e.builder.u8(t);
+  e.end();
+  e.simple(37, {static_cast<std::int32_t>(0x80000008u)});  // NULL_PEN
+  e.simple(43, {0, 0, 5, 5});
+  e.simple(59, {});
+  e.simple(43, {0, 0, 5, 5});
+  e.simple(60, {});
+  e.simple(62, {0, 0, 10, 10});  // filled: kept
+  e.simple(37, {static_cast<std::int32_t>(0x80000007u)});  // BLACK_PEN
+  e.simple(40, {1});
+  e.simple(37, {1});
+  e.simple(34, {-1});  // RESTOREDC
+  e.simple(59, {});
+  e.simple(43, {0, 0, 5, 5});
+  e.simple(60, {});  // clipping: discarded
+  return e.finish();
+}
+
+// Fonts, alignment and the five text records.
+Bytes emfTextSeed() {
+  Emf e;
+  e.header(1280, 1024, 320, 240);
+  e.simple(17, {3});
+  e.begin(82);  // EXTCREATEFONTINDIRECTW
+  e.builder.u32(1);
+  for (std::int32_t v : {-200, 0, 450, 450, 700}) e.builder.i32(v);
+  for (int i = 0; i < 8; ++i) e.builder.u8(0);
+  for (int i = 0; i < 32; ++i) e.builder.u16(i < 5 ? static_cast<std::uint16_t>("Arial"[i]) : 0);
+  e.end();
+  e.simple(37, {1});
+  e.simple(22, {6 | 24});
+  e.simple(24, {0x0000FF});
+  e.begin(84);  // EXTTEXTOUTW with spacings
+  e.rect(0, 0, 0, 0);
+  e.builder.u32(1), e.builder.u32(0), e.builder.u32(0);
+  e.builder.i32(100), e.builder.i32(200), e.builder.u32(3), e.builder.u32(76), e.builder.u32(0);
+  e.rect(0, 0, 0, 0);
+  e.builder.u32(84);
+  for (std::uint16_t c : {0x48, 0xE9, 0x4E2D, 0}) e.builder.u16(c);
+  for (std::int32_t d : {50, 50, 50}) e.builder.i32(d);
+  e.end();
+  e.begin(83);  // EXTTEXTOUTA
+  e.rect(0, 0, 0, 0);
+  e.builder.u32(1), e.builder.u32(0), e.builder.u32(0);
+  e.builder.i32(10), e.builder.i32(20), e.builder.u32(2), e.builder.u32(76), e.builder.u32(0);
+  e.rect(0, 0, 0, 0);
+  e.builder.u32(0);
+  e.builder.u8('o'), e.builder.u8('k'), e.builder.u8(0), e.builder.u8(0);
+  e.end();
+  e.begin(97);  // POLYTEXTOUTW of one string
+  e.rect(0, 0, 0, 0);
+  e.builder.u32(1), e.builder.u32(0), e.builder.u32(0), e.builder.u32(1);
+  e.builder.i32(5), e.builder.i32(5), e.builder.u32(1), e.builder.u32(80), e.builder.u32(0);
+  e.rect(0, 0, 0, 0);
+  e.builder.u32(0);
+  e.builder.u16('p'), e.builder.u16(0);
+  e.end();
+  e.simple(22, {1 | 8});                            // update the position, bottom
+  e.simple(108, {30, 40, 2, 0x300, 1, 0, 0, 'h' | 'i' << 8});  // SMALLTEXTOUT
+  return e.finish();
+}
+
 std::vector<Bytes> emfSeeds() {
   std::vector<Bytes> seeds;
   {
@@ -261,6 +367,8 @@ std::vector<Bytes> emfSeeds() {
     e.end();
     seeds.push_back(e.finish());
   }
+  seeds.push_back(emfStateAndArcSeed());
+  seeds.push_back(emfTextSeed());
   return seeds;
 }
 
@@ -319,6 +427,32 @@ std::vector<Bytes> wmfSeeds() {
     w.record(0x0213, {50, 60});
     w.record(0x020F, {10, 10});         // offset window origin
     w.record(0x0410, {2, 1, 3, 1});     // scale window extent
+    seeds.push_back(w.finish());
+  }
+  {  // objects, saved states, arcs and text
+    Wmf w(true);
+    w.record(0x0103, {8});
+    w.record(0x020C, {1000, 1000});
+    w.record(0x02FA, {0, 10, 0, 0x00FF, 0});  // pen 0
+    w.record(0x02FC, {0, 0, 0, 0});           // brush 1
+    w.record(0x02FA, {5, 0, 0, 0, 0});        // null pen 2
+    w.record(0x02FB, {-100, 0, 900, 900, 400, 0, 0, 0, 0, 'A' | 'r' << 8, 'i' | 'a' << 8, 'l'});  // font 3
+    w.record(0x012D, {0});
+    w.record(0x012D, {3});
+    w.record(0x001E, {});
+    w.record(0x0817, {0, 0, 0, 200, 100, 200, -100, 0});  // arc
+    w.record(0x0830, {0, 0, 0, 200, 100, 200, -100, 0});  // chord
+    w.record(0x081A, {0, 0, 0, 200, 100, 200, -100, 0});  // pie
+    w.record(0x061C, {50, 50, 300, 400, 0, 0});           // round rectangle
+    w.record(0x012E, {6 | 24});
+    w.record(0x0209, {0, 0x00FF});
+    w.record(0x0521, {3, 'a' | 'b' << 8, 'c', 100, 200});                     // text out
+    w.record(0x0A32, {100, 200, 2, 4, 0, 0, 50, 50, 'o' | 'k' << 8, 20, 20});  // ext text out
+    w.record(0x012D, {2});
+    w.record(0x0127, {-1});
+    w.record(0x01F0, {0});
+    w.record(0x02FA, {0, 1, 0, 0, 0x00FF});  // takes slot 0 again
+    w.record(0x041B, {40, 30, 10, 5});
     seeds.push_back(w.finish());
   }
   return seeds;

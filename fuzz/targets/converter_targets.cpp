@@ -349,7 +349,7 @@ Finding runMetafileConversion(const converter::ConverterOptions& options, const 
       &kFixedTime);
   ConverterExpectation expect;
   expect.sourceKind = options.sourceKind;
-  expect.kinds = {converter::kRecordPolyline, converter::kRecordBezier, converter::kRecordArc};
+  expect.kinds = {converter::kRecordPolyline, converter::kRecordBezier, converter::kRecordArc, converter::kRecordText};
   expect.trailingBytesAllowed = true;  // records of discarded paths stay behind the count
   return checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
 }

@@ -8,6 +8,8 @@
 
 #include "model/format/little_endian.h"
 #include "platform/metafile/emf_records.h"
+#include "platform/metafile/wmf_drawing_records.h"
+#include "platform/metafile/wmf_record_stream.h"
 
 namespace varno::platform {
 
@@ -42,106 +44,14 @@ constexpr std::uint16_t kMetaSaveDc = 0x001E;
 constexpr std::uint16_t kMetaRestoreDc = 0x0127;
 
 using namespace emf;
+using wmf::ObjectTable;
+using wmf::RecordStream;
+using wmf::WmfParams;
 
 std::int32_t clampToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
-
-// Builds one enhanced-metafile record at a time in a buffer that is reused
-// for every record, and hands each to the handler when it is complete. Once
-// the handler has asked to stop, nothing more is handed over.
-class RecordStream {
- public:
-  explicit RecordStream(const EmfRecordHandler& handler) : handler_(handler) {}
-
-  void begin(std::uint32_t type) {
-    used_ = 0;
-    putU32(type);
-    putU32(0);  // size, set by end()
-  }
-  void putU32(std::uint32_t value) { storeU32(room(4), value); }
-  void putI32(std::int32_t value) { putU32(static_cast<std::uint32_t>(value)); }
-  void putU16(std::uint16_t value) { storeU16(room(2), value); }
-  void putBytes(const std::uint8_t* data, std::size_t size) {
-    if (size > 0) std::memcpy(room(size), data, size);
-  }
-  void putZeros(std::size_t size) {
-    if (size > 0) std::memset(room(size), 0, size);
-  }
-
-  // The record built since begin() goes to the handler.
-  void end() {
-    const auto size = static_cast<std::uint32_t>(used_);
-    storeU32(record_.data() + 4, size);
-    if (stopped_) return;
-    EmfRecord record;
-    record.type = loadU32(record_.data());
-    record.size = size;
-    record.data = record_.data();
-    if (handler_(record) == 0) stopped_ = true;
-  }
-
-  void pair(std::uint32_t type, std::int32_t x, std::int32_t y) {
-    begin(type);
-    putI32(x);
-    putI32(y);
-    end();
-  }
-  void box(std::uint32_t type, std::int32_t left, std::int32_t top, std::int32_t right,
-           std::int32_t bottom) {
-    begin(type);
-    putI32(left);
-    putI32(top);
-    putI32(right);
-    putI32(bottom);
-    end();
-  }
-
-  void header() {
-    begin(kEmrHeader);
-    putZeros(32);             // rclBounds, rclFrame: not used by the translation
-    putU32(kEmfSignature);    // 40
-    putU32(0x00010000);       // version
-    putU32(0);                // nBytes: not known while streaming
-    putU32(0);                // nRecords: likewise
-    putU16(1);                // nHandles
-    putU16(0);                // reserved
-    putU32(0);                // nDescription
-    putU32(0);                // offDescription
-    putU32(0);                // nPalEntries
-    putI32(kWmfDevicePixels);  // szlDevice
-    putI32(kWmfDevicePixels);
-    putI32(kWmfDeviceMillimetres);  // szlMillimeters
-    putI32(kWmfDeviceMillimetres);
-    end();
-  }
-
-  void eof() {
-    begin(kEmrEof);
-    putU32(0);   // nPalEntries
-    putU32(16);  // offPalEntries
-    putU32(20);  // nSizeLast
-    end();
-  }
-
-  bool stopped() const { return stopped_; }
-
- private:
-  // The next n bytes of the record; the buffer grows, never shrinks, so it
-  // ends as large as the largest record.
-  std::uint8_t* room(std::size_t n) {
-    if (used_ + n > record_.size()) record_.resize(std::max(2 * record_.size(), used_ + n));
-    std::uint8_t* out = record_.data() + used_;
-    used_ += n;
-    return out;
-  }
-
-  const EmfRecordHandler& handler_;
-  std::vector<std::uint8_t> record_ = std::vector<std::uint8_t>(4096);
-  std::size_t used_ = 0;
-  bool stopped_ = false;
-};
 
 // Plays the WMF records against a device context of its own and writes the
 // enhanced records that draw the same: one WMF record gives zero, one or a
@@ -231,14 +141,84 @@ class WmfRecordTranslator {
       case kMetaSaveDc:
         // A device keeps so many saved states and refuses deeper saves, so
         // that no metafile of saves alone outgrows the memory bound.
-        if (saved_.size() < kWmfMaxSavedStates) saved_.push_back(state_);
+        if (saved_.size() < kWmfMaxSavedStates) {
+          saved_.push_back(state_);
+          emf_.begin(kEmrSaveDc);
+          emf_.end();
+        }
         break;
       case kMetaRestoreDc:
         if (has(1)) restore(word(0));
         break;
       default:
+        otherRecord(function);
+        break;
+    }
+  }
+
+  // Objects, arcs and text (wmf_drawing_records.h).
+  void otherRecord(std::uint16_t function) {
+    const WmfParams p{params_, paramBytes_};
+    switch (function) {
+      case wmf::kMetaArc:
+      case wmf::kMetaPie:
+      case wmf::kMetaChord:
+        if (wmf::writeArc(emf_, function, p)) drawing();
+        break;
+      case wmf::kMetaRoundRect:
+        if (wmf::writeRoundRect(emf_, p)) drawing();
+        break;
+      case wmf::kMetaTextOut:
+        if (wmf::writeTextOut(emf_, p)) drawing();
+        break;
+      case wmf::kMetaExtTextOut:
+        if (wmf::writeExtTextOut(emf_, p)) drawing();
+        break;
+      case wmf::kMetaSetTextAlign:
+        if (has(1)) emitValue(kEmrSetTextAlign, loadU16(params_));
+        break;
+      case wmf::kMetaSetTextColor:
+        if (has(2)) emitValue(kEmrSetTextColor, loadU32(params_));
+        break;
+      case wmf::kMetaCreateFontIndirect: {
+        const std::int32_t slot = objects_.create(ObjectTable::Kind::Font);
+        if (slot >= 0) wmf::writeFont(emf_, static_cast<std::uint32_t>(slot) + 1, p);
+        break;
+      }
+      case wmf::kMetaCreateBrushIndirect:
+      case wmf::kMetaCreatePatternBrush:
+      case wmf::kMetaDibCreatePatternBrush: {
+        const std::int32_t slot = objects_.create(ObjectTable::Kind::Brush);
+        if (slot >= 0) wmf::writeBrush(emf_, static_cast<std::uint32_t>(slot) + 1, function, p);
+        break;
+      }
+      case wmf::kMetaCreatePalette:
+      case wmf::kMetaCreateRegion:
+        static_cast<void>(objects_.create(ObjectTable::Kind::Other));
+        break;
+      case wmf::kMetaSelectObject:
+        if (has(1)) {
+          const ObjectTable::Kind kind = objects_.kind(loadU16(params_));
+          if (kind != ObjectTable::Kind::Free && kind != ObjectTable::Kind::Other) {
+            emitValue(kEmrSelectObject, std::uint32_t{loadU16(params_)} + 1);
+          }
+        }
+        break;
+      case wmf::kMetaDeleteObject:
+        if (has(1) && objects_.kind(loadU16(params_)) != ObjectTable::Kind::Free) {
+          objects_.remove(loadU16(params_));
+          emitValue(kEmrDeleteObject, std::uint32_t{loadU16(params_)} + 1);
+        }
+        break;
+      default:
         break;  // no counterpart that the translation draws
     }
+  }
+
+  void emitValue(std::uint32_t type, std::uint32_t value) {
+    emf_.begin(type);
+    emf_.putU32(value);
+    emf_.end();
   }
 
  private:
@@ -415,8 +395,9 @@ class WmfRecordTranslator {
     const std::uint32_t style = loadU16(params_) & 0x000Fu;
     const std::int32_t width = std::abs(word(1));
     const std::uint32_t colour = loadU32(params_ + 6);
+    const std::int32_t slot = objects_.create(ObjectTable::Kind::Pen);
     emf_.begin(kEmrCreatePen);
-    emf_.putU32(++penIndex_);
+    emf_.putU32(slot >= 0 ? static_cast<std::uint32_t>(slot) + 1 : 0);
     emf_.putU32(style);
     emf_.putI32(width);
     emf_.putI32(0);
@@ -447,6 +428,9 @@ class WmfRecordTranslator {
       return;
     }
     const State restored = saved_[keep];
+    emf_.begin(kEmrRestoreDc);
+    emf_.putI32(-static_cast<std::int32_t>(saved_.size() - keep));
+    emf_.end();
     saved_.resize(keep);
     if (restored.mapMode != state_.mapMode) emitMapMode(restored.mapMode);
     if (restored.windowOrgX != state_.windowOrgX || restored.windowOrgY != state_.windowOrgY) {
@@ -468,7 +452,7 @@ class WmfRecordTranslator {
   std::size_t paramBytes_ = 0;
   State state_;
   std::vector<State> saved_;
-  std::uint32_t penIndex_ = 0;
+  ObjectTable objects_;
 
   bool fitting_ = false;   // a window extent with both sides nonzero was set
   bool fitFixed_ = false;  // and a shape was drawn since

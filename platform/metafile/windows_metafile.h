@@ -44,13 +44,32 @@
 //   META_RECTANGLE, META_ELLIPSE        EMR_RECTANGLE, EMR_ELLIPSE
 //   META_CREATEPENINDIRECT              EMR_CREATEPEN (style bits 0-3, the
 //                                       line style; width x as a magnitude)
+//   META_CREATEFONTINDIRECT             EMR_EXTCREATEFONTINDIRECTW (the face
+//                                       name's bytes widened as Latin-1)
+//   META_CREATEBRUSHINDIRECT            EMR_CREATEBRUSHINDIRECT; pattern
+//                                       brushes EMR_CREATEDIBPATTERNBRUSHPT
+//                                       without their bitmap
+//   palettes, regions                   no record, but a slot of the table
+//   META_SELECTOBJECT, META_DELETEOBJECT  EMR_SELECTOBJECT (pens, brushes,
+//                                       fonts),
+//                                       EMR_DELETEOBJECT; every object takes
+//                                       the lowest free slot s of the
+//                                       metafile's table, index s + 1 here
+//   META_ARC, META_CHORD, META_PIE      EMR_ARC, EMR_CHORD, EMR_PIE
+//   META_ROUNDRECT                      EMR_ROUNDRECT
+//   META_TEXTOUT, META_EXTTEXTOUT       EMR_EXTTEXTOUTA (the bytes as they
+//                                       are, spacings widened to int32)
+//   META_SETTEXTALIGN, META_SETTEXTCOLOR  EMR_SETTEXTALIGN, EMR_SETTEXTCOLOR
 //   META_SAVEDC, META_RESTOREDC         followed here: a restore writes the
 //                                       map mode, window and viewport that
 //                                       come back, as their records; saves
 //                                       deeper than kWmfMaxSavedStates are
-//                                       refused, as by a device out of room
-// Everything else is dropped: text, bitmaps, brushes, regions, object
-// selection and deletion, arcs, chords, pies, round rectangles, palettes.
+//                                       refused, as by a device out of room.
+//                                       EMR_SAVEDC and EMR_RESTOREDC (with
+//                                       the relative index) go along, so the
+//                                       translation brings back the pen,
+//                                       font and current position too
+// Everything else is dropped: bitmaps, clipping, palettes.
 // None of the dropped records has a counterpart that the translation would
 // draw or that would move what it draws.
 //

@@ -283,9 +283,8 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
       {"records without a drawing counterpart are dropped",
        [](WmfWriter& w) {
          w.mapMode(3);
-         w.record(0x0521, {5, 'a', 'b', 'c', 0, 10, 10});  // META_TEXTOUT
-         w.record(0x0817, {0, 0, 10, 10, 0, 0, 10, 10});    // META_ARC
-         w.record(0x012D, {0}).record(0x01F0, {0});         // META_SELECTOBJECT, META_DELETEOBJECT
+         w.record(0x0201, {0, 0}).record(0x0104, {13});  // META_SETBKCOLOR, META_SETROP2
+         w.record(0x012D, {0}).record(0x01F0, {0});      // selecting and deleting an empty slot
          w.polyline({{100, 100}});
        },
        {{2, {{1, 1}}}}},

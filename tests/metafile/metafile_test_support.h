@@ -23,6 +23,9 @@ struct Element {
   double penWidth = 0.0;
   std::vector<reader::Point3> points;  // kinds 2 and 3
   reader::ArcPayload arc;              // kind 4
+  // Kind 5: the text and font copied out of the file's bytes.
+  reader::TextPayload text;
+  std::string textBytes, fontName;
 };
 
 struct Converted {
@@ -57,6 +60,11 @@ inline Converted readBack(int exitCode, std::vector<std::uint8_t> bytes) {
       for (const reader::Point3& p : list->points) e.points.push_back(p);
     } else if (const auto* arc = std::get_if<reader::ArcPayload>(&record.payload)) {
       e.arc = *arc;
+    } else if (const auto* text = std::get_if<reader::TextPayload>(&record.payload)) {
+      e.text = *text;
+      e.textBytes = std::string(text->text);
+      e.fontName = std::string(text->font);
+      e.text.text = e.text.font = {};
     }
     result.elements.push_back(std::move(e));
   }

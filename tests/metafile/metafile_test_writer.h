@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -92,6 +94,85 @@ class EmfWriter {
     return record(95, {1, 0, 0, 0, 0, static_cast<std::int32_t>(style),
                        static_cast<std::int32_t>(width), 0, static_cast<std::int32_t>(colour), 0,
                        0});
+  }
+  // EMR_CREATEPEN with its object index.
+  EmfWriter& createPenAt(std::uint32_t index, std::uint32_t style, std::uint32_t width, std::uint32_t colour) {
+    return record(38, {static_cast<std::int32_t>(index), static_cast<std::int32_t>(style),
+                       static_cast<std::int32_t>(width), 0, static_cast<std::int32_t>(colour)});
+  }
+  EmfWriter& selectObject(std::uint32_t index) { return record(37, {static_cast<std::int32_t>(index)}); }
+  EmfWriter& deleteObject(std::uint32_t index) { return record(40, {static_cast<std::int32_t>(index)}); }
+  // An XFORM of six floats, for EMR_SETWORLDTRANSFORM (35) or, with a mode,
+  // EMR_MODIFYWORLDTRANSFORM (36).
+  EmfWriter& worldTransform(std::initializer_list<float> xform, std::int32_t mode = 0) {
+    const std::size_t start = begin(mode == 0 ? 35 : 36);
+    for (float f : xform) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      putU32(out_, bits);
+    }
+    if (mode != 0) putU32(out_, static_cast<std::uint32_t>(mode));
+    return end(start);
+  }
+  // EMR_ANGLEARC: centre, radius, start and sweep in degrees.
+  EmfWriter& angleArc(std::int32_t x, std::int32_t y, std::uint32_t radius, float start, float sweep) {
+    const std::size_t at = begin(41);
+    putU32(out_, static_cast<std::uint32_t>(x));
+    putU32(out_, static_cast<std::uint32_t>(y));
+    putU32(out_, radius);
+    for (float f : {start, sweep}) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      putU32(out_, bits);
+    }
+    return end(at);
+  }
+  // EMR_POLYDRAW: int32 points and their PT_* types.
+  EmfWriter& polyDraw(const std::vector<Xy>& points, const std::vector<std::uint8_t>& types) {
+    const std::size_t at = begin(56);
+    for (int i = 0; i < 4; ++i) putU32(out_, 0);
+    putU32(out_, static_cast<std::uint32_t>(points.size()));
+    putPoints(points, false);
+    out_.insert(out_.end(), types.begin(), types.end());
+    return end(at);
+  }
+  // EMR_EXTCREATEFONTINDIRECTW: index, lfHeight, lfEscapement, face.
+  EmfWriter& createFont(std::uint32_t index, std::int32_t height, std::int32_t escapement, const std::string& face) {
+    const std::size_t at = begin(82);
+    putU32(out_, index);
+    for (std::int32_t v : {height, 0, escapement, escapement, 400}) putU32(out_, static_cast<std::uint32_t>(v));
+    for (int i = 0; i < 8; ++i) out_.push_back(0);
+    for (std::size_t i = 0; i < 32; ++i) putU16(out_, i < face.size() ? static_cast<unsigned char>(face[i]) : 0);
+    return end(at);
+  }
+  // EMR_EXTTEXTOUTW (84) of UTF-16 units, or EMR_EXTTEXTOUTA (83) of bytes
+  // (each unit's low byte), with character spacings when dx is not empty.
+  EmfWriter& textOut(std::int32_t x, std::int32_t y, const std::vector<std::uint16_t>& units, bool wide = true,
+                     const std::vector<std::int32_t>& dx = {}, std::uint32_t options = 0) {
+    const std::size_t at = begin(wide ? 84 : 83);
+    for (int i = 0; i < 4; ++i) putU32(out_, 0);  // bounds
+    putU32(out_, 1);                              // iGraphicsMode
+    putU32(out_, 0);
+    putU32(out_, 0);
+    putU32(out_, static_cast<std::uint32_t>(x));
+    putU32(out_, static_cast<std::uint32_t>(y));
+    putU32(out_, static_cast<std::uint32_t>(units.size()));
+    const std::size_t textBytes = units.size() * (wide ? 2 : 1);
+    const std::size_t padded = (textBytes + 3) & ~std::size_t{3};
+    putU32(out_, 76);  // offString
+    putU32(out_, options);
+    for (int i = 0; i < 4; ++i) putU32(out_, 0);
+    putU32(out_, dx.empty() ? 0 : static_cast<std::uint32_t>(76 + padded));
+    for (std::uint16_t u : units) {
+      if (wide) {
+        putU16(out_, u);
+      } else {
+        out_.push_back(static_cast<std::uint8_t>(u));
+      }
+    }
+    while ((out_.size() - at) % 4 != 0) out_.push_back(0);
+    for (std::int32_t d : dx) putU32(out_, static_cast<std::uint32_t>(d));
+    return end(at);
   }
   EmfWriter& beginPath() { return record(59, {}); }
   EmfWriter& endPath() { return record(60, {}); }

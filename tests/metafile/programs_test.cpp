@@ -94,12 +94,28 @@ void convertCorpus(const std::string& program, const std::string& folder, const 
     EXPECT_EQ(out.elementCount, static_cast<std::int32_t>(out.elements.size()));
 #ifdef VARNO_CHECK_PATH
     if (fs::exists(VARNO_CHECK_PATH)) {
-      EXPECT_EQ(run({VARNO_CHECK_PATH, "check", output.string()}), 0);
+      EXPECT_EQ(run({VARNO_CHECK_PATH, "check", "--strict", output.string()}), 0);
     }
 #endif
   }
   EXPECT_GT(files, 0) << "no " << ext << " files in " << dir;
 }
+
+#ifdef VARNO_CHECK_PATH
+// A text record's bytes are Latin-1: `varno dump` shows the characters
+// (UTF-8 on its output), its JSON the same code points.
+TEST_F(MetafilePrograms, TextShowsTheSameCharactersInDumpAndJson) {
+  EmfWriter emf;
+  emf.mapMode(3).record(22, {24}).textOut(0, 0, {'C', 0xE9, 'z', 0x263A}).eof();
+  const fs::path output = dir_ / "text.vno";
+  ASSERT_EQ(run({kEmfImport, write("text.emf", emf.bytes()).string(), output.string()}), 0);
+  const test::ProgramResult text = test::runProgram({VARNO_CHECK_PATH, "dump", output.string()});
+  EXPECT_NE(text.out.find("text \"C\xC3\xA9z?\", font \"Arial\""), std::string::npos) << text.out;
+  const test::ProgramResult json = test::runProgram({VARNO_CHECK_PATH, "dump", "--json", output.string()});
+  EXPECT_NE(json.out.find("\"text\":\"C\\u00E9z?\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"font\":\"Arial\""), std::string::npos) << json.out;
+}
+#endif
 
 TEST_F(MetafilePrograms, EnhancedMetafileCorpus) { convertCorpus(kEmfImport, "emf", ".emf", dir_); }
 

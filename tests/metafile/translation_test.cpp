@@ -386,8 +386,9 @@ TEST(MetafilePaths, Brackets) {
   const Points kLinePts = {{0, 0}, {1, 0}};
   const Points kTriPts = {{0, 0}, {1, 0}, {0, 1}, {0, 0}};
   runCases({
-      {"filled only: discarded", [&](EmfWriter& e) { line(e); e.beginPath(); tri(e); e.endPath().fillPath(); },
-       {{kLine, kLinePts}}},
+      {"filled only: kept as its outline",
+       [&](EmfWriter& e) { line(e); e.beginPath(); tri(e); e.endPath().fillPath(); },
+       {{kLine, kLinePts}, {kLine, kTriPts}}},
       {"stroked and filled: kept",
        [&](EmfWriter& e) { line(e); e.beginPath(); tri(e); e.endPath().strokeAndFillPath(); },
        {{kLine, kLinePts}, {kLine, kTriPts}}},
@@ -411,16 +412,17 @@ TEST(MetafilePaths, Brackets) {
          e.endPath().beginPath().lineTo(100, 100).endPath().strokePath();
        },
        {{kLine, kLinePts}, {kLine, {{0, 0}, {1, 1}}}}},
-      {"open bracket meets EMR_BEGINPATH: kept, the new one filled away",
+      {"open bracket meets EMR_BEGINPATH: kept, the new one ended unused and discarded",
        [&](EmfWriter& e) {
          line(e);
          e.beginPath();
          tri(e);
-         e.beginPath().lineTo(100, 100).endPath().fillPath();
+         e.beginPath().lineTo(100, 100).endPath();
        },
        {{kLine, kLinePts}, {kLine, kTriPts}}},
-      {"filled while still open: discarded too",
-       [&](EmfWriter& e) { line(e); e.beginPath(); tri(e); e.fillPath(); }, {{kLine, kLinePts}}},
+      {"filled while still open: kept too",
+       [&](EmfWriter& e) { line(e); e.beginPath(); tri(e); e.fillPath(); },
+       {{kLine, kLinePts}, {kLine, kTriPts}}},
       {"out of order: end, stroke and fill without a bracket discard nothing",
        [&](EmfWriter& e) { e.endPath(); line(e); e.strokePath().fillPath().endPath(); }, {{kLine, kLinePts}}},
       {"abort, flatten, widen and clip-path records are ignored",
@@ -437,15 +439,16 @@ TEST(MetafilePaths, Brackets) {
 TEST(MetafilePaths, DiscardedBytesStayBehindTheLastCountedRecord) {
   EmfWriter emf;
   emf.mapMode(3).poly(kEmrPolyline, {{0, 0}, {100, 0}});
-  emf.beginPath().poly(kEmrPolygon, {{0, 0}, {100, 0}, {0, 100}}).endPath().fillPath().eof();
-  const Converted filled = convertEmf(emf.bytes());
-  EXPECT_EQ(filled.elementCount, 1);
-  EXPECT_EQ(filled.trailingBytes, 212u);  // the polygon's record, no longer counted
+  emf.beginPath().poly(kEmrPolygon, {{0, 0}, {100, 0}, {0, 100}}).endPath().eof();
+  const Converted clipping = convertEmf(emf.bytes());
+  EXPECT_EQ(clipping.elementCount, 1);
+  EXPECT_EQ(clipping.trailingBytes, 212u);  // the polygon's record, no longer counted
 
-  // A record after the fill overwrites the discarded one at the same offset.
+  // A record after the discarded bracket overwrites it at the same offset.
   EmfWriter later;
   later.mapMode(3).poly(kEmrPolyline, {{0, 0}, {100, 0}});
-  later.beginPath().poly(kEmrPolygon, {{0, 0}, {100, 0}, {0, 100}}).endPath().fillPath();
+  later.beginPath().poly(kEmrPolygon, {{0, 0}, {100, 0}, {0, 100}}).endPath();
+  later.beginPath().endPath().strokePath();
   later.poly(kEmrPolyline, {{0, 0}, {0, 100}}).eof();
   const Converted overwritten = convertEmf(later.bytes());
   ASSERT_EQ(overwritten.elements.size(), 2u);

@@ -172,8 +172,8 @@ struct PayloadPrinter {
   void operator()(const TextPayload& v) const {
     point(p, "position", "position", v.position);
     p.integer("textLength", "text length", static_cast<std::int64_t>(v.text.size()));
-    p.string("text", "text", v.text);
-    p.string("font", "font", v.font);
+    p.latin1Text("text", "text", v.text);
+    p.latin1Text("font", "font", v.font);
     p.number("height", "height", v.height);
     p.integer("reserved", "reserved", v.reserved);
     matrix(p, v.matrix);

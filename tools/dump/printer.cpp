@@ -7,8 +7,10 @@ namespace varno::dump {
 namespace {
 
 // s between double quotes, quotes and backslashes escaped, and every byte
-// outside printable ASCII written with byteFormat (one unsigned argument).
-std::string escapedString(std::string_view s, const char* byteFormat) {
+// outside printable ASCII written with byteFormat (one unsigned argument);
+// with latin1Characters, the printable Latin-1 bytes (0xA0 to 0xFF) are
+// written as their characters in UTF-8 instead.
+std::string escapedString(std::string_view s, const char* byteFormat, bool latin1Characters = false) {
   std::string r = "\"";
   for (unsigned char c : s) {
     if (c == '"' || c == '\\') {
@@ -16,6 +18,9 @@ std::string escapedString(std::string_view s, const char* byteFormat) {
       r += static_cast<char>(c);
     } else if (c >= 0x20 && c < 0x7F) {
       r += static_cast<char>(c);
+    } else if (latin1Characters && c >= 0xA0) {
+      r += static_cast<char>(0xC0 | (c >> 6));
+      r += static_cast<char>(0x80 | (c & 0x3F));
     } else {
       char buf[8];
       std::snprintf(buf, sizeof buf, byteFormat, static_cast<unsigned>(c));
@@ -150,6 +155,10 @@ void TextPrinter::number(const char*, const char* label, double value) {
 }
 
 void TextPrinter::string(const char*, const char* label, std::string_view value) { put(label, quoted(value)); }
+
+void TextPrinter::latin1Text(const char*, const char* label, std::string_view value) {
+  put(label, escapedString(value, "\\x%02X", true));
+}
 
 void TextPrinter::name(const char*, const char* label, std::string_view value) { put(label, std::string(value)); }
 

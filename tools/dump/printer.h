@@ -42,6 +42,12 @@ class Printer {
   // Bytes from a file (a text, a layer name): Latin-1 in JSON, quoted with
   // \xNN escapes in text.
   virtual void string(const char* key, const char* label, std::string_view value) = 0;
+  // The text and font of a text record, Latin-1: in JSON as string(); in
+  // text quoted with the characters themselves (UTF-8 on the way out) and
+  // \xNN escapes only for control bytes.
+  virtual void latin1Text(const char* key, const char* label, std::string_view value) {
+    string(key, label, value);
+  }
   // The program's own UTF-8 words (a kind's name, a message): unquoted in
   // text, escaped to ASCII in JSON.
   virtual void name(const char* key, const char* label, std::string_view value) = 0;
@@ -72,6 +78,7 @@ class TextPrinter final : public Printer {
   void integer(const char* key, const char* label, std::int64_t value) override;
   void number(const char* key, const char* label, double value) override;
   void string(const char* key, const char* label, std::string_view value) override;
+  void latin1Text(const char* key, const char* label, std::string_view value) override;
   void name(const char* key, const char* label, std::string_view value) override;
   void null(const char* key, const char* label) override;
   void vector(const char* key, const char* label, const char* const* names, const double* values,
