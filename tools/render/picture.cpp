@@ -1,6 +1,7 @@
 #include "tools/render/picture.h"
 
 #include "tools/render/bounds_canvas.h"
+#include "tools/render/picture_defaults.h"
 
 namespace varno::render {
 
@@ -69,11 +70,14 @@ bool drawnBounds(const reader::Drawing& drawing, const RenderStyle& style, Box2&
 bool planPicture(const reader::Drawing& drawing, const DrawingSurvey& survey, const PictureOptions& options,
                  Picture& picture, std::string& error) {
   picture.style = pictureStyle(survey.kind, options);
+  if (!options.view && survey.kind == DrawingKind::Model && deepInZ(drawing.layers().extents))
+    picture.style.view = View::Iso;
   Box2 drawn;
   if (!drawnBounds(drawing, picture.style, drawn, error)) return false;
   Box2 extents;
   const bool extentsUsable = extentsPage(picture.style.view, drawing.layers().extents, extents);
-  picture.page = fitPage(choosePage(options.fit, extentsUsable, extents, drawn), options.width);
+  const Box2 box = choosePage(options.fit, extentsUsable, extents, drawn);
+  picture.page = options.height > 0 ? fitPageInBox(box, options.width, options.height) : fitPage(box, options.width);
   return true;
 }
 

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "tools/render/picture_defaults.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varno::render {
+
+bool deepInZ(const double (&e)[6]) {
+  for (double v : e)
+    if (!std::isfinite(v)) return false;
+  const double dx = e[1] - e[0], dy = e[3] - e[2], dz = e[5] - e[4];
+  if (!(dx >= 0.0 && dy >= 0.0 && dz >= 0.0)) return false;
+  return dz > std::max(dx, dy) / 20.0;
+}
+
+Page fitPageInBox(const Box2& box, int boxWidth, int boxHeight) {
+  boxWidth = std::clamp(boxWidth, 1, kMaxPageSide);
+  boxHeight = std::clamp(boxHeight, 1, kMaxPageSide);
+  Page page = fitPage(box, boxWidth);
+  if (page.height <= boxHeight) return page;
+  // Too tall at the full width: the width that gives the box's height, less
+  // a pixel while rounding up still overshoots.
+  int width = std::max(1, static_cast<int>(std::floor(double(boxWidth) * boxHeight / page.height)));
+  page = fitPage(box, width);
+  while (page.height > boxHeight && width > 1) page = fitPage(box, --width);
+  return page;
+}
+
+}  // namespace varno::render

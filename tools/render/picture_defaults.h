@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: Apache-2.0
+// Choices a picture makes from the drawing's shape: the default view of a
+// CAD model, and a page that fits inside a box of pixels.
+#pragma once
+
+#include "tools/render/page.h"
+
+namespace varno::render {
+
+// True when the extents (xmin, xmax, ymin, ymax, zmin, zmax) are finite and
+// ordered and the z extent is more than a twentieth of the larger of the x
+// and y extents: a solid part rather than a drawing in the XY plane. Such a
+// CAD model is seen iso by default; a flat one from the top.
+bool deepInZ(const double (&extents)[6]);
+
+// The page for a box (as fitPage) as large as fits inside boxWidth by
+// boxHeight pixels, keeping the aspect: one side fills the box, the other
+// is at most the box's (as `rsvg-convert -w W -h H` and thumbnails do).
+Page fitPageInBox(const Box2& box, int boxWidth, int boxHeight);
+
+}  // namespace varno::render
