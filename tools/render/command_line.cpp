@@ -10,7 +10,8 @@ namespace varno::render {
 
 const char* const kPictureOptionHelp =
     "  --view V        view of 3-D content: top (the XY plane), front, side or iso; default iso for\n"
-    "                  meshes (drawings of facet sets only), top for everything else\n"
+    "                  meshes (drawings of facet sets only) and for CAD models whose z extent is more\n"
+    "                  than a twentieth of the larger of x and y, top for everything else\n"
     "  --fit F         content (default): the page is what is drawn, with a 2 % margin; extents: the\n"
     "                  drawing's extents, grown to what is drawn when it spills over them\n"
     "  --lines L       pen: each record's pen width, a drawing unit taken as a millimetre; hairline:\n"
