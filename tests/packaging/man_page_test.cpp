@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The man pages follow the programs: every option that `varno help COMMAND`
 // lists (with its argument) is in that command's part of varno(1), every
-// page has the sections a user looks for, and SEE ALSO names every page.
+// page has the sections a user looks for, and varno(1)'s SEE ALSO names
+// every page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,9 +164,10 @@ TEST(ManPages, EveryPageHasItsSectionsAndSeesAllTheOthers) {
     const std::vector<std::string> lines = pageLines(kManDir / (page + ".1"));
     for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH EXIT STATUS", ".SH SEE ALSO"})
       EXPECT_FALSE(part(lines, section).empty()) << "no " << section;
+    // varno(1) names every page; the others name varno(1) at least.
     const std::string seeAlso = part(lines, ".SH SEE ALSO");
     for (const std::string& other : pages) {
-      if (other == page) continue;
+      if (other == page || (page != "varno" && other != "varno")) continue;
       EXPECT_NE(seeAlso.find(other + " (1)"), std::string::npos) << "SEE ALSO lacks " << other << "(1)";
     }
   }

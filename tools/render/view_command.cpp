@@ -341,6 +341,8 @@ void printUsage(std::FILE* f) {
                "usage: varno %s\n"
                "  Writes PAGE.html: the drawing FILE as one self-contained page to pan, zoom and click in a\n"
                "  browser, with a check box per layer and per record kind.\n"
+               "  --3d            a WebGL page instead: facet sets, curves and surfaces' iso-curves in 3-D,\n"
+               "                  to orbit, pan and zoom (three.js from libjs-three, inlined)\n"
                "%s"
                "  --help          this text\n",
                kViewUsage, kPictureOptionHelp);
