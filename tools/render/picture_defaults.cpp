@@ -24,6 +24,13 @@ Page fitPageInBox(const Box2& box, int boxWidth, int boxHeight) {
   int width = std::max(1, static_cast<int>(std::floor(double(boxWidth) * boxHeight / page.height)));
   page = fitPage(box, width);
   while (page.height > boxHeight && width > 1) page = fitPage(box, --width);
+  // Rounding may leave a pixel or two of the box's height unused.
+  while (width < boxWidth) {
+    const Page wider = fitPage(box, width + 1);
+    if (wider.height > boxHeight) break;
+    page = wider;
+    ++width;
+  }
   return page;
 }
 

@@ -153,7 +153,7 @@ const char* const kView3dScript = R"PAGE((function () {
   renderer.domElement.addEventListener("click", function (e) {
     if (down && Math.abs(e.clientX - down.x) + Math.abs(e.clientY - down.y) > 4) return;
     var hit = pickAt(e.clientX, e.clientY);
-    if (hit) varnoShow(hit.kind + " " + hit.seq, String(hit.seq));
+    if (hit) varnoShow("record " + hit.seq + ": " + hit.kind, String(hit.seq));
     else varnoShow(null, null);
   });
 
