@@ -15,7 +15,7 @@
 # Open CASCADE, installs each with `apt-get install --simulate` and all of
 # them for real into a throwaway root (dpkg --root; removed again), and runs
 # lintian on every .deb when it is installed: an error fails, warnings are
-# shown (each one is justified in docs/packaging.md).
+# shown (each one is justified in the README (package notes)).
 #
 # Nothing here depends on what the machine has installed already. Every
 # failing step says what failed.
@@ -258,13 +258,13 @@ else
 fi
 
 if command -v lintian > /dev/null; then
-  step "lintian (errors fail; warnings are justified in docs/packaging.md)"
+  step "lintian (errors fail; warnings are justified in the README (package notes))"
   lintian --allow-root "${debs[@]}" > "$stage/lintian.log" 2>&1 || true
   cat "$stage/lintian.log"
   ! grep -q '^E:' "$stage/lintian.log" || fail "lintian found errors (above)"
   known='maintscript-calls-ldconfig|pkg-config-unavailable-for-cross-compilation'
   unknown=$(grep '^W:' "$stage/lintian.log" | grep -Ev "$known" || true)
-  [ -z "$unknown" ] || fail "lintian warnings not justified in docs/packaging.md: $unknown"
+  [ -z "$unknown" ] || fail "lintian warnings not justified in the README (package notes): $unknown"
 else
   echo "lintian is not installed: the packages were not linted"
 fi
