@@ -15,7 +15,8 @@
 // (primitives per kind), screenOf(seq) (the client point of a record's
 // first primitive), pickAt(x, y) (the sequence number there, or null) },
 // and body's data-ready attribute once the scene is drawn ("no-webgl"
-// when the browser has no WebGL).
+// when the browser has no WebGL), with data-drawn-ms, the milliseconds
+// from the page's start to then.
 #pragma once
 
 #include <cstdio>

@@ -7,7 +7,7 @@ const char* const kView3dScript = R"PAGE((function () {
   var body = document.body;
   var meta = JSON.parse(document.getElementById("scene").textContent);
   function bytes(id) {
-    var text = atob(document.getElementById(id).textContent.replace(/\s+/g, ""));
+    var text = atob(document.getElementById(id).textContent);  // line breaks are skipped
     var n = text.length, out = new Uint8Array(n);
     for (var i = 0; i < n; ++i) out[i] = text.charCodeAt(i);
     return out.buffer;
@@ -160,6 +160,7 @@ const char* const kView3dScript = R"PAGE((function () {
   fit();
   window.varnoView = { ready: true, counts: counts, screenOf: screenOf, pickAt: pickAt };
   body.setAttribute("data-ready", JSON.stringify(counts));
+  body.setAttribute("data-drawn-ms", String(Math.round(performance.now())));
 })();
 )PAGE";
 
