@@ -14,16 +14,16 @@ namespace {
 
 TEST(PictureChoice, DeepInZIsMoreThanATwentiethOfTheLargerSide) {
   struct Case {
-    double extents[6];
+    Box2 top, front;  // front: x and z
     bool deep;
   };
   const double inf = std::numeric_limits<double>::infinity();
-  const Case cases[] = {
-      {{0, 100, 0, 50, 0, 5.01}, true},   {{0, 100, 0, 50, 0, 5}, false},     {{0, 50, 0, 100, 0, 6}, true},
-      {{0, 100, 0, 100, 0, 0}, false},    {{0, 0, 0, 0, 0, 1}, true},         {{0, 100, 0, 100, 10, 0}, false},
-      {{0, 100, 0, 100, 0, inf}, false},  {{0, 100, 0, 100, -3, 3}, true}};
+  const Case cases[] = {{{0, 100, 0, 50}, {0, 100, 0, 5.01}, true}, {{0, 100, 0, 50}, {0, 100, 0, 5}, false},
+                        {{0, 50, 0, 100}, {0, 50, 0, 6}, true},     {{0, 100, 0, 100}, {0, 100, 0, 0}, false},
+                        {{0, 0, 0, 0}, {0, 0, 0, 1}, true},         {{0, 100, 0, 100}, {}, false},
+                        {{0, 100, 0, inf}, {0, 100, 0, 50}, false}, {{0, 100, 0, 100}, {0, 100, -3, 3}, true}};
   for (const Case& c : cases)
-    EXPECT_EQ(deepInZ(c.extents), c.deep) << c.extents[1] << " x " << c.extents[3] << " x " << c.extents[4] << ".." << c.extents[5];
+    EXPECT_EQ(deepInZ(c.top, c.front), c.deep) << c.top.xmax << " x " << c.top.ymax << " x " << c.front.ymin << ".." << c.front.ymax;
 }
 
 TEST(PictureChoice, APageFitsInsideItsBox) {
@@ -68,9 +68,10 @@ TEST(PictureChoice, SizeValues) {
 }
 
 // A CAD model: a spline curve (degree 1) rising from the XY plane to the
-// given height, with extents to match.
+// given height. The extents claim z from 0 to 100 whatever it is: what is
+// drawn decides.
 std::vector<std::uint8_t> model(double height) {
-  TestDrawing d({0, 100, 0, 100, 0, height});
+  TestDrawing d({0, 100, 0, 100, 0, 100});
   d.splineCurve(1, {0, 0, 1, 1}, {{0, 0, 0, 1}, {100, 100, height, 1}});
   d.polyline({{0, 100, 0}, {100, 0, 0}});
   return d.bytes();

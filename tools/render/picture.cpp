@@ -70,10 +70,22 @@ bool drawnBounds(const reader::Drawing& drawing, const RenderStyle& style, Box2&
 bool planPicture(const reader::Drawing& drawing, const DrawingSurvey& survey, const PictureOptions& options,
                  Picture& picture, std::string& error) {
   picture.style = pictureStyle(survey.kind, options);
-  if (!options.view && survey.kind == DrawingKind::Model && deepInZ(drawing.layers().extents))
-    picture.style.view = View::Iso;
   Box2 drawn;
-  if (!drawnBounds(drawing, picture.style, drawn, error)) return false;
+  if (!options.view && survey.kind == DrawingKind::Model) {
+    // What is drawn, from the top and from the front (x and z): a model
+    // deep in z is seen iso instead.
+    RenderStyle front = picture.style;
+    front.view = View::Front;
+    Box2 fromFront;
+    if (!drawnBounds(drawing, picture.style, drawn, error) || !drawnBounds(drawing, front, fromFront, error)) return false;
+    if (deepInZ(drawn, fromFront)) {
+      picture.style.view = View::Iso;
+      drawn = Box2{};
+      if (!drawnBounds(drawing, picture.style, drawn, error)) return false;
+    }
+  } else if (!drawnBounds(drawing, picture.style, drawn, error)) {
+    return false;
+  }
   Box2 extents;
   const bool extentsUsable = extentsPage(picture.style.view, drawing.layers().extents, extents);
   const Box2 box = choosePage(options.fit, extentsUsable, extents, drawn);

@@ -6,11 +6,10 @@
 
 namespace varno::render {
 
-bool deepInZ(const double (&e)[6]) {
-  for (double v : e)
-    if (!std::isfinite(v)) return false;
-  const double dx = e[1] - e[0], dy = e[3] - e[2], dz = e[5] - e[4];
-  if (!(dx >= 0.0 && dy >= 0.0 && dz >= 0.0)) return false;
+bool deepInZ(const Box2& top, const Box2& front) {
+  if (top.empty() || front.empty()) return false;
+  const double dx = top.xmax - top.xmin, dy = top.ymax - top.ymin, dz = front.ymax - front.ymin;
+  if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(dz)) return false;
   return dz > std::max(dx, dy) / 20.0;
 }
 

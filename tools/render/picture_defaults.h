@@ -7,11 +7,13 @@
 
 namespace varno::render {
 
-// True when the extents (xmin, xmax, ymin, ymax, zmin, zmax) are finite and
-// ordered and the z extent is more than a twentieth of the larger of the x
+// True when what is drawn, seen from the top (x, y) and from the front
+// (x, z), has a z extent of more than a twentieth of the larger of its x
 // and y extents: a solid part rather than a drawing in the XY plane. Such a
-// CAD model is seen iso by default; a flat one from the top.
-bool deepInZ(const double (&extents)[6]);
+// CAD model is seen iso by default; a flat one from the top. What is drawn,
+// not the extents the file declares: writers round those up or fill them
+// in for the page (a flat drawing may declare z from 0 to 100).
+bool deepInZ(const Box2& top, const Box2& front);
 
 // The page for a box (as fitPage) as large as fits inside boxWidth by
 // boxHeight pixels, keeping the aspect: one side fills the box, the other
