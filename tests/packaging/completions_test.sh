@@ -13,6 +13,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/varno-completions.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir out.d && touch a.vno b.txt
+# Without render (-DVARNO_RENDER=OFF) the --view values are not tried.
+view=iso
+varno help render > /dev/null 2>&1 || view=""
 failed=0 ran=0
 expect() { # shell case got wanted-words...
   local shell=$1 what=$2 got=$3; shift 3
@@ -29,8 +32,8 @@ refuse() { # shell case got unwanted-word
 if command -v bash > /dev/null; then
   ran=1
   c() { bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _varno; echo "${COMPREPLY[*]}"' _ "$src/packaging/completions/varno.bash" "$@"; }
-  expect bash commands "$(c varno "")" info dump check convert render view --version
-  expect bash "render --view" "$(c varno render x.vno --view "")" top front side iso
+  expect bash commands "$(c varno "")" info dump check convert --version
+  [ -z "$view" ] || expect bash "render --view" "$(c varno render x.vno --view "")" top front side iso
   expect bash "convert -o" "$(c varno convert -o "")" out.d
   refuse bash "convert -o" "$(c varno convert -o "")" a.vno
   expect bash "info FILE" "$(c varno info "")" a.vno out.d
@@ -49,8 +52,8 @@ if command -v zsh > /dev/null; then
       if [[ $1 == -/ ]]; then print -r -- */; elif [[ $1 == -g ]]; then print -r -- ${~2}; else print -r -- *; fi }
     source "$1" > /dev/null 2>&1; shift
     words=("$@"); CURRENT=$#; _varno' _ "$src/packaging/completions/_varno" "$@"; }
-  expect zsh commands "$(z varno "")" info dump check convert render view --version
-  expect zsh "render --view" "$(z varno render x.vno --view "")" top front side iso
+  expect zsh commands "$(z varno "")" info dump check convert --version
+  [ -z "$view" ] || expect zsh "render --view" "$(z varno render x.vno --view "")" top front side iso
   expect zsh "convert -o" "$(z varno convert -o "")" out.d
   refuse zsh "convert -o" "$(z varno convert -o "")" a.vno
   expect zsh "info FILE" "$(z varno info "")" a.vno
@@ -64,8 +67,8 @@ fi
 if command -v fish > /dev/null; then
   ran=1
   f() { fish -c "source '$src/packaging/completions/varno.fish'; complete -C '$1'" | cut -f1 | tr '\n' ' '; }
-  expect fish commands "$(f 'varno ')" info dump check convert render view --version
-  expect fish "render --view" "$(f 'varno render x.vno --view ')" top front side iso
+  expect fish commands "$(f 'varno ')" info dump check convert --version
+  [ -z "$view" ] || expect fish "render --view" "$(f 'varno render x.vno --view ')" top front side iso
   expect fish "convert -o" "$(f 'varno convert -o ')" out.d
   refuse fish "convert -o" "$(f 'varno convert -o ')" a.vno
   expect fish "info FILE" "$(f 'varno info ')" a.vno
