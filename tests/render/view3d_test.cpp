@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/render/browser.h"
 #include "tests/render/test_drawing.h"
 #include "tools/render/scene.h"
 #include "tools/render/view3d_page.h"
@@ -92,23 +93,6 @@ TEST(RenderView3d, PageIsSelfContained) {
   EXPECT_NE(html.find("THREE.OrbitControls"), std::string::npos);
   EXPECT_NE(html.find("<script type=\"application/json\" id=\"records\">\n0\t"), std::string::npos);
   EXPECT_EQ(runVarno({"render", "--3d", in, "-o", dir.file("x.svg").string()}).code, 2);
-}
-
-std::string findBrowser() {
-  for (const char* name : {"chromium", "chromium-browser"}) {
-    const std::string command = std::string("command -v ") + name + " 2>/dev/null";
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) continue;
-    char buf[512] = {};
-    const bool found = std::fgets(buf, sizeof buf, p) != nullptr;
-    pclose(p);
-    if (found) {
-      std::string path(buf);
-      while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-      return path;
-    }
-  }
-  return {};
 }
 
 // What tests/render/view3d_harness.html saw of the page, by line name.
