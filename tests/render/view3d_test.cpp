@@ -78,6 +78,29 @@ TEST(RenderView3d, SceneHoldsEveryRecordIn3D) {
   EXPECT_GT(kinds.at("spline-surface")->positions.size(), 6u * 4);
 }
 
+// Values a float cannot hold are left out with their facet or segment;
+// the rest of the record stays.
+TEST(RenderView3d, SceneLeavesOutWhatAFloatCannotHold) {
+  const double nan = std::nan("");
+  TestDrawing d({0, 100, 0, 100, 0, 0});
+  d.facets({{Point{0, 0, 0}, Point{1, 0, 0}, Point{0, nan, 0}}, {Point{0, 0, 0}, Point{1e300, 0, 0}, Point{0, 1, 0}},
+            {Point{0, 0, 0}, Point{1, 0, 0}, Point{0, 1, 0}}});
+  d.polyline({{0, 0, 0}, {1e300, 0, 0}, {5, 5, 0}, {6, 5, 0}});
+  d.point({1e300, 0, 0});
+  const std::vector<std::uint8_t> bytes = d.bytes();
+  reader::Drawing drawing;
+  std::string error;
+  ASSERT_TRUE(reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) << error;
+  Scene scene;
+  ASSERT_TRUE(buildScene(drawing, scene, error)) << error;
+  ASSERT_EQ(scene.kinds.size(), 2u);  // no point
+  EXPECT_EQ(scene.kinds[0].name, "polyline");
+  EXPECT_EQ(scene.kinds[0].positions.size(), 6u);  // (5, 5) to (6, 5)
+  EXPECT_EQ(scene.kinds[1].name, "facet-set");
+  EXPECT_EQ(scene.kinds[1].positions.size(), 9u);
+  EXPECT_EQ(scene.kinds[1].owners[0].count, 1u);
+}
+
 TEST(RenderView3d, PageIsSelfContained) {
   if (!haveThreeJs()) GTEST_SKIP() << "no " << kThreeJsDir << "/three.min.js (libjs-three): the 3-D page is not written";
   TempFolder dir;

@@ -68,7 +68,8 @@ class SceneBuilder {
       const std::uint32_t first = static_cast<std::uint32_t>(k.positions.size() / 9);
       k.positions.reserve(k.positions.size() + 9 * facets->facets.size());
       for (const reader::Facet& f : facets->facets)
-        for (const reader::Point3& v : f.vertex) put(k, v);
+        if (fits(f.vertex[0]) && fits(f.vertex[1]) && fits(f.vertex[2]))
+          for (const reader::Point3& v : f.vertex) put(k, v);
       own(k, r.sequence, first, static_cast<std::uint32_t>(k.positions.size() / 9) - first);
     } else if (const auto* point = std::get_if<reader::PointPayload>(&r.payload)) {
       addPoint(kind, r.sequence, point->position);
@@ -108,11 +109,21 @@ class SceneBuilder {
     k.positions.push_back(static_cast<float>(z - scene_.origin[2]));
   }
   void put(SceneKind& k, const reader::Point3& p) { put(k, p.x, p.y, p.z); }
+  // A point a float holds, relative to the origin; others are left out with
+  // what they belong to (a facet, a segment), as the 2-D pictures leave out
+  // what is not finite.
+  bool fits(double x, double y, double z) const {
+    const double d[3] = {x - scene_.origin[0], y - scene_.origin[1], z - scene_.origin[2]};
+    for (double v : d)
+      if (!(std::fabs(v) <= 1e37)) return false;
+    return true;
+  }
+  bool fits(const reader::Point3& p) const { return fits(p.x, p.y, p.z); }
   static void own(SceneKind& k, std::int32_t sequence, std::uint32_t first, std::uint32_t count) {
     if (count > 0) k.owners.push_back({sequence, first, count});
   }
   void addPoint(std::int32_t kind, std::int32_t sequence, const reader::Point3& p) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    if (!fits(p)) return;
     SceneKind& k = kindOf(kind, Primitive::Points);
     const std::uint32_t first = static_cast<std::uint32_t>(k.positions.size() / 3);
     put(k, p);
@@ -131,6 +142,7 @@ class SceneBuilder {
       const std::vector<Vec2>& b = front[i];
       if (a.size() != b.size()) continue;
       for (std::size_t j = 1; j < a.size(); ++j) {
+        if (!fits(a[j - 1].x, -a[j - 1].y, -b[j - 1].y) || !fits(a[j].x, -a[j].y, -b[j].y)) continue;
         put(k, a[j - 1].x, -a[j - 1].y, -b[j - 1].y);
         put(k, a[j].x, -a[j].y, -b[j].y);
       }
