@@ -171,7 +171,8 @@ for f in "${debs[@]}"; do
   printf '%-16s %9s %8sK  %s\n' "$(dpkg-deb --field "$f" Package)" "$(stat -c %s "$f")" \
     "$(dpkg-deb --field "$f" Installed-Size)" "$(dpkg-deb --field "$f" Depends)"
   [ "$(dpkg-deb --field "$f" Version)" = "$version" ] || fail "$(basename "$f") is not version $version"
-  dpkg-deb --contents "$f" | grep -q "/usr/share/doc/$(dpkg-deb --field "$f" Package)/copyright$" \
+  contents=$(dpkg-deb --contents "$f")  # whole: grep -q on a pipe would cut it short under pipefail
+  grep -q "/usr/share/doc/$(dpkg-deb --field "$f" Package)/copyright$" <<< "$contents" \
     || fail "$(basename "$f") has no copyright file"
 done
 wanted=(libvarno1 libvarno-dev varno)
@@ -188,7 +189,7 @@ if [ -x "$prefix/bin/cadimport" ]; then
   grep -q 'libocct-data-exchange' <<< "$(dpkg-deb --field "$(deb_of varno-cad)" Depends)" \
     || fail "varno-cad does not depend on Open CASCADE"
 fi
-dpkg-deb --contents "$tools_deb" | grep -q '/usr/bin/cadimport$' && fail "the varno package holds cadimport"
+! grep -q '/usr/bin/cadimport$' <<< "$(dpkg-deb --contents "$tools_deb")" || fail "the varno package holds cadimport"
 # Installing varno alone pulls no Open CASCADE: its dependencies, followed
 # through the archive's package lists (whatever is installed here).
 deps=$(dpkg-deb --field "$tools_deb" Depends | tr ',' '\n' | sed 's/(.*//; s/|.*//; s/ //g')
