@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "model/format/little_endian.h"
@@ -38,9 +39,30 @@ double oleAutomationDate(const std::tm& localTime) {
   return static_cast<double>(days) + static_cast<double>(seconds) / 86400.0;
 }
 
+bool sourceDateEpoch(const char* text, std::int32_t& seconds) {
+  if (text == nullptr || *text == '\0') return false;
+  long long value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    value = value * 10 + (*c - '0');
+    if (value > INT32_MAX) return false;
+  }
+  seconds = static_cast<std::int32_t>(value);
+  return true;
+}
+
 WriteTime currentWriteTime() {
-  const std::time_t now = std::time(nullptr);
   WriteTime result;
+  std::int32_t fixed = 0;
+  if (sourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"), fixed)) {
+    // A fixed instant, read in UTC so that the bytes do not follow TZ.
+    const std::time_t at = fixed;
+    result.unixSeconds = fixed;
+    std::tm utc{};
+    if (gmtime_r(&at, &utc) != nullptr) result.oleDate = oleAutomationDate(utc);
+    return result;
+  }
+  const std::time_t now = std::time(nullptr);
   // The header field is 32 bits wide; the file format has no room for more.
   result.unixSeconds = static_cast<std::int32_t>(now);
   std::tm local{};

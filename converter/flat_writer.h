@@ -120,8 +120,15 @@ struct WriteTime {
 // broken-down local time (tm_year, tm_mon, tm_mday, tm_hour, tm_min, tm_sec).
 double oleAutomationDate(const std::tm& localTime);
 
+// SOURCE_DATE_EPOCH's value as seconds: true for a decimal number of
+// digits only from 0 to 2^31 - 1 (what the header holds); false for an
+// unset, empty or malformed value, which leaves the clock in charge.
+bool sourceDateEpoch(const char* text, std::int32_t& seconds);
+
 // Now: time() and the OLE date of the same instant in the local time zone
-// (localtime_r, i.e. the TZ variable or /etc/localtime).
+// (localtime_r, i.e. the TZ variable or /etc/localtime). When the
+// SOURCE_DATE_EPOCH variable holds a time (sourceDateEpoch), that time
+// instead, its date taken in UTC: the same bytes on every run and machine.
 WriteTime currentWriteTime();
 
 class FlatWriter {

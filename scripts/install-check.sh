@@ -10,9 +10,15 @@
 # stand-in library beside them and that bash completion completes varno;
 # builds a small consumer of the drawing library with find_package(varno)
 # and with pkg-config and runs it on a drawing; compiles every installed
-# header on its own; makes the .deb and the .tar.gz, lists them, checks the
-# .deb's dependencies and runs lintian on it when it is installed (its
-# findings are shown, not fatal).
+# header on its own; makes the .debs (one per component) and the .tar.gz,
+# lists them with their sizes and dependencies, checks that varno pulls no
+# Open CASCADE, installs each with `apt-get install --simulate` and all of
+# them for real into a throwaway root (dpkg --root; removed again), and runs
+# lintian on every .deb when it is installed: an error fails, warnings are
+# shown (each one is justified in the README (package notes)).
+#
+# Nothing here depends on what the machine has installed already. Every
+# failing step says what failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -23,6 +29,8 @@ build=$(cd "$build" && pwd)
 stage=$(mktemp -d "${TMPDIR:-/tmp}/varno-install.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "install-check: $*" >&2; exit 1; }
+# A command that fails outside fail() names itself.
+trap 'rc=$?; echo "install-check: line $LINENO: \"$BASH_COMMAND\" failed (exit $rc)" >&2' ERR
 step() { echo "== install check: $* =="; }
 
 step "install into a staging prefix and move it"
@@ -31,7 +39,8 @@ mv "$stage/staged" "$stage/moved"
 prefix=$stage/moved
 export PATH="$prefix/bin:$PATH"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[ "$(varno --version)" = "varno $version" ] || fail "varno --version says \"$(varno --version)\", the project is $version"
+[ "$(varno --version | head -n 1)" = "varno $version" ] || fail "varno --version says \"$(varno --version | head -n 1)\", the project is $version"
+varno --version | grep -q '^License Apache-2.0' || fail "varno --version names no licence"
 varno --help | grep -q '^commands:' || fail "varno --help lists no commands"
 
 step "nothing installed refers to the build or the staging folder"
@@ -43,6 +52,7 @@ while IFS= read -r f; do
     case "$rpath" in ''|'$ORIGIN') ;; *) fail "$f has the run path $rpath" ;; esac
   fi
 done < <(find "$prefix/bin" "$prefix/lib" -type f)
+[ -f "$prefix/share/doc/varno/copyright" ] || fail "no share/doc/varno/copyright installed"
 
 step "man pages"
 for program in "$prefix"/bin/*; do
@@ -102,21 +112,22 @@ for program in stlimport glyphsheet emfimport wmfimport cadimport; do
   done
 done
 
-step "plug-ins find their stand-in library beside them"
-for plugin in "$prefix"/lib/lib*plug.so; do
+step "plug-ins find their stand-in library beside them, in the private lib/varno/"
+for plugin in "$prefix"/lib/varno/lib*plug.so; do
   [ -e "$plugin" ] || break
   deps=$(ldd "$plugin")
-  grep -q "libvarno_wok_standin.so => $prefix/lib/" <<< "$deps" || fail "$(basename "$plugin"): $deps"
+  grep -q "libvarno_wok_standin.so => $prefix/lib/varno/" <<< "$deps" || fail "$(basename "$plugin"): $deps"
   ! grep -q "not found" <<< "$deps" || fail "$(basename "$plugin"): $deps"
 done
 
-step "bash completion"
+step "bash completion (zsh and fish: the test PackagingCompletions)"
 completions=$(bash -c '
+  cd "$2"
   source "$1/share/bash-completion/completions/varno"
   complete_line() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _varno; echo "${COMPREPLY[*]}"; }
   complete_line varno ""
   complete_line varno render x.vno --view ""
-  complete_line varno dump --j' _ "$prefix")
+  complete_line varno dump --j' _ "$prefix" "$stage")
 echo "$completions"
 grep -q '\binfo\b' <<< "$(sed -n 1p <<< "$completions")" || fail "no command completed"
 if varno help render > /dev/null 2>&1; then
@@ -165,35 +176,110 @@ echo "$count headers"
 
 step "packages"
 (cd "$build" && cpack -G "DEB;TGZ" -B "$stage/packages" > "$stage/cpack.log" 2>&1) || { cat "$stage/cpack.log"; fail "cpack failed"; }
-deb=$(ls "$stage"/packages/*.deb)
-tgz=$(ls "$stage"/packages/*.tar.gz)
-dpkg-deb --info "$deb"
-dpkg-deb --contents "$deb"
-depends=$(dpkg-deb --field "$deb" Depends)
+debs=("$stage"/packages/*.deb)
+tgz=$(ls "$stage"/packages/*.tar.gz) || fail "cpack made no .tar.gz"
+deb_of() { local f; for f in "${debs[@]}"; do [ "$(dpkg-deb --field "$f" Package)" = "$1" ] && { echo "$f"; return; }; done; }
+printf '%-16s %9s %9s  %s\n' package ".deb" installed depends
+for f in "${debs[@]}"; do
+  printf '%-16s %9s %8sK  %s\n' "$(dpkg-deb --field "$f" Package)" "$(stat -c %s "$f")" \
+    "$(dpkg-deb --field "$f" Installed-Size)" "$(dpkg-deb --field "$f" Depends)"
+  [ "$(dpkg-deb --field "$f" Version)" = "$version" ] || fail "$(basename "$f") is not version $version"
+  contents=$(dpkg-deb --contents "$f")  # whole: grep -q on a pipe would cut it short under pipefail
+  grep -q "/usr/share/doc/$(dpkg-deb --field "$f" Package)/copyright$" <<< "$contents" \
+    || fail "$(basename "$f") has no copyright file"
+done
+wanted=(libvarno1 libvarno-dev varno)
+[ ! -x "$prefix/bin/cadimport" ] || wanted+=(varno-cad)
+[ ! -d "$prefix/lib/varno" ] || wanted+=(varno-plugins)
+for p in "${wanted[@]}"; do [ -n "$(deb_of "$p")" ] || fail "no package $p among: $(ls "$stage/packages")"; done
+tools_deb=$(deb_of varno)
 needs=(libstdc++6)
-[ ! -x "$prefix/bin/cadimport" ] || needs+=(libocct-foundation-7.6 libocct-data-exchange-7.6)
 ! varno help render > /dev/null 2>&1 || needs+=(libcairo2)
 for needed in "${needs[@]}"; do
-  grep -q "\b$needed\b" <<< "$depends" || fail "the .deb does not depend on $needed ($depends)"
+  grep -q "\b$needed\b" <<< "$(dpkg-deb --field "$tools_deb" Depends)" || fail "varno does not depend on $needed"
 done
-[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "the .deb is not version $version"
+if [ -x "$prefix/bin/cadimport" ]; then
+  grep -q 'libocct-data-exchange' <<< "$(dpkg-deb --field "$(deb_of varno-cad)" Depends)" \
+    || fail "varno-cad does not depend on Open CASCADE"
+fi
+! grep -q '/usr/bin/cadimport$' <<< "$(dpkg-deb --contents "$tools_deb")" || fail "the varno package holds cadimport"
+# Installing varno alone pulls no Open CASCADE: its dependencies, followed
+# through the archive's package lists (whatever is installed here).
+deps=$(dpkg-deb --field "$tools_deb" Depends | tr ',' '\n' | sed 's/(.*//; s/|.*//; s/ //g')
+if command -v apt-cache > /dev/null; then
+  # shellcheck disable=SC2086
+  closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances $deps 2>/dev/null | grep -v '^ ' | sort -u) || fail "apt-cache cannot follow varno's dependencies"
+  ! grep -q '^libocct' <<< "$closure" || fail "installing varno pulls $(grep '^libocct' <<< "$closure" | tr '\n' ' ')"
+  echo "varno's dependencies close over $(wc -l <<< "$closure") packages, none of Open CASCADE"
+fi
 echo "$(basename "$tgz"):"
-tar tzvf "$tgz"
 tar tzf "$tgz" > "$stage/tgz.list"
 grep -q '^varno-[^/]*/bin/varno$' "$stage/tgz.list" || fail "the .tar.gz holds no bin/varno"
-# The package's own tree works where it is unpacked, and apt can satisfy
-# its dependencies (a simulation: nothing is installed).
-dpkg-deb -x "$deb" "$stage/deb-root"
-(cd "$stage" && "$stage/deb-root/usr/bin/stlimport" "$root/examples/box_ascii.stl" deb-box.vno) || fail "the packaged stlimport failed"
-"$stage/deb-root/usr/bin/varno" check "$stage/deb-box.vno" > /dev/null || fail "the packaged varno failed"
+echo "$(wc -l < "$stage/tgz.list") entries"
+
+step "apt-get install --simulate, each package and all together"
 if command -v apt-get > /dev/null; then
-  apt-get install --simulate "$deb" > "$stage/apt.log" 2>&1 || { cat "$stage/apt.log"; fail "apt cannot install the .deb"; }
-  grep '^Inst' "$stage/apt.log"
-fi
-if command -v lintian > /dev/null; then
-  step "lintian (findings are reported, not fatal)"
-  lintian --allow-root "$deb" || true
+  # --reinstall: the same answer whether or not this version is installed.
+  for f in "${debs[@]}"; do
+    name=$(dpkg-deb --field "$f" Package)
+    extra=()
+    [ "$name" != libvarno-dev ] || extra=("$(deb_of libvarno1)")
+    apt-get install --simulate --reinstall "$f" "${extra[@]}" > "$stage/apt.log" 2>&1 \
+      || { cat "$stage/apt.log"; fail "apt cannot install $name"; }
+    grep -q "^Inst $name " "$stage/apt.log" || { cat "$stage/apt.log"; fail "apt would not install $name"; }
+    echo "$name: $(grep -c '^Inst' "$stage/apt.log") packages to unpack"
+  done
+  apt-get install --simulate --reinstall "${debs[@]}" > "$stage/apt.log" 2>&1 \
+    || { cat "$stage/apt.log"; fail "apt cannot install the packages together"; }
 else
-  echo "lintian is not installed: the .deb was not linted"
+  echo "apt-get is not here: no simulated install"
+fi
+
+step "install into a throwaway root with dpkg, run, remove"
+root_dir=$stage/root
+mkdir -p "$root_dir/var/lib/dpkg/info" "$root_dir/var/lib/dpkg/updates" "$stage/stubs"
+: > "$root_dir/var/lib/dpkg/status"
+# The maintainer scripts run outside the root (no shell in it); ldconfig
+# there would touch this machine's cache, so a stub stands in.
+printf '#!/bin/sh\nexit 0\n' > "$stage/stubs/ldconfig"
+chmod +x "$stage/stubs/ldconfig"
+dpkg_root() {
+  PATH="$stage/stubs:$PATH" dpkg --root="$root_dir" --force-depends --force-not-root --force-script-chrootless \
+    --log=/dev/null "$@" > "$stage/dpkg.log" 2>&1 || { cat "$stage/dpkg.log"; fail "dpkg $* failed in the throwaway root"; }
+}
+if [ "$(id -u)" -eq 0 ] || dpkg --help 2>/dev/null | grep -q force; then
+  dpkg_root --install "${debs[@]}"
+  usr=$root_dir/usr
+  (cd "$stage" && "$usr/bin/stlimport" "$root/examples/box_ascii.stl" deb-box.vno) || fail "the packaged stlimport failed"
+  "$usr/bin/varno" check "$stage/deb-box.vno" > /dev/null || fail "the packaged varno failed"
+  for plugin in "$usr"/lib/varno/lib*plug.so; do
+    [ -e "$plugin" ] || break
+    ldd "$plugin" | grep -q "libvarno_wok_standin.so => $usr/lib/varno/" || fail "packaged $(basename "$plugin") misses its stand-in"
+  done
+  cmake -S "$root/tests/install/consumer" -B "$stage/deb-consumer" -G Ninja -DCMAKE_PREFIX_PATH="$usr" > "$stage/consumer.log" \
+    && cmake --build "$stage/deb-consumer" >> "$stage/consumer.log" || { cat "$stage/consumer.log"; fail "the consumer does not build on the packages"; }
+  LD_LIBRARY_PATH="$usr/lib" "$stage/deb-consumer/consumer" "$drawing" "$stage/deb-written.vno" | grep -q ": $expected records" \
+    || fail "the consumer built on the packages read another record count"
+  installed=$(PATH="$stage/stubs:$PATH" dpkg --root="$root_dir" -l | grep -c '^ii') || true
+  echo "$installed packages installed and working in the throwaway root"
+  # shellcheck disable=SC2046
+  dpkg_root --purge $(for f in "${debs[@]}"; do dpkg-deb --field "$f" Package; done)
+  left=$( (find "$usr" -type f 2>/dev/null || true) | head -n 5)
+  [ -z "$left" ] || fail "files left after removing the packages: $left"
+else
+  echo "no root and no dpkg here: the packages were unpacked only"
+fi
+
+if command -v lintian > /dev/null; then
+  step "lintian (errors fail; warnings are justified in the README (package notes))"
+  lintian --allow-root "${debs[@]}" > "$stage/lintian.log" 2>&1 || true
+  cat "$stage/lintian.log"
+  ! grep -q '^E:' "$stage/lintian.log" || fail "lintian found errors (above)"
+  known='maintscript-calls-ldconfig|pkg-config-unavailable-for-cross-compilation'
+  unknown=$(grep '^W:' "$stage/lintian.log" | grep -Ev "$known" || true)
+  [ -z "$unknown" ] || fail "lintian warnings not justified in the README (package notes): $unknown"
+else
+  echo "lintian is not installed: the packages were not linted"
 fi
 echo "install check passed"

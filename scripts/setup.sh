@@ -1,40 +1,48 @@
 #!/usr/bin/env bash
-# Installs every build, test and benchmark dependency from Debian's packages.
-# Does nothing when they are all present already.
+# Installs what the project needs from Debian's packages; does nothing when
+# everything is present already. Needs root or sudo.
+#
+#   bash scripts/setup.sh          building the suite and running scripts/samples.sh
+#   bash scripts/setup.sh test     that, and the test, browser and benchmark tools
+#                                  (scripts/test.sh, .ci/run)
 set -euo pipefail
 
+# Building (compiler, CMake, Ninja, Open CASCADE 7.6, cairo and fontconfig,
+# OpenSSL's libcrypto for convert's stamps), three.js for `varno view --3d`,
+# jq for the summaries of the quick start.
 packages=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   libocct-data-exchange-dev
-  libcairo2-dev libxml2-dev
-  clang libclang-rt-14-dev
-  admesh assimp-utils python3-stl time faketime
-  dpkg-dev file groff-base lintian
-  libssl-dev parallel
-  librsvg2-bin
-  python3-dev python3-numpy python3-pybind11 python3-pytest python3-setuptools python3-venv python3-pip doxygen
+  libcairo2-dev libssl-dev
+  libjs-three jq
+  python3-dev python3-numpy python3-pybind11                # the Python module
 )
-# Wanted but not required: Debian's chromium runs the browser test of
-# `varno view`, which skips with a message where it cannot be installed;
-# inkscape is the reference renderer of scripts/metafile-pictures.sh (a
-# check by eye, never needed by the tests).
-optional=(chromium inkscape)
+optional=()
+if [ "${1:-}" = test ]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev   # the tests and benchmarks
+    clang libclang-rt-14-dev                                  # fuzzing
+    admesh assimp-utils python3-stl time faketime parallel librsvg2-bin  # benchmark references, fixed clocks
+    dpkg-dev file groff-base lintian                          # the install check
+    zsh fish                                                  # the completion test
+    python3-pytest python3-setuptools python3-venv python3-pip doxygen  # the Python tests, pip, the API reference
+  )
+  # Wanted but not required: Debian's chromium runs the browser tests of
+  # `varno view`, which skip with a message where it cannot be installed;
+  # inkscape is the reference renderer of scripts/metafile-pictures.sh (a
+  # check by eye, never needed by the tests).
+  optional+=(chromium inkscape)
+elif [ -n "${1:-}" ]; then
+  echo "usage: bash scripts/setup.sh [test]" >&2
+  exit 2
+fi
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-
+for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
 missing_optional=()
-for p in "${optional[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing_optional+=("$p")
-  fi
-done
+for p in "${optional[@]}"; do installed "$p" || missing_optional+=("$p"); done
 
 if [ ${#missing[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ]; then
   exit 0

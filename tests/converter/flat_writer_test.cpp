@@ -416,6 +416,7 @@ TEST(WriteTimeTest, OleAutomationDate) {
 }
 
 TEST(WriteTimeTest, CurrentTimeIsLocalAndConsistent) {
+  ::unsetenv("SOURCE_DATE_EPOCH");  // set, it replaces the clock (tests/packaging)
   const std::time_t before = std::time(nullptr);
   const WriteTime now = currentWriteTime();
   const std::time_t after = std::time(nullptr);

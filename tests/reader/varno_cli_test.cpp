@@ -319,7 +319,9 @@ TEST(VarnoHelp, EveryCommandAnswersHelpInEveryForm) {
 TEST(VarnoHelp, VersionIsTheProjectVersion) {
   CliRun r = varno({"--version"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, std::string("varno ") + VARNO_VERSION_STRING + "\n");
+  // As GNU tools do: the name and version, then the copyright and licence.
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), std::string("varno ") + VARNO_VERSION_STRING + "\n");
+  EXPECT_NE(r.out.find("\nLicense Apache-2.0: Apache License, version 2.0"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
 }
 

@@ -129,7 +129,8 @@ TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
   d.style.parentGroup = -1;
   d.group({11});  // 12
   d.polyline({{0, 0, 0}, {1, 1, 0}});  // 13, outside every group
-  Svg svg(readText(renderTo(dir, d, "d.svg", {"--fit", "extents"})));
+  // Seen from the top: its facet rises in z, which makes the default iso.
+  Svg svg(readText(renderTo(dir, d, "d.svg", {"--fit", "extents", "--view", "top"})));
   ASSERT_TRUE(svg.ok());
   EXPECT_EQ(Svg::name(svg.root()), "svg");
   // The page in pixels, shown at 96 pixels per inch.
@@ -357,7 +358,7 @@ TEST(RenderOutputs, EachExtensionGivesItsKindOfFile) {
     TempFolder dir;
     TestDrawing d;
     everyKind(d);
-    const std::string bytes = readText(renderTo(dir, d, name, {"--width", "400", "--fit", "extents"}));
+    const std::string bytes = readText(renderTo(dir, d, name, {"--width", "400", "--fit", "extents", "--view", "top"}));
     const std::string ext = [&] {
       std::string e = fs::path(name).extension().string();
       for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/render/browser.h"
 #include "tests/render/test_drawing.h"
 #include "tools/varno/varno_cli.h"
 
@@ -109,23 +110,6 @@ TEST(RenderView, CommandLineAndDamagedDrawings) {
   EXPECT_FALSE(std::filesystem::exists(page));
 }
 
-std::string findBrowser() {
-  for (const char* name : {"chromium", "chromium-browser"}) {
-    const std::string command = std::string("command -v ") + name + " 2>/dev/null";
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) continue;
-    char buf[512] = {};
-    const bool found = std::fgets(buf, sizeof buf, p) != nullptr;
-    pclose(p);
-    if (found) {
-      std::string path(buf);
-      while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-      return path;
-    }
-  }
-  return {};
-}
-
 // The page in headless chromium, worked by tests/render/view_harness.html
 // in a frame: the records are there, the layer and kind toggles hide and
 // show, a click on the line shows its fields, + zooms and an arrow pans.
@@ -166,6 +150,11 @@ TEST(RenderView, PageWorksInABrowser) {
   EXPECT_EQ(seen["picked"], "record 0: polyline");
   EXPECT_NE(seen["fields"].find("\"sequence\":0,"), std::string::npos) << seen["fields"];
   EXPECT_NE(seen["fields"].find("\"points\":[{\"x\":0,\"y\":50,\"z\":0},{\"x\":100,\"y\":50,\"z\":0}]"), std::string::npos) << seen["fields"];
+  // The middle of the line from (0, 50) to (100, 50), to a pixel's precision.
+  double cx = 0, cy = 0;
+  ASSERT_EQ(std::sscanf(seen["cursor"].c_str(), "x %lf y %lf", &cx, &cy), 2) << seen["cursor"];
+  EXPECT_NEAR(cx, 50.0, 0.2);
+  EXPECT_NEAR(cy, 50.0, 0.2);
   EXPECT_EQ(seen["zoomed in by"], "1.25");
   EXPECT_EQ(seen["the view moved left"], "yes");
 }

@@ -10,7 +10,8 @@ namespace varno::render {
 
 const char* const kPictureOptionHelp =
     "  --view V        view of 3-D content: top (the XY plane), front, side or iso; default iso for\n"
-    "                  meshes (drawings of facet sets only), top for everything else\n"
+    "                  meshes (drawings of facet sets only) and for CAD models whose z extent is more\n"
+    "                  than a twentieth of the larger of x and y, top for everything else\n"
     "  --fit F         content (default): the page is what is drawn, with a 2 % margin; extents: the\n"
     "                  drawing's extents, grown to what is drawn when it spills over them\n"
     "  --lines L       pen: each record's pen width, a drawing unit taken as a millimetre; hairline:\n"
@@ -20,7 +21,34 @@ const char* const kPictureOptionHelp =
     "  --shade         fill facets with a tint by the light they catch, far ones first, edges thin\n"
     "  --no-shade      facets as outlines; default shaded for meshes, outlines otherwise\n"
     "  --width N       picture width in pixels, 1 to 16384 (default 1600)\n"
+    "  --size WxH      the picture as large as fits inside W by H pixels (1 to 16384 each),\n"
+    "                  keeping its aspect; instead of --width\n"
     "  --background B  white (default) or black; ink of the background's colour is drawn in the other\n";
+
+namespace {
+
+// A whole number from 1 to kMaxPageSide, all of text.
+bool pageSide(const std::string& text, int& side) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || n < 1 || n > kMaxPageSide)
+    return false;
+  side = static_cast<int>(n);
+  return true;
+}
+
+}  // namespace
+
+bool parseSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  if (!pageSide(text.substr(0, x), w) || !pageSide(text.substr(x + 1), h)) return false;
+  width = w;
+  height = h;
+  return true;
+}
 
 int usageError(const char* command, const char* usage, std::FILE* err, const std::string& message) {
   std::fprintf(err, "varno %s: %s\n", command, message.c_str());
@@ -104,6 +132,14 @@ int parseCommandLine(const char* command, const char* usage, const std::vector<s
       if (v.empty() || *end != '\0' || errno != 0 || n < 1 || n > kMaxPageSide)
         return fail("width \"" + v + "\" is not a whole number from 1 to 16384");
       o.width = static_cast<int>(n);
+      line.haveWidth = true;
+    } else if (word == "--size") {
+      if (!value()) return fail("missing value after --size");
+      if (!parseSize(v, o.width, o.height))
+        return fail("size \"" + v + "\" is not WxH with whole numbers from 1 to 16384");
+      line.haveSize = true;
+    } else if (word == "--3d") {
+      line.threeD = true;
     } else if (word == "--background") {
       if (!value()) return fail("missing value after --background");
       if (v == "white") o.background = Background::White;
@@ -118,6 +154,7 @@ int parseCommandLine(const char* command, const char* usage, const std::vector<s
     }
   }
   if (line.help) return kExitOk;
+  if (line.haveWidth && line.haveSize) return fail("--width and --size are two ways to size the picture: give one");
   if (line.input.empty()) return fail("no drawing file given");
   return kExitOk;
 }

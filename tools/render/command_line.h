@@ -1,7 +1,7 @@
 // The command line shared by `varno render` and `varno view`:
 //   FILE -o OUT [--view top|front|side|iso] [--fit content|extents]
-//   [--lines pen|hairline] [--shade|--no-shade] [--width PIXELS]
-//   [--background white|black] [--help]
+//   [--lines pen|hairline] [--shade|--no-shade] [--width PIXELS | --size WxH]
+//   [--background white|black] [--help], and for view [--3d]
 // Options also take the form --name=value.
 #pragma once
 
@@ -22,8 +22,15 @@ struct CommandLine {
   std::string output;
   bool haveOutput = false;
   PictureOptions picture;
+  bool haveWidth = false;  // --width given
+  bool haveSize = false;   // --size given
+  bool threeD = false;     // --3d (varno view only)
   bool help = false;
 };
+
+// "WxH" (or "WXH"), each a whole number from 1 to 16384; false otherwise,
+// leaving width and height as they were.
+bool parseSize(const std::string& text, int& width, int& height);
 
 // The option lines of the help text for the picture options.
 extern const char* const kPictureOptionHelp;

@@ -1,6 +1,7 @@
 #include "tools/render/picture.h"
 
 #include "tools/render/bounds_canvas.h"
+#include "tools/render/picture_defaults.h"
 
 namespace varno::render {
 
@@ -70,10 +71,25 @@ bool planPicture(const reader::Drawing& drawing, const DrawingSurvey& survey, co
                  Picture& picture, std::string& error) {
   picture.style = pictureStyle(survey.kind, options);
   Box2 drawn;
-  if (!drawnBounds(drawing, picture.style, drawn, error)) return false;
+  if (!options.view && survey.kind == DrawingKind::Model) {
+    // What is drawn, from the top and from the front (x and z): a model
+    // deep in z is seen iso instead.
+    RenderStyle front = picture.style;
+    front.view = View::Front;
+    Box2 fromFront;
+    if (!drawnBounds(drawing, picture.style, drawn, error) || !drawnBounds(drawing, front, fromFront, error)) return false;
+    if (deepInZ(drawn, fromFront)) {
+      picture.style.view = View::Iso;
+      drawn = Box2{};
+      if (!drawnBounds(drawing, picture.style, drawn, error)) return false;
+    }
+  } else if (!drawnBounds(drawing, picture.style, drawn, error)) {
+    return false;
+  }
   Box2 extents;
   const bool extentsUsable = extentsPage(picture.style.view, drawing.layers().extents, extents);
-  picture.page = fitPage(choosePage(options.fit, extentsUsable, extents, drawn), options.width);
+  const Box2 box = choosePage(options.fit, extentsUsable, extents, drawn);
+  picture.page = options.height > 0 ? fitPageInBox(box, options.width, options.height) : fitPage(box, options.width);
   return true;
 }
 

@@ -36,12 +36,13 @@ struct DrawingSurvey {
 
 // What the command line asked for; what it left open follows the kind.
 struct PictureOptions {
-  std::optional<View> view;     // mesh: iso; otherwise top
+  std::optional<View> view;     // mesh, and a model deep in z (deepInZ): iso; otherwise top
   std::optional<Lines> lines;   // sheet: pen; mesh and model: hairline
   std::optional<bool> shade;    // mesh: on; otherwise off
   Fit fit = Fit::Content;
   Background background = Background::White;
   int width = 1600;
+  int height = 0;  // above 0: the page fits inside width by height (--size)
 };
 
 // The defaults for a kind of drawing, with what the options fix.

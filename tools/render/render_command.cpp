@@ -107,6 +107,7 @@ int renderCommand(const std::vector<std::string>& args, std::FILE* out, std::FIL
     printUsage(out);
     return kExitOk;
   }
+  if (line.threeD) return usageError("render", kRenderUsage, err, "--3d is an option of varno view");
   if (!line.haveOutput || line.output.empty())
     return usageError("render", kRenderUsage, err, "no output given (-o OUT.svg, OUT.png or OUT.pdf)");
   const std::string ext = lower(line.output);

@@ -28,7 +28,7 @@ namespace varno::render {
 
 inline constexpr const char* kRenderUsage =
     "render FILE -o OUT.svg|OUT.png|OUT.pdf [--view top|front|side|iso] [--fit content|extents] "
-    "[--lines pen|hairline] [--shade|--no-shade] [--width PIXELS] [--background white|black]";
+    "[--lines pen|hairline] [--shade|--no-shade] [--width PIXELS|--size WxH] [--background white|black]";
 
 // args are the words after "varno render".
 int renderCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

@@ -11,32 +11,15 @@
 #include "tools/render/files.h"
 #include "tools/render/picture.h"
 #include "tools/render/svg_canvas.h"
-#include "tools/dump/dumper.h"
+#include "tools/render/view_page.h"
+#include "tools/render/view3d_page.h"
 
 namespace varno::render {
 namespace {
 
-constexpr const char* kPageHead = R"PAGE(<!DOCTYPE html>
-<html lang="en"><head><meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>)PAGE";
-
-constexpr const char* kPageStyle = R"PAGE(</title>
-<style>
-html, body { margin: 0; height: 100%; font: 13px sans-serif; }
-body { display: flex; flex-direction: column; }
-#bar { display: flex; flex-wrap: wrap; gap: 6px 14px; align-items: center; padding: 4px 8px;
-       border-bottom: 1px solid #bbb; background: #f2f2f2; }
-#bar label { white-space: nowrap; }
-#main { flex: 1; display: flex; min-height: 0; }
-#stage { flex: 1; position: relative; overflow: hidden; cursor: grab; background: #d8d8d8; outline: none; }
-#stage.dragging { cursor: grabbing; }
+constexpr const char* kPageStyle = R"PAGE(
 #stage > svg { position: absolute; left: 0; top: 0; width: 100%; height: 100%; transform-origin: 0 0; }
 #stage.moving > svg { will-change: transform; }
-#panel { width: 360px; overflow: auto; border-left: 1px solid #bbb; padding: 6px 8px; background: #fafafa; }
-#picked { font-weight: bold; margin-bottom: 4px; }
-#note { color: #a33; }
-#fields { margin: 0; font: 12px monospace; white-space: pre-wrap; word-break: break-all; }
 svg .picked, svg .picked * { stroke: #ff7f00 !important; }
 </style></head>
 <body>
@@ -46,21 +29,20 @@ constexpr const char* kPageBar = R"PAGE(</b>
 <span id="layers">Layers:</span>
 <span id="kinds">Kinds:</span>
 <button id="fit" type="button" title="key 0">Fit</button>
-<span>drag or arrow keys: pan &middot; wheel or + -: zoom &middot; click: a record's fields</span></div>
+<span>drag or arrow keys: pan &middot; wheel or + -: zoom &middot; click: a record's fields</span>
+<span id="cursor" title="the cursor in drawing units"></span></div>
 <div id="main"><div id="stage" tabindex="0">
 )PAGE";
 
-constexpr const char* kPagePanel = R"PAGE(</div>
-<div id="panel"><div id="picked">Click a shape to see its record.</div><div id="note"></div><pre id="fields"></pre></div></div>
-<script type="application/json" id="records">
-)PAGE";
-
-// The page's script. Records' fields are lines "SEQ<tab>NOTE<tab>JSON" in
-// the script element above, parsed when a record is picked.
-constexpr const char* kPageScript = R"PAGE(</script>
+// The page's script: the shared functions, then the 2-D page's own.
+constexpr const char* kPageScriptStart = R"PAGE(</script>
 <script>
 "use strict";
-(function () {
+)PAGE";
+
+// Records' fields are lines "SEQ<tab>NOTE<tab>JSON" in the script element
+// above, parsed when a record is picked (varnoShow).
+constexpr const char* kPageScript = R"PAGE((function () {
   var stage = document.getElementById("stage");
   var svg = stage.querySelector("svg");
   var box = svg.viewBox.baseVal;
@@ -158,18 +140,7 @@ constexpr const char* kPageScript = R"PAGE(</script>
   window.addEventListener("resize", function () { show(); });
 
   // Toggles: one per layer, one per kind of record drawn.
-  function toggle(parent, text, onChange) {
-    var label = document.createElement("label");
-    var input = document.createElement("input");
-    input.type = "checkbox";
-    input.checked = true;
-    input.addEventListener("change", function () { onChange(input.checked); });
-    label.appendChild(input);
-    label.appendChild(document.createTextNode(" " + text));
-    parent.appendChild(document.createTextNode(" "));
-    parent.appendChild(label);
-    return input;
-  }
+  var toggle = varnoToggle;
   var layerBar = document.getElementById("layers");
   Array.prototype.forEach.call(svg.querySelectorAll("g.layer"), function (layer) {
     var input = toggle(layerBar, layer.getAttribute("data-name") || layer.id, function (on) {
@@ -197,7 +168,7 @@ constexpr const char* kPageScript = R"PAGE(</script>
   });
 
   // Picking: the record under the pointer, or near it (thin lines).
-  var recordText = null, picked = null;
+  var picked = null;
   function recordAt(x, y) {
     var offsets = [[0, 0], [3, 0], [-3, 0], [0, 3], [0, -3], [3, 3], [-3, -3], [3, -3], [-3, 3],
                    [6, 0], [-6, 0], [0, 6], [0, -6]];
@@ -208,28 +179,30 @@ constexpr const char* kPageScript = R"PAGE(</script>
     }
     return null;
   }
-  function fields(seq) {
-    if (recordText === null) recordText = "\n" + document.getElementById("records").textContent;
-    var at = recordText.indexOf("\n" + seq + "\t");
-    if (at < 0) return null;
-    var end = recordText.indexOf("\n", at + 1);
-    var parts = recordText.slice(at + 1, end < 0 ? undefined : end).split("\t");
-    return { note: parts[1], json: JSON.parse(parts.slice(2).join("\t")) };
-  }
   function pick(rec) {
     if (picked) picked.classList.remove("picked");
     picked = rec;
-    var title = document.getElementById("picked"), out = document.getElementById("fields");
-    var note = document.getElementById("note");
-    if (!rec) { title.textContent = "No record there."; out.textContent = ""; note.textContent = ""; return; }
+    if (!rec) { varnoShow(null, null); return; }
     rec.classList.add("picked");
     var seq = rec.getAttribute("data-seq");
     var t = rec.querySelector("title");
-    title.textContent = t ? t.textContent : "record " + seq;
-    var f = fields(seq);
-    note.textContent = f && f.note ? f.note : "";
-    out.textContent = f ? JSON.stringify(f.json, null, 1) : "(no fields)";
+    varnoShow(t ? t.textContent : "record " + seq, seq);
   }
+  // The cursor in drawing units: the view's coordinates (x and y from the
+  // top), to as many decimals as a pixel needs.
+  var cursorText = document.getElementById("cursor");
+  stage.addEventListener("mousemove", function (e) {
+    var m = svg.getScreenCTM();
+    if (!m) return;
+    var p = svg.createSVGPoint();
+    p.x = e.clientX;
+    p.y = e.clientY;
+    var u = p.matrixTransform(m.inverse());
+    var x = varnoPage.left + u.x / varnoPage.scale, y = varnoPage.top - u.y / varnoPage.scale;
+    var d = Math.min(10, Math.max(0, Math.ceil(Math.log10(varnoPage.scale * m.a))));
+    cursorText.textContent = varnoPage.axes[0] + " " + x.toFixed(d) + "  " + varnoPage.axes[1] + " " + y.toFixed(d);
+  });
+  stage.addEventListener("mouseleave", function () { cursorText.textContent = ""; });
   stage.addEventListener("click", function (e) {
     if (drag && drag.moved > 4) return;
     pick(recordAt(e.clientX, e.clientY));
@@ -238,41 +211,6 @@ constexpr const char* kPageScript = R"PAGE(</script>
 </script>
 </body></html>
 )PAGE";
-
-// Text for HTML content: &, < and > escaped.
-std::string htmlText(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '&') r += "&amp;";
-    else if (c == '<') r += "&lt;";
-    else if (c == '>') r += "&gt;";
-    else r += c;
-  }
-  return r;
-}
-
-// A record's fields for the page: one line, nothing that ends the script
-// element or changes how the page reads it. JSON holds raw line breaks and
-// tabs only between tokens, where a space does as well, and '<' only inside
-// strings, where "\u003c" is the same character ("</script" and "<!--"
-// cannot appear).
-void putFields(std::FILE* f, std::int32_t sequence, const std::string& note, const std::string& json) {
-  std::fprintf(f, "%d\t%s\t", static_cast<int>(sequence), note.c_str());
-  std::string line;
-  line.reserve(json.size());
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (c == '\n' || c == '\r' || c == '\t') {
-      line += ' ';
-    } else if (c == '<') {
-      line += "\\u003c";
-    } else {
-      line += c;
-    }
-  }
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), f);
-}
 
 int view(const CommandLine& line, std::FILE* err) {
   std::string error;
@@ -294,6 +232,8 @@ int view(const CommandLine& line, std::FILE* err) {
   const std::string name = htmlText(line.input);
   std::fputs(kPageHead, f);
   std::fputs(name.c_str(), f);
+  std::fputs("</title>\n<style>\n", f);
+  std::fputs(kPageCommonStyle, f);
   std::fputs(kPageStyle, f);
   std::fputs(name.c_str(), f);
   std::fputs(kPageBar, f);
@@ -312,22 +252,13 @@ int view(const CommandLine& line, std::FILE* err) {
     }
   }
   std::fputs(kPagePanel, f);
-  reader::RecordCursor cursor(drawing);
-  reader::Record record;
-  while (cursor.next(record)) {
-    std::string note;
-    const reader::Record shown = shortenedRecord(record, kShownItems, note);
-    std::string json = dump::recordJson(shown);
-    if (json.size() > kMaxFieldsBytes) {
-      json = "{\"sequence\":" + std::to_string(record.sequence) + "}";
-      note = "the fields are too large to show here; varno dump --json shows them";
-    }
-    putFields(f, record.sequence, note, json);
-  }
-  if (cursor.failed()) {  // the passes before read the same records
-    std::fprintf(err, "%s: %s\n", line.input.c_str(), cursor.error().c_str());
+  if (!writeRecordFields(drawing, f, error)) {  // the passes before read the same records
+    std::fprintf(err, "%s: %s\n", line.input.c_str(), error.c_str());
     return kExitFault;
   }
+  std::fputs(kPageScriptStart, f);
+  std::fputs(kPageCommonScript, f);
+  writeCursorScript(f, picture);
   std::fputs(kPageScript, f);
   if (!output.commit(error)) {
     std::fprintf(err, "varno view: %s\n", error.c_str());
@@ -341,6 +272,8 @@ void printUsage(std::FILE* f) {
                "usage: varno %s\n"
                "  Writes PAGE.html: the drawing FILE as one self-contained page to pan, zoom and click in a\n"
                "  browser, with a check box per layer and per record kind.\n"
+               "  --3d            a WebGL page instead: facet sets, curves and surfaces' iso-curves in 3-D,\n"
+               "                  to orbit, pan and zoom (three.js from libjs-three, inlined)\n"
                "%s"
                "  --help          this text\n",
                kViewUsage, kPictureOptionHelp);
@@ -385,7 +318,7 @@ int viewCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     return kExitOk;
   }
   if (!line.haveOutput || line.output.empty()) return usageError("view", kViewUsage, err, "no output given (-o PAGE.html)");
-  return view(line, err);
+  return line.threeD ? view3d(line, err) : view(line, err);
 }
 
 }  // namespace varno::render

@@ -37,8 +37,8 @@
 namespace varno::render {
 
 inline constexpr const char* kViewUsage =
-    "view FILE -o PAGE.html [--view top|front|side|iso] [--fit content|extents] [--lines pen|hairline] "
-    "[--shade|--no-shade] [--width PIXELS] [--background white|black]";
+    "view FILE -o PAGE.html [--3d] [--view top|front|side|iso] [--fit content|extents] [--lines pen|hairline] "
+    "[--shade|--no-shade] [--width PIXELS|--size WxH] [--background white|black]";
 
 // Items of each array shown in a record's fields.
 inline constexpr std::size_t kShownItems = 64;

@@ -278,7 +278,13 @@ int runVarno(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
       std::fprintf(err, "varno --version: takes no arguments\n");
       return usageError(err);
     }
-    std::fprintf(out, "varno %s\n", VARNO_VERSION_STRING);
+    std::fprintf(out,
+                 "varno %s\n"
+                 "Copyright (C) 2026 the VARNO developers.\n"
+                 "License Apache-2.0: Apache License, version 2.0 <https://www.apache.org/licenses/LICENSE-2.0>.\n"
+                 "This is free software: you are free to change and redistribute it.\n"
+                 "There is NO WARRANTY, to the extent permitted by law.\n",
+                 VARNO_VERSION_STRING);
     return flushed(kVarnoOk, out);
   }
   std::fprintf(err, "varno: unknown command %s\n", quoted(name).c_str());
