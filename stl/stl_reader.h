@@ -74,12 +74,17 @@ double roundedSize(double size);
 // The drawing extents of a box: 0, X, 0, Y, 0, Z.
 converter::Extents drawingExtents(const BoundingBox& box);
 
-// How a conversion reads: on one thread, or in parts on several threads
-// (stl/parallel_reading.h). Both give the same bytes.
+// How a conversion reads: in parts on several threads, as one part on one
+// thread (stl/parallel_reading.h: ASCII text parsed once, its facets
+// spooled), or in the two passes above. All give the same bytes.
 struct StlReadOptions {
   unsigned threads = 0;                     // 0: the processors available, at most 16; 1: one thread
   std::uint64_t partBytes = 0;              // 0: chosen from the input's size
-  std::uint64_t smallestInput = 8u << 20;   // smaller inputs are read on one thread
+  // Smaller inputs are read as one part; kByThreads: 64 MiB on two or three
+  // threads, 4 MiB on more.
+  static constexpr std::uint64_t kByThreads = UINT64_MAX;
+  std::uint64_t smallestInput = kByThreads;
+  bool twoPasses = false;                   // true: the two passes on one thread only
 };
 
 // The whole conversion: returns 0, or -1 when the input reads neither way,

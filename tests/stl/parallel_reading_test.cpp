@@ -27,9 +27,11 @@ namespace {
 using converter::MemorySink;
 using test::sameBytes;
 
+// The reference: two passes over the input on one thread.
 StlReadOptions oneThread() {
   StlReadOptions options;
   options.threads = 1;
+  options.twoPasses = true;
   return options;
 }
 
@@ -149,6 +151,14 @@ std::vector<Case> cases() {
 TEST(StlPartsTest, EveryCutGivesTheBytesOfOneThread) {
   for (const Case& c : cases()) {
     const Converted expected = convert(c.input, oneThread());
+    {
+      SCOPED_TRACE(std::string(c.name) + ", one part on one thread");
+      StlReadOptions onePart;
+      onePart.threads = 1;
+      const Converted once = convert(c.input, onePart);
+      EXPECT_EQ(once.exitCode, expected.exitCode);
+      EXPECT_TRUE(sameBytes(once.bytes, expected.bytes));
+    }
     for (const std::uint64_t partBytes : {1u, 16u, 61u, 200u, 1000u}) {
       for (const unsigned threads : {2u, 5u}) {
         SCOPED_TRACE(std::string(c.name) + ", parts of " + std::to_string(partBytes) + " bytes, " +
@@ -185,7 +195,9 @@ TEST(StlPartsTest, LargeFileGivesTheBytesOfOneThread) {
   ASSERT_EQ(expected.exitCode, 0);
   StlReadOptions defaults;
   defaults.threads = 4;
-  for (const StlReadOptions& options : {defaults, inParts(3, 100000)}) {
+  StlReadOptions onePart;  // its facets spooled to a temporary file
+  onePart.threads = 1;
+  for (const StlReadOptions& options : {defaults, onePart, inParts(3, 100000)}) {
     const Converted parts = fromFile(options);
     EXPECT_EQ(parts.exitCode, 0);
     EXPECT_TRUE(sameBytes(parts.bytes, expected.bytes));
