@@ -523,10 +523,10 @@ std::size_t binaryBlockFacets(const StlReadOptions& options) {
 
 // Where reading in parts begins to pay, measured on a busy machine: on two
 // or three threads the writing thread takes a processor from the readers,
-// so only large inputs gain; from four threads on, inputs of a few MiB.
+// so only inputs of tens of MiB gain; from four threads on, a few MiB.
 std::uint64_t smallestInParts(const StlReadOptions& options, unsigned threads) {
   if (options.smallestInput != StlReadOptions::kByThreads) return options.smallestInput;
-  return threads < 4 ? std::uint64_t{64} << 20 : std::uint64_t{4} << 20;
+  return threads < 4 ? std::uint64_t{16} << 20 : std::uint64_t{4} << 20;
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ converter::Extents drawingExtents(const BoundingBox& box);
 struct StlReadOptions {
   unsigned threads = 0;                     // 0: the processors available, at most 16; 1: one thread
   std::uint64_t partBytes = 0;              // 0: chosen from the input's size
-  // Smaller inputs are read as one part; kByThreads: 64 MiB on two or three
+  // Smaller inputs are read as one part; kByThreads: 16 MiB on two or three
   // threads, 4 MiB on more.
   static constexpr std::uint64_t kByThreads = UINT64_MAX;
   std::uint64_t smallestInput = kByThreads;
