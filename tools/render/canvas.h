@@ -93,6 +93,9 @@ class Canvas {
   virtual std::size_t maxSegmentsPerStroke() const { return 0; }
   // A single run of connected segments longer than this is cut too.
   virtual std::size_t maxSegmentsPerRun() const { return 4 * maxSegmentsPerStroke(); }
+  // Whether runs of shaded facets without edges may go as their outline
+  // (shade_runs.h): the same area, fewer points; seams between facets go.
+  virtual bool mergesShadeRuns() const { return false; }
   // Whether coordinates must be kept within a sane range (true for
   // canvases that draw; the bounds canvas wants them as they are).
   virtual bool clipsToSafeRange() const { return true; }
