@@ -146,7 +146,8 @@ void CairoCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) {
   stroke(s);
 }
 
-void CairoCanvas::text(double x, double y, double size, std::string_view utf8, std::string_view, const Rgb& colour) {
+void CairoCanvas::text(double x, double y, double size, const TextAxes& axes, std::string_view utf8, std::string_view,
+                       const Rgb& colour) {
   // One face for every text: fontconfig lookups of arbitrary names from the
   // file would cost a match each.
   if (!fontSet_) {
@@ -155,7 +156,13 @@ void CairoCanvas::text(double x, double y, double size, std::string_view utf8, s
   }
   const std::string s(utf8);
   cairo_new_path(cr_);
-  cairo_set_font_size(cr_, size);
+  if (axes.upright()) {
+    cairo_set_font_size(cr_, size);
+  } else {
+    cairo_matrix_t glyphs;
+    cairo_matrix_init(&glyphs, size * axes.xx, size * axes.yx, size * axes.xy, size * axes.yy, 0.0, 0.0);
+    cairo_set_font_matrix(cr_, &glyphs);
+  }
   cairo_set_source_rgb(cr_, colour.r, colour.g, colour.b);
   cairo_move_to(cr_, x, y);
   cairo_show_text(cr_, s.c_str());
