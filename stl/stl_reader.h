@@ -1,7 +1,11 @@
 // STL to drawing: the whole solid becomes one facet-set record.
 //
 // The input is read as ASCII STL first and, when that fails, as binary STL.
-// Each form is read twice: pass 1 counts the complete facets and measures
+// A file that can be read at any offset (or bytes in memory) goes through
+// the reading of stl/parallel_reading.h, which parses ASCII text once, in
+// parts on several threads or as one part on one; otherwise, and as the
+// reference that reading is held to, each form is read twice here:
+// pass 1 counts the complete facets and measures
 // their bounding box; pass 2 reads them again and streams them, translated
 // so that the lowest x and y and the highest z are 0, straight into the
 // facet-set record, whose length and count pass 1 has fixed. Nothing grows
