@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   libocct-data-exchange-dev
-  libcairo2-dev libxml2-dev
+  libcairo2-dev libpng-dev libxml2-dev
   clang libclang-rt-14-dev
   admesh assimp-utils python3-stl time faketime
   dpkg-dev file groff-base lintian
