@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -333,6 +334,7 @@ void JsonPrinter::vector(const char* key, const char*, const char* const* names,
   member(key);
   emit('{');
   for (std::size_t i = 0; i < count; ++i) {
+    if (static_cast<std::size_t>(end_ - pos_) < kValueRoom / 4) flush();  // a name and a number fit
     if (i) emit(',');
     emit('"');
     emit(names[i], std::strlen(names[i]));  // one letter each
@@ -371,11 +373,16 @@ void JsonPrinter::items(std::size_t count, const ItemPrinter& print) {
   std::vector<std::unique_ptr<JsonPrinter>> pieces(threads);
   for (std::size_t start = 0; start < count; start += kPieceItems * threads) {
     std::vector<std::thread> workers;
+    std::vector<std::exception_ptr> failures(threads);
     const auto printPiece = [&](unsigned k) {
       const std::size_t from = start + k * kPieceItems;
       const std::size_t to = std::min(count, from + kPieceItems);
       JsonPrinter& piece = *pieces[k];
-      for (std::size_t i = from; i < to; ++i) print(piece, i);
+      try {
+        for (std::size_t i = from; i < to; ++i) print(piece, i);
+      } catch (...) {
+        failures[k] = std::current_exception();  // thrown again here, after the join
+      }
     };
     unsigned used = 0;
     for (; used < threads && start + used * kPieceItems < count; ++used) {
@@ -393,6 +400,8 @@ void JsonPrinter::items(std::size_t count, const ItemPrinter& print) {
     }
     printPiece(0);
     for (std::thread& worker : workers) worker.join();
+    for (const std::exception_ptr& failure : failures)
+      if (failure) std::rethrow_exception(failure);
     for (unsigned k = 0; k < used; ++k) {
       emitText(pieces[k]->text());
       pieces[k].reset();
