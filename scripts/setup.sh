@@ -14,7 +14,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   libocct-data-exchange-dev
-  libcairo2-dev libssl-dev
+  libcairo2-dev libpng-dev libssl-dev
   libjs-three jq
   python3-dev python3-numpy python3-pybind11                # the Python module
 )

@@ -221,13 +221,14 @@ constexpr unsigned kMaxProducers = 3;
 // Makes blocks 0 .. count - 1 on up to `producers` threads, produce(index,
 // out, worker) storing block index at out (kWriteBlockBytes of room) and
 // returning its size, or SIZE_MAX when it cannot; the calling thread hands
-// them to the writer in order. The buffers form a ring of producers + 2,
-// made once. False when a block fails or the buffers cannot be had.
+// them to the writer in order (0 producers: the calling thread makes them
+// too). The buffers form a ring of producers + 2, made once. False when a
+// block fails or the buffers cannot be had.
 bool writeBlocksInOrder(std::size_t count, unsigned producers,
                         const std::function<std::size_t(std::size_t, std::uint8_t*, unsigned)>& produce,
                         FlatWriter& writer) {
-  producers = std::max(1u, std::min<unsigned>(producers, static_cast<unsigned>(std::min<std::size_t>(count, kMaxProducers))));
-  const std::size_t ringSize = producers + 2;
+  producers = std::min<unsigned>(producers, static_cast<unsigned>(std::min<std::size_t>(count, kMaxProducers)));
+  const std::size_t ringSize = producers == 0 ? 1 : producers + 2;
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
   for (std::size_t i = 0; i < ringSize; ++i) {
     buffers.emplace_back(new (std::nothrow) std::uint8_t[kWriteBlockBytes]);
@@ -368,7 +369,7 @@ class PartReading {
     const std::size_t readBlockFacets = std::min(kWriteBlockFacets, blockFacets_);
     std::vector<std::vector<float>> read(kMaxProducers, std::vector<float>(readBlockFacets * reading::kFacetValues));
     return writeBlocksInOrder(
-        blocks.size(), threads_,
+        blocks.size(), threads_ > 1 ? threads_ : 0,
         [&](std::size_t index, std::uint8_t* out, unsigned worker) -> std::size_t {
           const Block& block = blocks[index];
           float* facets = read[worker].data();
@@ -528,6 +529,14 @@ std::size_t binaryBlockFacets(const StlReadOptions& options) {
       std::clamp<std::uint64_t>(options.partBytes / reading::kBinaryFacetSize, 1, kWriteBlockFacets));
 }
 
+// Where reading in parts begins to pay, measured on a busy machine: on two
+// or three threads the writing thread takes a processor from the readers,
+// so only inputs of tens of MiB gain; from four threads on, a few MiB.
+std::uint64_t smallestInParts(const StlReadOptions& options, unsigned threads) {
+  if (options.smallestInput != StlReadOptions::kByThreads) return options.smallestInput;
+  return threads < 4 ? std::uint64_t{16} << 20 : std::uint64_t{4} << 20;
+}
+
 }  // namespace
 
 unsigned defaultThreadCount() {
@@ -542,21 +551,33 @@ unsigned defaultThreadCount() {
 PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& options, FlatWriter& writer,
                             converter::Extents& extents) {
   std::uint64_t size = 0;
-  if (!randomAccessSize(source, size) || size < options.smallestInput) return PartsOutcome::Sequential;
+  if (!randomAccessSize(source, size)) return PartsOutcome::Sequential;
   const unsigned threads = std::min(options.threads == 0 ? defaultThreadCount() : options.threads, kMaxThreads);
-  if (threads < 2) return PartsOutcome::Sequential;
-  const std::uint64_t partBytes =
-      options.partBytes != 0 ? options.partBytes
-                             : std::clamp<std::uint64_t>(size / (8 * std::uint64_t{threads}), kMinPartBytes, kMaxPartBytes);
+  // Below the smallest input, or on one thread, the text is read as one
+  // part on the calling thread; binary STL is then read on one thread.
+  const bool inParts = threads >= 2 && size >= smallestInParts(options, threads);
+  const auto binary = [&] {
+    return inParts ? counted(convertBinaryInParts(source, size, threads, binaryBlockFacets(options), writer, extents))
+                   : PartsOutcome::NotAscii;
+  };
 
   // Binary STL whose header does not begin with "solid" fails the ASCII
   // reading at its first line: no parts are planned for it.
   std::uint8_t start[5] = {};
   if (readBytesAt(source, 0, start, sizeof start) == sizeof start &&
       !startsWithKeyword(std::string_view(reinterpret_cast<const char*>(start), sizeof start), "solid")) {
-    return counted(convertBinaryInParts(source, size, threads, binaryBlockFacets(options), writer, extents));
+    return binary();
   }
-  PartReading ascii(source, size, planAsciiParts(source, size, partBytes), threads);
+  std::vector<Part> plan(1);
+  plan.back().stop = UINT64_MAX;
+  if (inParts) {
+    const std::uint64_t partBytes =
+        options.partBytes != 0
+            ? options.partBytes
+            : std::clamp<std::uint64_t>(size / (8 * std::uint64_t{threads}), kMinPartBytes, kMaxPartBytes);
+    plan = planAsciiParts(source, size, partBytes);
+  }
+  PartReading ascii(source, size, std::move(plan), inParts ? threads : 1);
   ascii.measure();
   std::int32_t total = 0;
   BoundingBox box;
@@ -564,11 +585,13 @@ PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& optio
     case AsciiOutcome::Doubt:
       return PartsOutcome::Sequential;
     case AsciiOutcome::NotAscii:
-      return counted(convertBinaryInParts(source, size, threads, binaryBlockFacets(options), writer, extents));
+      return binary();
     case AsciiOutcome::Read:
       break;
   }
-  return counted(writeParts(ascii, total, box, writer, extents));
+  // Only a reading in several parts counts; one part is the one-thread path.
+  const PartsOutcome written = writeParts(ascii, total, box, writer, extents);
+  return inParts ? counted(written) : written;
 }
 
 std::uint64_t partsConversions() { return partsConversionCount.load(std::memory_order_relaxed); }

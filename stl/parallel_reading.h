@@ -15,6 +15,10 @@
 // spooled facets part by part and translates them straight into the
 // writer's buffer. The text is parsed once.
 //
+// On one thread, or below the size where parts pay, the same reading
+// takes the ASCII text as one part on the calling thread: the text is
+// parsed once there too, its facets spooled within the same bound.
+//
 // Binary STL: the records are cut into blocks of 16384 facets; pass 1
 // measures their boxes on the workers, pass 2 converts them on up to three
 // workers while the calling thread writes them in order.
@@ -40,9 +44,10 @@ enum class PartsOutcome {
   Sequential,  // not for reading in parts: read it on one thread
 };
 
-// The conversion in parts, when the options and the input allow it (a file
-// that can be read at any offset, or bytes in memory, large enough, and
-// more than one thread).
+// The conversion in parts, or as one part on the calling thread, when the
+// input allows it (a file that can be read at any offset, or bytes in
+// memory). Binary STL is read in parts only when large enough and on more
+// than one thread (NotAscii otherwise).
 [[nodiscard]] PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& options,
                                           converter::FlatWriter& writer, converter::Extents& extents);
 

@@ -154,7 +154,7 @@ converter::Extents drawingExtents(const BoundingBox& box) {
 std::int32_t convertStl(const StlSource& source, FlatWriter& writer, converter::Extents& extents,
                         const StlReadOptions& options) {
   bool ascii = true;  // may be ASCII, as far as known
-  if (options.threads != 1) {
+  if (!options.twoPasses) {
     switch (convertInParts(source, options, writer, extents)) {
       case PartsOutcome::Converted:
         return 0;

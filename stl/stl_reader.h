@@ -1,7 +1,11 @@
 // STL to drawing: the whole solid becomes one facet-set record.
 //
 // The input is read as ASCII STL first and, when that fails, as binary STL.
-// Each form is read twice: pass 1 counts the complete facets and measures
+// A file that can be read at any offset (or bytes in memory) goes through
+// the reading of stl/parallel_reading.h, which parses ASCII text once, in
+// parts on several threads or as one part on one; otherwise, and as the
+// reference that reading is held to, each form is read twice here:
+// pass 1 counts the complete facets and measures
 // their bounding box; pass 2 reads them again and streams them, translated
 // so that the lowest x and y and the highest z are 0, straight into the
 // facet-set record, whose length and count pass 1 has fixed. Nothing grows
@@ -74,12 +78,17 @@ double roundedSize(double size);
 // The drawing extents of a box: 0, X, 0, Y, 0, Z.
 converter::Extents drawingExtents(const BoundingBox& box);
 
-// How a conversion reads: on one thread, or in parts on several threads
-// (stl/parallel_reading.h). Both give the same bytes.
+// How a conversion reads: in parts on several threads, as one part on one
+// thread (stl/parallel_reading.h: ASCII text parsed once, its facets
+// spooled), or in the two passes above. All give the same bytes.
 struct StlReadOptions {
   unsigned threads = 0;                     // 0: the processors available, at most 16; 1: one thread
   std::uint64_t partBytes = 0;              // 0: chosen from the input's size
-  std::uint64_t smallestInput = 8u << 20;   // smaller inputs are read on one thread
+  // Smaller inputs are read as one part; kByThreads: 16 MiB on two or three
+  // threads, 4 MiB on more.
+  static constexpr std::uint64_t kByThreads = UINT64_MAX;
+  std::uint64_t smallestInput = kByThreads;
+  bool twoPasses = false;                   // true: the two passes on one thread only
 };
 
 // The whole conversion: returns 0, or -1 when the input reads neither way,

@@ -6,22 +6,29 @@
 # memory; also `varno check` and `varno view` on the same files, and the
 # time headless chromium takes to open and paint the view page once. Peak
 # memory is the resident size, which counts the pages of the mapped drawing.
+# Each figure is the fastest of several rounds, each beside its floor
+# (reading the input, writing the output's size; bench/rounds.sh), and the
+# machine's load is printed before and after.
 #   bench/render/run_render_bench.sh [BUILD_DIR] [--ten-million]
 # --ten-million adds a 10-million-facet mesh (a 960 MB drawing) and checks
 # that xmllint and rsvg-convert open its SVG without special flags.
+# Environment: RENDER_BENCH_ROUNDS (5).
 set -euo pipefail
 build=${1:-build}
 big=${2:-}
 bin="$build/bin"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+bench_work=$(mktemp -d)
+bench_rounds=${RENDER_BENCH_ROUNDS:-5}
+trap 'rm -rf "$bench_work"' EXIT
+source "$(dirname "$0")/../rounds.sh"
 
 cmake --build "$build" --target varno make_bench_drawings >/dev/null
 varno="$bin/varno"
 rsvg=$(command -v rsvg-convert || true)
 browser=$(command -v chromium || true)
+work=$bench_work
 
-echo "processors: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "processors: $(nproc), load average: $(bench_load); fastest of $bench_rounds rounds, each beside its floor"
 "$bin/make_bench_drawings" facets "$work/facets.vno" 1000000
 "$bin/make_bench_drawings" surfaces "$work/surfaces.vno" 255
 names=(facets surfaces)
@@ -30,33 +37,27 @@ if [ "$big" = --ten-million ]; then
   names+=(facets10m)
 fi
 
-measure() {  # label, command...: prints seconds and peak resident KB
-  local label=$1
-  shift
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
-  read -r seconds kb <"$work/time"
-  printf '  %-34s %7.2f s  %8d KB peak\n' "$label" "$seconds" "$kb"
-}
-
 for name in "${names[@]}"; do
   file="$work/$name.vno"
-  echo "$name.vno ($(du -h "$file" | cut -f1))"
-  measure "varno check" "$varno" check "$file"
-  measure "varno render to PNG" "$varno" render "$file" -o "$work/$name.png"
-  measure "varno render to SVG" "$varno" render "$file" -o "$work/$name.svg"
-  measure "varno render to PDF" "$varno" render "$file" -o "$work/$name.pdf"
+  echo "$name.vno ($(du -h "$file" | cut -f1)), load $(bench_load)"
+  bench_row "varno check" "$file" - "$varno" check "$file"
+  bench_row "varno render to PNG" "$file" "$work/$name.png" "$varno" render "$file" -o "$work/$name.png"
+  bench_row "varno render to SVG" "$file" "$work/$name.svg" "$varno" render "$file" -o "$work/$name.svg"
+  bench_row "varno render to PDF" "$file" "$work/$name.pdf" "$varno" render "$file" -o "$work/$name.pdf"
   if [ -n "$rsvg" ]; then
     width=$(sed -n 's/.*viewBox="0 0 \([0-9]*\) \([0-9]*\)".*/\1/p' "$work/$name.svg" | head -n 1)
-    measure "rsvg-convert our SVG to PNG" "$rsvg" --width "$width" "$work/$name.svg" -o "$work/$name-rsvg.png"
+    bench_row "rsvg-convert our SVG to PNG" "$work/$name.svg" "$work/$name-rsvg.png" \
+      "$rsvg" --width "$width" "$work/$name.svg" -o "$work/$name-rsvg.png"
   else
     echo "  (rsvg-convert not installed: apt-get install librsvg2-bin)"
   fi
-  measure "varno view to HTML" "$varno" view "$file" -o "$work/$name.html"
+  bench_row "varno view to HTML" "$file" "$work/$name.html" "$varno" view "$file" -o "$work/$name.html"
   if [ -n "$browser" ] && [ "$name" != facets10m ]; then
     # Start, parse, lay out and paint the page once (software drawing).
-    measure "the page in headless chromium" "$browser" --headless --no-sandbox --disable-gpu \
+    seconds=$(bench_time "$browser" --headless --no-sandbox --disable-gpu \
       --user-data-dir="$work/profile-$name" --window-size=1200,800 --screenshot="$work/$name-page.png" \
-      "file://$work/$name.html" 2>/dev/null
+      "file://$work/$name.html")
+    printf '  %-34s %8.3f s (once)\n' "the page in headless chromium" "$seconds"
   fi
   printf '  %-34s %s SVG, %s HTML, largest attribute %s bytes\n' "sizes" \
     "$(du -h "$work/$name.svg" | cut -f1)" "$(du -h "$work/$name.html" | cut -f1)" \
@@ -66,3 +67,4 @@ for name in "${names[@]}"; do
     [ -n "$rsvg" ] && "$rsvg" "$work/$name.svg" -o /dev/null && echo "  rsvg-convert opens the SVG without flags"
   fi
 done
+echo "load average after: $(bench_load)"

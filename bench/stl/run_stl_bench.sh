@@ -11,11 +11,16 @@
 #   numpy-stl   stl.mesh.Mesh.from_file(FILE) in Debian's python3
 # The floor and stlimport are measured in interleaved rounds (floor, ours,
 # floor, ours, ...) and each is given as its fastest round, so that both see
-# the same machine; the peers run once each.
+# the same machine; the peers run once each, on all processors.
+# Each input is converted on a ladder of processors (taskset -c 0..k-1 for k
+# = 1, 2, 4 and all), the floor pinned the same way, and each rung prints
+# stlimport's ratio to its floor. Beside the large inputs, small ASCII ones
+# (1 MiB and more) show where the reading in parts begins.
 #
 #   run_stl_bench.sh STLIMPORT GENERATOR
 # Environment: STL_BENCH_BINARY_FACETS (10000000), STL_BENCH_ASCII_FACETS
-# (1000000), STL_BENCH_ROUNDS (5), STL_BENCH_PEERS (1; 0 skips the peers),
+# (1000000), STL_BENCH_SMALL_ASCII_FACETS ("4300 40000"; about 1 and 10 MB),
+# STL_BENCH_ROUNDS (5), STL_BENCH_PEERS (1; 0 skips the peers),
 # STL_BENCH_DIR (a folder for the temporary files, default TMPDIR).
 set -euo pipefail
 
@@ -23,6 +28,7 @@ stlimport=${1:?path of stlimport}
 generator=${2:?path of stl_bench_generate}
 binary_facets=${STL_BENCH_BINARY_FACETS:-10000000}
 ascii_facets=${STL_BENCH_ASCII_FACETS:-1000000}
+small_ascii_facets=${STL_BENCH_SMALL_ASCII_FACETS:-4300 40000}
 rounds=${STL_BENCH_ROUNDS:-5}
 peers=${STL_BENCH_PEERS:-1}
 
@@ -44,7 +50,7 @@ measure() {
     exit 1
   }
   end=$(date +%s%N)
-  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
   read -r peak_kib <"$work/time"
 }
 
@@ -53,7 +59,7 @@ row() {  # label seconds peak_kib input_bytes facets floor_seconds ours_seconds
     t = (s > 0) ? s : 0.001
     f = (floor > 0) ? floor : 0.001
     o = (ours > 0) ? ours : 0.001
-    printf "  %-12s %7.3f s %9.1f MB/s %12.0f facets/s %8.1f MiB %7.2fx floor %7.2fx stlimport\n",
+    printf "  %-14s %8.4f s %9.1f MB/s %12.0f facets/s %8.1f MiB %7.2fx floor %7.2fx stlimport\n",
            label, s, bytes / 1e6 / t, n / t, kib / 1024, t / f, t / o
   }'
 }
@@ -69,28 +75,28 @@ peer() {  # label input_bytes facets floor ours command...
   row "$label" "$seconds" "$peak_kib" "$bytes" "$n" "$floor" "$ours"
 }
 
-run_form() {  # form facets
-  local form=$1 facets=$2
-  local input="$work/$form.stl" output="$work/$form.vno" floor_out="$work/floor.out"
-  "$generator" "$form" "$facets" "$input"
-  local input_bytes output_bytes
-  input_bytes=$(stat -c %s "$input")
-  output_bytes=$((404 + 116 + 96 * facets))
-  cat "$input" >/dev/null  # into the page cache, as for every run below
+# The processors of the ladder: 1, 2, 4 and all, as far as the machine has them.
+ladder() {
+  local all k
+  all=$(nproc)
+  for k in 1 2 4; do [ "$k" -lt "$all" ] && echo "$k"; done
+  echo "$all"
+}
 
-  echo "$form STL: $facets facets, $(awk -v b="$input_bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB in," \
-       "$(awk -v b="$output_bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB out;" \
-       "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-
-  local floor=0 floor_kib=0 ours=0 ours_kib=0 round
+# Interleaved rounds of the floor and stlimport on processors 0..cpus-1;
+# sets floor, floor_kib, ours, ours_kib (the fastest round of each).
+rounds_on() {  # cpus input output input_bytes output_bytes
+  local cpus=$1 input=$2 output=$3 input_bytes=$4 output_bytes=$5 floor_out="$work/floor.out" round pin
+  pin="taskset -c 0-$(($1 - 1))"
+  floor=0 floor_kib=0 ours=0 ours_kib=0
   for ((round = 1; round <= rounds; round++)); do
     rm -f "$floor_out" "$output"
-    measure bash -c "cat '$input' '$input' >/dev/null && dd if=/dev/zero of='$floor_out' bs=1M count=$output_bytes iflag=count_bytes status=none"
+    measure $pin bash -c "cat '$input' '$input' >/dev/null && dd if=/dev/zero of='$floor_out' bs=1M count=$output_bytes iflag=count_bytes status=none"
     if [ "$round" -eq 1 ] || awk -v a="$seconds" -v b="$floor" 'BEGIN { exit !(a < b) }'; then
       floor=$seconds floor_kib=$peak_kib
     fi
     rm -f "$floor_out"
-    measure "$stlimport" "$input" "$output"
+    measure $pin "$stlimport" "$input" "$output"
     if [ "$round" -eq 1 ] || awk -v a="$seconds" -v b="$ours" 'BEGIN { exit !(a < b) }'; then
       ours=$seconds ours_kib=$peak_kib
     fi
@@ -100,11 +106,29 @@ run_form() {  # form facets
     fi
   done
   rm -f "$output"
+}
+
+run_form() {  # form facets [peers]
+  local form=$1 facets=$2 with_peers=${3:-$peers}
+  local input="$work/$form.stl" output="$work/$form.vno"
+  "$generator" "$form" "$facets" "$input"
+  local input_bytes output_bytes
+  input_bytes=$(stat -c %s "$input")
+  output_bytes=$((404 + 116 + 96 * facets))
+  cat "$input" >/dev/null  # into the page cache, as for every run below
+
+  echo "$form STL: $facets facets, $(awk -v b="$input_bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB in," \
+       "$(awk -v b="$output_bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB out;" \
+       "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "  (time; MB/s of input; facets/s; peak memory; time relative to the I/O floor and to stlimport;"
-  echo "   floor and stlimport: fastest of $rounds interleaved rounds)"
-  row "I/O floor" "$floor" "$floor_kib" "$input_bytes" "$facets" "$floor" "$ours"
-  row "stlimport" "$ours" "$ours_kib" "$input_bytes" "$facets" "$floor" "$ours"
-  if [ "$peers" -ne 0 ]; then
+  echo "   floor and stlimport: fastest of $rounds interleaved rounds, both pinned to the same processors)"
+  local cpus
+  for cpus in $(ladder); do
+    rounds_on "$cpus" "$input" "$output" "$input_bytes" "$output_bytes"
+    row "floor, $cpus cpu" "$floor" "$floor_kib" "$input_bytes" "$facets" "$floor" "$ours"
+    row "ours, $cpus cpu" "$ours" "$ours_kib" "$input_bytes" "$facets" "$floor" "$ours"
+  done
+  if [ "$with_peers" -ne 0 ]; then
     peer "admesh -c" "$input_bytes" "$facets" "$floor" "$ours" admesh -c "$input"
     peer "assimp" "$input_bytes" "$facets" "$floor" "$ours" assimp info "$input" -r -s
     if /usr/bin/python3 -c 'import stl.mesh' 2>/dev/null; then
@@ -125,3 +149,4 @@ echo "stlimport benchmark on $(nproc) processors, load $(cut -d' ' -f1-3 /proc/l
 echo
 run_form binary "$binary_facets"
 run_form ascii "$ascii_facets"
+for small in $small_ascii_facets; do run_form ascii "$small" 0; done

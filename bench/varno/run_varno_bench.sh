@@ -12,9 +12,12 @@
 # facet set) stays at a few MiB whatever the size.
 #
 #   run_varno_bench.sh VARNO STLIMPORT GENERATOR
+# Each figure is the fastest of several rounds, each beside its floor
+# (reading the drawing, writing the output's size; bench/rounds.sh); the
+# output goes to a file, as the floor's does.
 # Environment: VARNO_BENCH_FACETS (space-separated facet counts, default
-# "100000 1000000 10000000"), VARNO_BENCH_DIR (a folder for the temporary
-# files, default TMPDIR).
+# "100000 1000000 10000000"), VARNO_BENCH_ROUNDS (5), VARNO_BENCH_DIR (a
+# folder for the temporary files, default TMPDIR).
 set -euo pipefail
 
 varno=${1:?path of varno}
@@ -30,36 +33,24 @@ fi
 work=$(mktemp -d "${VARNO_BENCH_DIR:-${TMPDIR:-/tmp}}/varno_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Runs varno with its output to /dev/null; prints one row.
-row() {  # label drawing args...
-  local label=$1 drawing=$2
-  shift 2
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$work/time" "$varno" "$@" "$drawing" >/dev/null 2>"$work/stderr" || {
-    echo "varno bench: varno $* failed:" >&2
-    cat "$work/stderr" >&2
-    exit 1
-  }
-  end=$(date +%s%N)
-  awk -v label="$label" -v a="$start" -v b="$end" -v kib="$(cat "$work/time")" 'BEGIN {
-    printf "  %-16s %8.3f s %9.1f MiB peak\n", label, (b - a) / 1e9, kib / 1024
-  }'
-}
+bench_work=$work
+bench_rounds=${VARNO_BENCH_ROUNDS:-5}
+source "$(dirname "$0")/../rounds.sh"
 
-echo "varno bench on $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "varno bench on $(nproc) processors, load $(bench_load); fastest of $bench_rounds rounds, each beside its floor"
 for facets in $sizes; do
   "$generator" binary "$facets" "$work/in.stl"
   "$stlimport" "$work/in.stl" "$work/d.vno"
   rm -f "$work/in.stl"
   bytes=$(stat -c %s "$work/d.vno")
-  echo "$facets facets, drawing of $((bytes / 1048576)) MiB:"
-  row "check" "$work/d.vno" check
-  row "check --strict" "$work/d.vno" check --strict
-  row "info --json" "$work/d.vno" info --json
-  row "dump --json" "$work/d.vno" dump --json
-  rm -f "$work/d.vno"
+  echo "$facets facets, drawing of $((bytes / 1048576)) MiB, load $(bench_load):"
+  bench_row "check" "$work/d.vno" - "$varno" check "$work/d.vno"
+  bench_row "check --strict" "$work/d.vno" - "$varno" check --strict "$work/d.vno"
+  bench_row "info --json" "$work/d.vno" - "$varno" info --json "$work/d.vno"
+  bench_row "dump --json" "$work/d.vno" - "$varno" dump --json "$work/d.vno"
+  rm -f "$work/d.vno" "$work/stdout"
 done
+echo "load after: $(bench_load)"
 
 echo "inputs that are refused:"
 truncate -s 3G "$work/huge.vno"

@@ -68,16 +68,16 @@ std::string dumpJson(const OpenDrawing& drawing) {
   {
     dump::JsonPrinter p(out);
     const reader::Drawing& d = drawing.file.drawing();
-    p.beginGroup(nullptr, "");
+    const dump::GroupScope whole(p, nullptr, "");
     p.string("file", "file", drawing.file.path());
     p.integer("size", "size", static_cast<std::int64_t>(d.size()));
     dump::printFront(d, p);
-    p.beginList("records", "records", drawing.records.size());
-    for (const reader::Record& record : drawing.records) dump::printRecord(record, p);
-    p.endList();
+    {
+      const dump::ListScope records(p, "records", "records", drawing.records.size());
+      for (const reader::Record& record : drawing.records) dump::printRecord(record, p);
+    }
     p.integer("trailingBytes", "trailing bytes", static_cast<std::int64_t>(drawing.trailingBytes));
     p.null("error", "");
-    p.endGroup();
   }
   std::fclose(out);
   std::string result(text, length);

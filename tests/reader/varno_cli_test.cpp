@@ -214,6 +214,37 @@ TEST(VarnoDumper, JsonOfEveryKindIsWellFormedAndShared) {
   EXPECT_NE(text.out.find("name \"\\xC9ESSIN\""), std::string::npos) << text.out;
 }
 
+// A facet set long enough for the JSON form to print its facets in pieces
+// on several threads (and a piece cut short at the end): the document's
+// record is the object that one printer prints item by item.
+TEST(VarnoDumper, LongListsPrintedInPiecesGiveTheSameBytes) {
+  constexpr std::int32_t kFacets = 3 * 8192 + 77;
+  ByteBuilder payload;
+  payload.i32(kFacets);
+  for (std::int32_t i = 0; i < kFacets; ++i) {
+    for (int k = 0; k < 12; ++k) payload.f64(i * 0.1 + k / 3.0 - (k == 5 ? 1e-300 : 0));
+  }
+  std::vector<TestRecord> r(2);
+  r[0].kind = varno::format::kRecordFacetSet;
+  r[0].payload = payload.take();
+  r[1].kind = 1;
+  r[1].payload = varno::test::pointPayload(1, 2, 3);
+  const varno::test::BuiltFile f = varno::test::buildModelFile(r);
+  const std::string path = writeTemp("long_list.vno", f.bytes);
+  CliRun j = varno({"dump", "--json", path});
+  ASSERT_EQ(j.code, 0) << j.err;
+
+  varno::reader::Drawing drawing;
+  std::string error;
+  ASSERT_TRUE(varno::reader::Drawing::open(f.bytes.data(), f.bytes.size(), drawing, error)) << error;
+  varno::reader::RecordCursor cursor(drawing);
+  varno::reader::Record record;
+  ASSERT_TRUE(cursor.next(record));
+  const std::string object = varno::dump::recordJson(record);
+  EXPECT_NE(j.out.find("[\n" + object + ",\n"), std::string::npos);
+  EXPECT_EQ(varno::fuzz::JsonChecker(j.out).check(), "");
+}
+
 TEST(VarnoFormat, DoublesReadBackExactly) {
   const struct {
     double value;

@@ -314,6 +314,29 @@ TEST(RenderSvg, LongRecordsComeAsSeveralPathsOfBoundedSize) {
   EXPECT_EQ(Svg::attr(svg.byId("r1"), "data-seq"), "1");
 }
 
+// A text's frame matrix turns it about its anchor; an identity matrix adds
+// nothing to the element; a flat matrix draws no text.
+TEST(RenderSvg, TextTurnedByItsFrameMatrix) {
+  TempFolder dir;
+  TestDrawing d;
+  d.text({10, 10, 0}, "upright", 5);
+  d.text({20, -50, 0}, "turned", 5, {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  d.text({30, 30, 0}, "flat", 5, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  const std::string svg = readText(renderTo(dir, d, "d.svg", {"--fit", "extents"}));
+  const auto element = [&](const std::string& label) {
+    const std::size_t end = svg.find(label + "</text>");
+    if (end == std::string::npos) return std::string();
+    return svg.substr(svg.rfind("<text", end), end - svg.rfind("<text", end));
+  };
+  EXPECT_EQ(element("upright").find("transform"), std::string::npos) << element("upright");
+  // (20, -50) maps to (50, 20); the baseline runs up the page: device
+  // (0, -1), the glyphs' down direction device (1, 0).
+  const std::string turned = element("turned");
+  ASSERT_FALSE(turned.empty()) << svg;
+  EXPECT_NE(turned.find("transform=\"matrix(0 -1 1 0 "), std::string::npos) << turned;
+  EXPECT_TRUE(element("flat").empty()) << svg;
+}
+
 TEST(RenderSvg, NumbersWithTwoDecimals) {
   const std::pair<double, const char*> cases[] = {
       {0.0, "0"},          {-0.0, "0"},        {-0.004, "0"},     {0.005, "0.01"},   {1.5, "1.5"},

@@ -115,6 +115,57 @@ TEST(RenderPixels, EveryKindLandsWhereItsFieldsPutIt) {
   }
 }
 
+// Text sized and turned by its height and frame matrix: the box of its ink
+// in drawing units, with the anchor mapped by the matrix.
+TEST(RenderPixels, TextFollowsItsFrameMatrix) {
+  struct InkBox {
+    double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
+  };
+  const auto inkOf = [](const std::array<double, 16>& matrix, const Point& position) {
+    TempFolder dir;
+    TestDrawing d;
+    d.style.colourIndex = converter::kColourRed;
+    d.text(position, "MMMM", 8, matrix);
+    d.point({0, 0, 0});  // the page stays 0..100
+    d.point({100, 100, 0});
+    Image img(renderPng(d, dir, {"--fit", "extents"}));
+    EXPECT_TRUE(img.ok());
+    const PageMap page;
+    InkBox box;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const Pixel p = img.at(x, y);
+        if (p.g > 128 || p.r < 128) continue;  // paper, or the edge of a glyph
+        const double dx = x / page.scale() - page.margin(), dy = page.y1 + page.margin() - y / page.scale();
+        if (std::fabs(dx) < 2 && std::fabs(dy) < 2) continue;           // the points' crosses
+        if (std::fabs(dx - 100) < 2 && std::fabs(dy - 100) < 2) continue;
+        box.xmin = std::min(box.xmin, dx), box.xmax = std::max(box.xmax, dx);
+        box.ymin = std::min(box.ymin, dy), box.ymax = std::max(box.ymax, dy);
+      }
+    return box;
+  };
+  const InkBox upright = inkOf(kIdentity, {20, 50, 0});
+  EXPECT_GT(upright.xmax - upright.xmin, 2 * (upright.ymax - upright.ymin));  // along x
+  EXPECT_GE(upright.xmin, 19.5);
+  EXPECT_GE(upright.ymin, 49.5);  // above its baseline
+  EXPECT_LE(upright.ymax, 50 + 8.5);
+
+  // A quarter turn: the baseline runs up the page, the glyphs' tops to -x;
+  // the position (20, -50) maps to (50, 20).
+  const InkBox turned = inkOf({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {20, -50, 0});
+  EXPECT_GT(turned.ymax - turned.ymin, 2 * (turned.xmax - turned.xmin));
+  EXPECT_NEAR(turned.ymax - turned.ymin, upright.xmax - upright.xmin, 1.0);
+  EXPECT_LE(turned.xmax, 50.5);
+  EXPECT_GE(turned.xmin, 50 - 8.5);
+  EXPECT_GE(turned.ymin, 19.5);
+
+  // Twice the size about the mapped anchor (10, 20).
+  const InkBox doubled = inkOf({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {5, 10, 0});
+  EXPECT_NEAR(doubled.xmax - doubled.xmin, 2 * (upright.xmax - upright.xmin), 1.0);
+  EXPECT_GE(doubled.xmin, 9.5);
+  EXPECT_GE(doubled.ymin, 19.5);
+}
+
 TEST(RenderPixels, CentrePixelOfRedLineAndBackgrounds) {
   struct Case {
     std::int32_t colour;

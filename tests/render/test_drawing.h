@@ -58,9 +58,11 @@ class TestDrawing {
     return add(writer_.writePoints(converter::kRecordBezier, static_cast<std::int32_t>(points.size()), points.data(), style));
   }
   std::int32_t point(const Point& p) { return add(writer_.writePoint(p, style)); }
-  std::int32_t text(const Point& p, const std::string& s, double height) {
-    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    return add(writer_.writeText(p, s, "Arial", height, identity, style));
+  std::int32_t text(const Point& p, const std::string& s, double height,
+                    const std::array<double, 16>& matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}) {
+    double m[16];
+    std::copy(matrix.begin(), matrix.end(), m);
+    return add(writer_.writeText(p, s, "Arial", height, m, style));
   }
   std::int32_t group(const std::vector<std::int32_t>& members) {
     return add(writer_.writeGroup(static_cast<std::int32_t>(members.size()), members.data(), style));

@@ -28,9 +28,11 @@ namespace {
 using converter::MemorySink;
 using test::sameBytes;
 
+// The reference: two passes over the input on one thread.
 StlReadOptions oneThread() {
   StlReadOptions options;
   options.threads = 1;
+  options.twoPasses = true;
   return options;
 }
 
@@ -150,6 +152,14 @@ std::vector<Case> cases() {
 TEST(StlPartsTest, EveryCutGivesTheBytesOfOneThread) {
   for (const Case& c : cases()) {
     const Converted expected = convert(c.input, oneThread());
+    {
+      SCOPED_TRACE(std::string(c.name) + ", one part on one thread");
+      StlReadOptions onePart;
+      onePart.threads = 1;
+      const Converted once = convert(c.input, onePart);
+      EXPECT_EQ(once.exitCode, expected.exitCode);
+      EXPECT_TRUE(sameBytes(once.bytes, expected.bytes));
+    }
     for (const std::uint64_t partBytes : {1u, 16u, 61u, 200u, 1000u}) {
       for (const unsigned threads : {2u, 5u}) {
         SCOPED_TRACE(std::string(c.name) + ", parts of " + std::to_string(partBytes) + " bytes, " +
@@ -166,7 +176,8 @@ TEST(StlPartsTest, EveryCutGivesTheBytesOfOneThread) {
 // on one large enough to be read in parts with the default plan.
 TEST(StlPartsTest, LargeFileGivesTheBytesOfOneThread) {
   std::string input = "solid big\n" + facets(0, 70000) + "endsolid big\n";  // about 9.7 MB
-  ASSERT_GE(input.size(), StlReadOptions{}.smallestInput) << "too small for the default plan";
+  // The default plan reads in parts from 4 MiB on four threads or more.
+  ASSERT_GE(input.size(), std::size_t{4} << 20) << "too small for the default plan";
   const test::TempFolder folder("varno-parts");
   const std::filesystem::path path = folder.file("big.stl");
   test::writeText(path, input);
@@ -187,12 +198,14 @@ TEST(StlPartsTest, LargeFileGivesTheBytesOfOneThread) {
   ASSERT_EQ(expected.exitCode, 0);
   StlReadOptions defaults;
   defaults.threads = 4;
-  for (const StlReadOptions& options : {defaults, inParts(3, 100000)}) {
+  StlReadOptions onePart;  // its facets spooled to a temporary file
+  onePart.threads = 1;
+  for (const StlReadOptions& options : {defaults, onePart, inParts(3, 100000)}) {
     const std::uint64_t before = partsConversions();
     const Converted parts = fromFile(options);
     EXPECT_EQ(parts.exitCode, 0);
     EXPECT_TRUE(sameBytes(parts.bytes, expected.bytes));
-    EXPECT_EQ(partsConversions(), before + 1) << "read on one thread, not in parts";
+    EXPECT_EQ(partsConversions(), before + (options.threads == 1 ? 0 : 1)) << "threads " << options.threads;
   }
 }
 

@@ -23,25 +23,21 @@ void pole(Printer& p, const Pole& v) {
 
 // The 4 x 4 frame matrices: a list of four rows.
 void matrix(Printer& p, const double (&m)[16]) {
-  p.beginList("matrix", "matrix", 4);
+  const ListScope rows(p, "matrix", "matrix", 4);
   for (int row = 0; row < 4; ++row) {
-    p.beginList(nullptr, "", 4);
+    const ListScope columns(p, nullptr, "", 4);
     for (int column = 0; column < 4; ++column) p.number(nullptr, "", m[4 * row + column]);
-    p.endList();
   }
-  p.endList();
 }
 
 void doubles(Printer& p, const char* key, const char* label, const DoubleArray& values) {
-  p.beginList(key, label, values.size());
+  const ListScope list(p, key, label, values.size());
   for (double v : values) p.number(nullptr, "", v);
-  p.endList();
 }
 
 void poles(Printer& p, const PoleArray& values) {
-  p.beginList("poles", "poles", values.size());
+  const ListScope list(p, "poles", "poles", values.size());
   for (const Pole& v : values) pole(p, v);
-  p.endList();
 }
 
 const char* sectionName(std::int32_t id) {
@@ -56,36 +52,33 @@ const char* sectionName(std::int32_t id) {
 const char* orUnknown(const char* name) { return name ? name : "unknown"; }
 
 void printHeader(const Header& h, Printer& p) {
-  p.beginGroup("header", "header");
+  const GroupScope group(p, "header", "header");
   char magic[4];
   for (int i = 0; i < 4; ++i) magic[i] = static_cast<char>((h.magic >> (8 * i)) & 0xFF);
   p.string("magic", "magic", std::string_view(magic, 4));
   p.integer("fileKind", "file kind", h.fileKind);
   p.integer("revision", "revision", h.revision);
   p.integer("layerLayout", "layer layout", h.layerLayout);
-  p.name("layerLayoutName", nullptr,
-           h.layerLayout == format::kModelWriterWord3 ? "model" : h.layerLayout == format::kFlatWriterWord3 ? "flat" : "unknown");
+  p.note("layerLayoutName",
+         h.layerLayout == format::kModelWriterWord3 ? "model" : h.layerLayout == format::kFlatWriterWord3 ? "flat" : "unknown");
   p.integer("creationTime", "creation time", h.creationTime);
   p.integer("writerMark", "writer mark", h.writerMark);
   p.integer("sourceKind", "source kind", h.sourceKind);
-  p.name("sourceName", nullptr, sourceName(h.sourceKind));
-  p.endGroup();
+  p.note("sourceName", sourceName(h.sourceKind));
 }
 
 void printDirectory(const Drawing& drawing, Printer& p) {
-  p.beginList("directory", "directory", drawing.directory().size());
+  const ListScope list(p, "directory", "directory", drawing.directory().size());
   for (const DirectoryEntry& e : drawing.directory()) {
-    p.beginGroup(nullptr, "");
+    const GroupScope entry(p, nullptr, "");
     p.integer("id", "section", e.id);
-    p.name("name", nullptr, sectionName(e.id));
+    p.note("name", sectionName(e.id));
     p.integer("offset", "offset", e.offset);
-    p.endGroup();
   }
-  p.endList();
 }
 
 void printLayerSection(const LayerSection& ls, Printer& p) {
-  p.beginGroup("layerSection", "layer section");
+  const GroupScope group(p, "layerSection", "layer section");
   p.integer("offset", "offset", static_cast<std::int64_t>(ls.offset));
   p.integer("size", "size", static_cast<std::int64_t>(ls.size));
   p.name("layout", "layout", layoutName(ls.layout));
@@ -95,27 +88,23 @@ void printLayerSection(const LayerSection& ls, Printer& p) {
   p.integer("elementCount", "element count", ls.elementCount);
   p.integer("secondCount", "second count", ls.secondCount);
   p.number("date", "date", ls.date);
-  p.beginList("layers", "layers", static_cast<std::size_t>(ls.layerCount));
+  const ListScope layers(p, "layers", "layers", static_cast<std::size_t>(ls.layerCount));
   for (std::int32_t i = 0; i < ls.layerCount; ++i) {
-    p.beginGroup(nullptr, "");
+    const GroupScope layer(p, nullptr, "");
     p.string("name", "name", ls.layerName(i));
     p.integer("flag", "flag", ls.layerFlag(i));
-    p.endGroup();
   }
-  p.endList();
-  p.endGroup();
 }
 
 // The units that the format fixes (coordinates are drawing units, whatever
 // the converter made of its input's).
 void printUnits(Printer& p) {
-  p.beginGroup("units", "units");
+  const GroupScope group(p, "units", "units");
   p.name("coordinates", "coordinates", "drawing units");
   p.name("angles", "angles", "degrees");
   p.name("penWidth", "pen width", "millimetres");
   p.name("creationTime", "creation time", "seconds since 1970-01-01 00:00 UTC");
   p.name("date", "date", "days since 1899-12-30 00:00 local time");
-  p.endGroup();
 }
 
 void printCommonHeader(const Record& r, Printer& p) {
@@ -123,15 +112,15 @@ void printCommonHeader(const Record& r, Printer& p) {
   p.integer("sequence", "", r.sequence);
   p.integer("offset", "", static_cast<std::int64_t>(r.offset));
   p.integer("kind", "kind", h.kind);
-  p.name("kindName", nullptr, format::recordKindName(h.kind));
+  p.note("kindName", format::recordKindName(h.kind));
   p.integer("length", "length", h.length);
   p.integer("payloadOffset", "payload offset", h.payloadOffset);
   p.lineBreak();
   p.integer("colour", "colour", h.colourIndex);
   // The model writer's negative colours (-7 to -1) have no palette name.
-  p.name("colourName", nullptr, orUnknown(format::colourName(h.colourIndex)));
+  p.note("colourName", orUnknown(format::colourName(h.colourIndex)));
   p.integer("lineStyle", "line style", h.lineStyle);
-  p.name("lineStyleName", nullptr, orUnknown(format::lineStyleName(h.lineStyle)));
+  p.note("lineStyleName", orUnknown(format::lineStyleName(h.lineStyle)));
   p.number("penWidth", "pen width", h.penWidth);
   p.integer("parentGroup", "parent group", h.parentGroup);
   p.lineBreak();
@@ -155,9 +144,8 @@ struct PayloadPrinter {
   void operator()(const PointPayload& v) const { point(p, "position", "position", v.position); }
 
   void operator()(const PointList& v) const {
-    p.beginList("points", "points", v.points.size());
+    const ListScope list(p, "points", "points", v.points.size());
     for (const Point3& q : v.points) point(p, nullptr, "", q);
-    p.endList();
   }
 
   void operator()(const ArcPayload& v) const {
@@ -180,16 +168,15 @@ struct PayloadPrinter {
   }
 
   void operator()(const FacetSetPayload& v) const {
-    p.beginList("facets", "facets", v.facets.size());
-    for (const Facet& f : v.facets) {
-      p.beginGroup(nullptr, "");
-      point(p, "normal", "normal", f.normal);
-      point(p, "vertex1", "vertex 1", f.vertex[0]);
-      point(p, "vertex2", "vertex 2", f.vertex[1]);
-      point(p, "vertex3", "vertex 3", f.vertex[2]);
-      p.endGroup();
-    }
-    p.endList();
+    const ListScope list(p, "facets", "facets", v.facets.size());
+    p.items(v.facets.size(), [&v](Printer& q, std::size_t i) {
+      const Facet& f = v.facets[i];
+      const GroupScope facet(q, nullptr, "");
+      point(q, "normal", "normal", f.normal);
+      point(q, "vertex1", "vertex 1", f.vertex[0]);
+      point(q, "vertex2", "vertex 2", f.vertex[1]);
+      point(q, "vertex3", "vertex 3", f.vertex[2]);
+    });
   }
 
   void operator()(const SplineCurvePayload& v) const {
@@ -207,33 +194,29 @@ struct PayloadPrinter {
     doubles(p, "vKnots", "v knots", v.vKnots);
     // Row by row, as the file holds them.
     const auto columns = static_cast<std::size_t>(v.columns);
-    p.beginList("poles", "pole rows", static_cast<std::size_t>(v.rows));
-    for (std::size_t row = 0; row < static_cast<std::size_t>(v.rows); ++row) {
-      p.beginList(nullptr, "", columns);
-      for (std::size_t column = 0; column < columns; ++column) pole(p, v.poles[row * columns + column]);
-      p.endList();
+    {
+      const ListScope rows(p, "poles", "pole rows", static_cast<std::size_t>(v.rows));
+      for (std::size_t row = 0; row < static_cast<std::size_t>(v.rows); ++row) {
+        const ListScope rowPoles(p, nullptr, "", columns);
+        for (std::size_t column = 0; column < columns; ++column) pole(p, v.poles[row * columns + column]);
+      }
     }
-    p.endList();
-    p.beginList("trimLoops", "trim loops", v.trimLoops.size());
+    const ListScope loops(p, "trimLoops", "trim loops", v.trimLoops.size());
     for (const TrimLoop& loop : v.trimLoops) {
-      p.beginList(nullptr, "polylines", loop.size());
+      const ListScope polylines(p, nullptr, "polylines", loop.size());
       for (const TrimPolyline& polyline : loop) {
-        p.beginList(nullptr, "points", polyline.points.size());
+        const ListScope points(p, nullptr, "points", polyline.points.size());
         for (const Uv& uv : polyline.points) {
           const double values[2] = {uv.u, uv.v};
           p.vector(nullptr, "", kUv, values, 2);
         }
-        p.endList();
       }
-      p.endList();
     }
-    p.endList();
   }
 
   void operator()(const GroupPayload& v) const {
-    p.beginList("members", "members", v.members.size());
+    const ListScope list(p, "members", "members", v.members.size());
     for (std::int32_t m : v.members) p.integer(nullptr, "", m);
-    p.endList();
   }
 };
 
@@ -257,10 +240,9 @@ void printFront(const Drawing& drawing, Printer& p) {
   printDirectory(drawing, p);
   printLayerSection(drawing.layers(), p);
   if (drawing.section3()) {
-    p.beginGroup("section3", "section 3");
+    const GroupScope group(p, "section3", "section 3");
     p.integer("offset", "offset", static_cast<std::int64_t>(*drawing.section3Offset()));
     p.number("value", "value", *drawing.section3());
-    p.endGroup();
   } else {
     p.null("section3", "section 3");
   }
@@ -272,29 +254,27 @@ void printFront(const Drawing& drawing, Printer& p) {
 }
 
 void printRecord(const Record& record, Printer& p) {
-  p.beginGroup(nullptr, "record " + std::to_string(record.sequence) + " at offset " + std::to_string(record.offset));
+  const GroupScope group(p, nullptr,
+                         "record " + std::to_string(record.sequence) + " at offset " + std::to_string(record.offset));
   printCommonHeader(record, p);
   std::visit(PayloadPrinter{p}, record.payload);
-  p.endGroup();
 }
 
 void printKindCounts(const std::int64_t (&perKind)[format::kRecordKindCount], Printer& p) {
   std::size_t kinds = 0;
   for (std::int64_t n : perKind) kinds += n != 0;
-  p.beginList("recordKinds", "record kinds", kinds);
+  const ListScope list(p, "recordKinds", "record kinds", kinds);
   for (int i = 0; i < format::kRecordKindCount; ++i) {
     if (perKind[i] == 0) continue;
-    p.beginGroup(nullptr, "");
+    const GroupScope entry(p, nullptr, "");
     p.integer("kind", "kind", format::kRecordKinds[i].kind);
-    p.name("name", nullptr, format::kRecordKinds[i].name);
+    p.note("name", format::kRecordKinds[i].name);
     p.integer("count", "count", perKind[i]);
-    p.endGroup();
   }
-  p.endList();
 }
 
 void printFault(const ReadError& fault, Printer& p) {
-  p.beginGroup("error", "error");
+  const GroupScope group(p, "error", "error");
   p.name("message", "message", fault.message());
   p.name("part", "part", fault.part == ReadError::Part::None ? "file" : partName(fault.part));
   if (fault.part == ReadError::Part::Record)
@@ -304,7 +284,6 @@ void printFault(const ReadError& fault, Printer& p) {
   p.integer("offset", "offset", static_cast<std::int64_t>(fault.offset));
   p.name("field", "field", fault.field);
   p.integer("fieldOffset", "field offset", static_cast<std::int64_t>(fault.fieldOffset));
-  p.endGroup();
 }
 
 std::string recordJson(const Record& record) {

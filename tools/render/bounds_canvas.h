@@ -34,9 +34,15 @@ class BoundsCanvas final : public Canvas {
   void stroke(const Stroke&) override {}
   void fillAndStroke(const Rgb&, const Stroke&) override {}
   void fill(const Rgb&) override {}
-  void text(double x, double y, double size, std::string_view utf8, std::string_view, const Rgb&) override {
+  void text(double x, double y, double size, const TextAxes& axes, std::string_view utf8, std::string_view,
+            const Rgb&) override {
+    // The corners of the estimated box along the glyph axes.
+    const double along = 0.6 * size * static_cast<double>(utf8.size());
     add(x, y);
-    add(x + 0.6 * size * static_cast<double>(utf8.size()), y - size);
+    add(x + axes.xx * along - axes.xy * size, y + axes.yx * along - axes.yy * size);
+    if (axes.upright()) return;
+    add(x + axes.xx * along, y + axes.yx * along);
+    add(x - axes.xy * size, y - axes.yy * size);
   }
   bool clipsToSafeRange() const override { return false; }
 

@@ -3,9 +3,15 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace varno::render {
 namespace {
@@ -17,6 +23,62 @@ cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int
     return CAIRO_STATUS_WRITE_ERROR;
   }
   return CAIRO_STATUS_SUCCESS;
+}
+
+// The zlib level of the PNG: the picture of a render is not an archive, and
+// level 1 deflates several times faster than the default for a file a few
+// per cent larger.
+constexpr int kPngLevel = 1;
+
+void writePngData(png_structp png, png_bytep data, png_size_t length) {
+  auto* target = static_cast<CairoCanvas::WriteTarget*>(png_get_io_ptr(png));
+  if (writeChunk(target, data, static_cast<unsigned int>(length)) != CAIRO_STATUS_SUCCESS) png_error(png, "write failed");
+}
+
+void flushPng(png_structp) {}
+
+// The rows of an RGB24 image surface into png, as 8-bit RGB with a white
+// background chunk: the pixels that cairo's own PNG writer gives.
+bool writePngRows(png_structp png, png_infop info, cairo_surface_t* surface, std::vector<png_byte>& row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color_16 white = {};
+  white.red = white.green = white.blue = 0xFF;
+  png_set_bKGD(png, info, &white);
+  png_set_compression_level(png, kPngLevel);
+  png_write_info(png, info);
+  row.resize(3 * static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* in = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, in + 4 * x, 4);
+      row[3 * x] = static_cast<png_byte>(v >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(v >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(v);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+cairo_status_t writePng(cairo_surface_t* surface, CairoCanvas::WriteTarget& target) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row;  // outlives the jump out of libpng
+  bool written = false;
+  if (info != nullptr) {
+    png_set_write_fn(png, &target, &writePngData, &flushPng);
+    written = writePngRows(png, info, surface, row);
+  }
+  png_destroy_write_struct(&png, &info);
+  if (target.failed) return CAIRO_STATUS_WRITE_ERROR;
+  return written ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_NO_MEMORY;
 }
 
 }  // namespace
@@ -146,7 +208,8 @@ void CairoCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) {
   stroke(s);
 }
 
-void CairoCanvas::text(double x, double y, double size, std::string_view utf8, std::string_view, const Rgb& colour) {
+void CairoCanvas::text(double x, double y, double size, const TextAxes& axes, std::string_view utf8, std::string_view,
+                       const Rgb& colour) {
   // One face for every text: fontconfig lookups of arbitrary names from the
   // file would cost a match each.
   if (!fontSet_) {
@@ -155,7 +218,13 @@ void CairoCanvas::text(double x, double y, double size, std::string_view utf8, s
   }
   const std::string s(utf8);
   cairo_new_path(cr_);
-  cairo_set_font_size(cr_, size);
+  if (axes.upright()) {
+    cairo_set_font_size(cr_, size);
+  } else {
+    cairo_matrix_t glyphs;
+    cairo_matrix_init(&glyphs, size * axes.xx, size * axes.yx, size * axes.xy, size * axes.yy, 0.0, 0.0);
+    cairo_set_font_matrix(cr_, &glyphs);
+  }
   cairo_set_source_rgb(cr_, colour.r, colour.g, colour.b);
   cairo_move_to(cr_, x, y);
   cairo_show_text(cr_, s.c_str());
@@ -170,7 +239,7 @@ bool CairoCanvas::finish(std::string& error) {
   cairo_status_t status = CAIRO_STATUS_SUCCESS;
   if (output_ == CairoOutput::Png) {
     cairo_surface_flush(surface_);
-    status = cairo_surface_write_to_png_stream(surface_, &writeChunk, &target_);
+    status = writePng(surface_, target_);
   } else {
     cairo_show_page(cr_);
     cairo_surface_finish(surface_);

@@ -40,9 +40,13 @@ class CairoCanvas final : public Canvas {
   void stroke(const Stroke& stroke) override;
   void fillAndStroke(const Rgb& fill, const Stroke& stroke) override;
   void fill(const Rgb& fill) override;
-  void text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
+  void text(double x, double y, double size, const TextAxes& axes, std::string_view utf8, std::string_view fontUtf8,
             const Rgb& colour) override;
   std::size_t maxSegmentsPerStroke() const override { return kSegmentsPerStroke; }
+  // PDF: a run of facets as one outline is far less for cairo to print and
+  // compress. PNG keeps the facets, so its pixels stay those of a fill per
+  // facet.
+  bool mergesShadeRuns() const override { return output_ == CairoOutput::Pdf; }
 
   // Writes the file (PNG) or ends the document (PDF) and releases cairo's
   // objects. False with a message when cairo or a write failed.

@@ -49,6 +49,14 @@ std::size_t dashPattern(std::int32_t lineStyle, double width, double (&dashes)[4
 // (path.cpp).
 bool clipSegmentToBox(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1);
 
+// The axes of a text's glyphs on the page, in font sizes: (xx, yx) is where
+// one unit along the baseline goes, (xy, yy) one unit down the glyphs. The
+// default is upright text.
+struct TextAxes {
+  double xx = 1.0, yx = 0.0, xy = 0.0, yy = 1.0;
+  bool upright() const { return xx == 1.0 && yx == 0.0 && xy == 0.0 && yy == 1.0; }
+};
+
 class Canvas {
  public:
   virtual ~Canvas() = default;
@@ -83,9 +91,10 @@ class Canvas {
   virtual void fill(const Rgb& fill) = 0;
 
   // Text with its baseline starting at (x, y); size is the font size in
-  // device units. utf8 is valid UTF-8 without control characters.
-  virtual void text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
-                    const Rgb& colour) = 0;
+  // device units, axes turn and slant it about (x, y). utf8 is valid UTF-8
+  // without control characters.
+  virtual void text(double x, double y, double size, const TextAxes& axes, std::string_view utf8,
+                    std::string_view fontUtf8, const Rgb& colour) = 0;
 
   // Paths longer than this many segments are stroked in pieces, cut where a
   // subpath starts (0: never); keeps cairo's path memory and the size of an
@@ -93,6 +102,9 @@ class Canvas {
   virtual std::size_t maxSegmentsPerStroke() const { return 0; }
   // A single run of connected segments longer than this is cut too.
   virtual std::size_t maxSegmentsPerRun() const { return 4 * maxSegmentsPerStroke(); }
+  // Whether runs of shaded facets without edges may go as their outline
+  // (shade_runs.h): the same area, fewer points; seams between facets go.
+  virtual bool mergesShadeRuns() const { return false; }
   // Whether coordinates must be kept within a sane range (true for
   // canvases that draw; the bounds canvas wants them as they are).
   virtual bool clipsToSafeRange() const { return true; }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+#include "tools/render/shade_runs.h"
 
 #include "tools/render/spline.h"
 
@@ -278,83 +281,114 @@ std::size_t clipTriangle(const Vec2 (&tri)[3], Vec2 (&out)[9]) {
 }
 
 constexpr std::uint32_t kSkip = 0xFFFFFFFFu;
+constexpr std::size_t kLooks = kShadeLevels * 2;  // shade, and edges or none
 
-}  // namespace
+double centreDepth(View view, const reader::Facet& f) {
+  return (viewDepth(view, f.vertex[0]) + viewDepth(view, f.vertex[1]) + viewDepth(view, f.vertex[2])) / 3.0;
+}
 
-void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& style, Canvas& canvas) {
-  const reader::FacetArray& facets = payload.facets;
-  const std::size_t n = facets.size();
-  if (n == 0) return;
-  auto centreDepth = [&](const reader::Facet& f) {
-    return (viewDepth(style.view, f.vertex[0]) + viewDepth(style.view, f.vertex[1]) +
-            viewDepth(style.view, f.vertex[2])) / 3.0;
-  };
-  // The depth range and the sense of the mesh: the signed volume it
-  // encloses, taken about its first vertex, is positive when the vertices
-  // turn counter-clockwise seen from outside (the usual order).
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+// What the ordering needs to know of the whole set: the range of its depths,
+// the sense of the mesh and its box on the page.
+struct MeshSummary {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  double outward = 1.0;  // -1 when the vertices turn clockwise seen from outside
+  Box2 onPage;
+};
+
+// The sense of the mesh is that of the signed volume it encloses, taken
+// about its first vertex: positive when the vertices turn counter-clockwise
+// seen from outside (the usual order).
+MeshSummary summariseMesh(const reader::FacetArray& facets, const ShadeStyle& style) {
+  MeshSummary mesh;
   double volume = 0.0;
   const Point3 origin = facets[0].vertex[0];
   for (const reader::Facet& f : facets) {
-    const double d = centreDepth(f);
+    const double d = centreDepth(style.view, f);
     if (!std::isfinite(d)) continue;
-    lo = std::min(lo, d), hi = std::max(hi, d);
+    mesh.lo = std::min(mesh.lo, d), mesh.hi = std::max(mesh.hi, d);
     const double ax = f.vertex[0].x - origin.x, ay = f.vertex[0].y - origin.y, az = f.vertex[0].z - origin.z;
     const double bx = f.vertex[1].x - origin.x, by = f.vertex[1].y - origin.y, bz = f.vertex[1].z - origin.z;
     const double cx = f.vertex[2].x - origin.x, cy = f.vertex[2].y - origin.y, cz = f.vertex[2].z - origin.z;
     const double v = ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
     if (std::isfinite(v)) volume += v;
   }
-  if (!(lo <= hi)) return;
-  // The set's box on the page, for the screen cells.
-  Box2 onPage;
+  mesh.outward = volume < 0.0 ? -1.0 : 1.0;
   for (const reader::Facet& f : facets)
     for (const Point3& v : f.vertex) {
       const Vec2 d = style.transform.apply(projectPoint(style.view, v));
-      if (inSafeRange(d)) onPage.add(d.x, d.y);
+      if (inSafeRange(d)) mesh.onPage.add(d.x, d.y);
     }
-  const double outward = volume < 0.0 ? -1.0 : 1.0;
-  // Facets whose outside faces away from the viewer come first: on a closed
-  // mesh they are hidden behind the ones facing it, whatever their depth.
-  auto facesViewer = [&](const reader::Facet& f) {
-    const Point3& a = f.vertex[0];
-    const Point3& b = f.vertex[1];
-    const Point3& c = f.vertex[2];
-    const Point3 normal = viewDirection(style.view, {(b.y - a.y) * (c.z - a.z) - (b.z - a.z) * (c.y - a.y),
-                                                (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z),
-                                                (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)});
-    return !(outward * normal.z < 0.0);
-  };
-  // A key per facet: facing, slab of depth, screen cell, look (shade, and
-  // edges or none). Small sets get fewer slabs (still many per facet), so
-  // the counters stay in proportion to the facets; only large sets are cut
-  // into cells.
-  const std::size_t cellsPerSide = n >= kCellMinFacets && !onPage.empty() ? kScreenCells : 1;
-  const std::size_t cells = cellsPerSide * cellsPerSide;
-  const std::size_t slabs = std::min<std::size_t>(cells > 1 ? kDepthSlabs / 4 : kDepthSlabs, 64 * n);
-  const double range = hi - lo;
-  const double slabsPerUnit = range > 0.0 && std::isfinite(range) ? static_cast<double>(slabs) / range : 0.0;
-  constexpr std::size_t kLooks = kShadeLevels * 2;
-  const std::size_t perSide = slabs * cells * kLooks;
-  const std::size_t keyCount = 2 * perSide;
-  auto cellOf = [&](const Vec2 (&tri)[3]) -> std::size_t {
-    if (cells == 1) return 0;
-    const double x = (tri[0].x + tri[1].x + tri[2].x) / 3.0, y = (tri[0].y + tri[1].y + tri[2].y) / 3.0;
-    const double w = std::max(onPage.xmax - onPage.xmin, 1.0), h = std::max(onPage.ymax - onPage.ymin, 1.0);
-    const auto side = static_cast<double>(cellsPerSide);
-    const auto cx = static_cast<std::size_t>(std::clamp((x - onPage.xmin) / w * side, 0.0, side - 1.0));
-    const auto cy = static_cast<std::size_t>(std::clamp((y - onPage.ymin) / h * side, 0.0, side - 1.0));
-    return cy * cellsPerSide + cx;
-  };
-  auto device = [&](const reader::Facet& f, Vec2 (&tri)[3]) {
+  return mesh;
+}
+
+// The painting key of each facet: facing, slab of depth, screen cell, look.
+// Small sets get fewer slabs (still many per facet), so the counters stay
+// in proportion to the facets; only large sets are cut into cells.
+class FacetKeys {
+ public:
+  FacetKeys(const ShadeStyle& style, const MeshSummary& mesh, std::size_t n)
+      : style_(style), mesh_(mesh),
+        cellsPerSide_(n >= kCellMinFacets && !mesh.onPage.empty() ? kScreenCells : 1),
+        cells_(cellsPerSide_ * cellsPerSide_),
+        slabs_(std::min<std::size_t>(cells_ > 1 ? kDepthSlabs / 4 : kDepthSlabs, 64 * n)),
+        perSide_(slabs_ * cells_ * kLooks) {
+    const double range = mesh.hi - mesh.lo;
+    slabsPerUnit_ = range > 0.0 && std::isfinite(range) ? static_cast<double>(slabs_) / range : 0.0;
+  }
+
+  std::size_t count() const { return 2 * perSide_; }
+  // The cell and look of a key: facets of one run share it.
+  std::uint32_t runOf(std::uint32_t key) const { return static_cast<std::uint32_t>(key % (cells_ * kLooks)); }
+
+  // The facet's corners on the page; false when one is not finite.
+  bool device(const reader::Facet& f, Vec2 (&tri)[3]) const {
     bool ok = true;
     for (int v = 0; v < 3; ++v) {
-      tri[v] = style.transform.apply(projectPoint(style.view, f.vertex[v]));
+      tri[v] = style_.transform.apply(projectPoint(style_.view, f.vertex[v]));
       ok = ok && finite(tri[v]);
     }
     return ok;
-  };
-  auto edged = [&](const Vec2 (&tri)[3]) {
+  }
+
+  // kSkip for a facet that is not drawn.
+  std::uint32_t key(const reader::Facet& f) const {
+    const double d = centreDepth(style_.view, f);
+    Vec2 tri[3];
+    if (!std::isfinite(d) || !device(f, tri)) return kSkip;
+    const double t = (d - mesh_.lo) * slabsPerUnit_;
+    const auto slab =
+        static_cast<std::size_t>(std::clamp(std::isfinite(t) ? t : 0.0, 0.0, static_cast<double>(slabs_ - 1)));
+    const auto shade = static_cast<std::size_t>(std::lround(facetLight(style_.view, f) * (kShadeLevels - 1)));
+    const std::size_t look = shade * 2 + (edged(tri) ? 1 : 0);
+    return static_cast<std::uint32_t>((facesViewer(f) ? perSide_ : 0) + (slab * cells_ + cellOf(tri)) * kLooks + look);
+  }
+
+ private:
+  // Facets whose outside faces away from the viewer come first: on a closed
+  // mesh they are hidden behind the ones facing it, whatever their depth.
+  bool facesViewer(const reader::Facet& f) const {
+    const Point3& a = f.vertex[0];
+    const Point3& b = f.vertex[1];
+    const Point3& c = f.vertex[2];
+    const Point3 normal = viewDirection(style_.view, {(b.y - a.y) * (c.z - a.z) - (b.z - a.z) * (c.y - a.y),
+                                                      (b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z),
+                                                      (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)});
+    return !(mesh_.outward * normal.z < 0.0);
+  }
+
+  std::size_t cellOf(const Vec2 (&tri)[3]) const {
+    if (cells_ == 1) return 0;
+    const Box2& box = mesh_.onPage;
+    const double x = (tri[0].x + tri[1].x + tri[2].x) / 3.0, y = (tri[0].y + tri[1].y + tri[2].y) / 3.0;
+    const double w = std::max(box.xmax - box.xmin, 1.0), h = std::max(box.ymax - box.ymin, 1.0);
+    const auto side = static_cast<double>(cellsPerSide_);
+    const auto cx = static_cast<std::size_t>(std::clamp((x - box.xmin) / w * side, 0.0, side - 1.0));
+    const auto cy = static_cast<std::size_t>(std::clamp((y - box.ymin) / h * side, 0.0, side - 1.0));
+    return cy * cellsPerSide_ + cx;
+  }
+
+  static bool edged(const Vec2 (&tri)[3]) {
     double longest = 0.0;
     for (int v = 0; v < 3; ++v) {
       const Vec2& a = tri[v];
@@ -362,74 +396,70 @@ void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& 
       longest = std::max(longest, std::fabs(a.x - b.x) + std::fabs(a.y - b.y));
     }
     return longest >= kMinEdgedFacet;
-  };
-  std::vector<std::uint32_t> keys(n);
+  }
+
+  const ShadeStyle& style_;
+  const MeshSummary& mesh_;
+  const std::size_t cellsPerSide_;
+  const std::size_t cells_;
+  const std::size_t slabs_;
+  const std::size_t perSide_;
+  double slabsPerUnit_ = 0.0;
+};
+
+// The facets to draw, in painting order (a counting sort on their keys).
+std::vector<std::uint32_t> paintingOrder(const reader::FacetArray& facets, const FacetKeys& keyOf,
+                                         std::vector<std::uint32_t>& keys) {
+  const std::size_t keyCount = keyOf.count();
+  keys.resize(facets.size());
   std::vector<std::uint32_t> counts(keyCount + 1, 0);
-  std::size_t i = 0;
-  for (const reader::Facet& f : facets) {
-    const double d = centreDepth(f);
-    std::uint32_t key = kSkip;
-    Vec2 tri[3];
-    if (std::isfinite(d) && device(f, tri)) {
-      const double t = (d - lo) * slabsPerUnit;
-      const auto slab = static_cast<std::size_t>(std::clamp(std::isfinite(t) ? t : 0.0, 0.0, static_cast<double>(slabs - 1)));
-      const auto shade = static_cast<std::size_t>(std::lround(facetLight(style.view, f) * (kShadeLevels - 1)));
-      const std::size_t look = shade * 2 + (edged(tri) ? 1 : 0);
-      key = static_cast<std::uint32_t>((facesViewer(f) ? perSide : 0) + (slab * cells + cellOf(tri)) * kLooks + look);
-      ++counts[key + 1];
-    }
-    keys[i++] = key;
+  for (std::size_t i = 0; i < facets.size(); ++i) {
+    keys[i] = keyOf.key(facets[i]);
+    if (keys[i] != kSkip) ++counts[keys[i] + 1];
   }
   for (std::size_t k = 1; k <= keyCount; ++k) counts[k] += counts[k - 1];
   std::vector<std::uint32_t> order(counts[keyCount]);
-  for (std::size_t j = 0; j < n; ++j)
+  for (std::size_t j = 0; j < facets.size(); ++j)
     if (keys[j] != kSkip) order[counts[keys[j]]++] = static_cast<std::uint32_t>(j);
+  return order;
+}
+
+// The corners of a facet as drawn: turned counter-clockwise on the page
+// (overlapping triangles of one path then add up under the nonzero rule
+// instead of cancelling) and cut to the safe range. The number of corners,
+// fewer than 3 when nothing is left.
+std::size_t drawnCorners(Vec2 (&tri)[3], Vec2 (&corners)[9]) {
+  const double area = (tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) - (tri[1].y - tri[0].y) * (tri[2].x - tri[0].x);
+  if (area < 0.0) std::swap(tri[1], tri[2]);
+  if (inSafeRange(tri[0]) && inSafeRange(tri[1]) && inSafeRange(tri[2])) {
+    std::copy(tri, tri + 3, corners);
+    return 3;
+  }
+  return clipTriangle(tri, corners);
+}
+
+}  // namespace
+
+void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& style, Canvas& canvas) {
+  const reader::FacetArray& facets = payload.facets;
+  if (facets.empty()) return;
+  const MeshSummary mesh = summariseMesh(facets, style);
+  if (!(mesh.lo <= mesh.hi)) return;
+  const FacetKeys keyOf(style, mesh, facets.size());
+  std::vector<std::uint32_t> keys;
+  const std::vector<std::uint32_t> order = paintingOrder(facets, keyOf, keys);
 
   const std::size_t perPath = canvas.maxSegmentsPerStroke() ? std::max<std::size_t>(1, canvas.maxSegmentsPerStroke() / 3) : 0;
-  // A run: facets of one look in one cell, one after another.
-  std::uint32_t runLook = kSkip;
-  std::size_t inRun = 0;
-  auto endRun = [&] {
-    if (inRun == 0) return;
-    const std::uint32_t look = runLook % kLooks;
-    const Rgb fill = facetTint(style.ink, style.background, static_cast<double>(look / 2) / (kShadeLevels - 1));
-    if (look % 2) {
-      Stroke edge;
-      edge.colour = facetEdge(fill, style.ink);
-      edge.width = style.edgeWidth;
-      canvas.fillAndStroke(fill, edge);
-    } else {
-      canvas.fill(fill);
-    }
-    inRun = 0;
-  };
+  ShadeRuns runs(canvas, style, perPath);
   for (const std::uint32_t index : order) {
     Vec2 tri[3];
-    if (!device(facets[index], tri)) continue;
-    const auto look = static_cast<std::uint32_t>(keys[index] % (cells * kLooks));  // cell and look
-    if (look != runLook || (perPath && inRun >= perPath)) {
-      endRun();
-      runLook = look;
-    }
-    // One turning sense for every triangle, so overlapping ones in a path
-    // add up under the nonzero fill rule instead of cancelling.
-    const double area = (tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) - (tri[1].y - tri[0].y) * (tri[2].x - tri[0].x);
-    if (area < 0.0) std::swap(tri[1], tri[2]);
-    if (inSafeRange(tri[0]) && inSafeRange(tri[1]) && inSafeRange(tri[2])) {
-      canvas.moveTo(tri[0].x, tri[0].y);
-      canvas.lineTo(tri[1].x, tri[1].y);
-      canvas.lineTo(tri[2].x, tri[2].y);
-    } else {
-      Vec2 poly[9];
-      const std::size_t m = clipTriangle(tri, poly);
-      if (m < 3) continue;
-      canvas.moveTo(poly[0].x, poly[0].y);
-      for (std::size_t k = 1; k < m; ++k) canvas.lineTo(poly[k].x, poly[k].y);
-    }
-    canvas.closePath();
-    ++inRun;
+    Vec2 corners[9];
+    if (!keyOf.device(facets[index], tri)) continue;
+    const std::uint32_t run = keyOf.runOf(keys[index]);
+    const std::size_t m = drawnCorners(tri, corners);
+    runs.add(run, corners, m);
   }
-  endRun();
+  runs.end();
 }
 
 }  // namespace varno::render

@@ -22,6 +22,28 @@ std::vector<std::string_view> layerNames(const reader::Drawing& drawing) {
   return names;
 }
 
+std::string textToUtf8(std::string_view bytes, std::size_t maxBytes) { return latin1ToUtf8(bytes, maxBytes); }
+
+bool textFrame(const double (&m)[16], reader::Point3& anchor, TextAxes& axes) {
+  static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  if (std::equal(m, m + 16, kIdentity)) {
+    axes = TextAxes{};
+    return true;
+  }
+  for (int i = 0; i < 12; ++i)
+    if (!std::isfinite(m[i])) return false;
+  const reader::Point3 p = anchor;
+  anchor = {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+            m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]};
+  // The page's y runs down: the text's x axis is (m0, m4) in the drawing,
+  // its up axis (m1, m5), and the glyphs' y runs down, against it.
+  axes = TextAxes{m[0], -m[4], -m[1], m[5]};
+  constexpr double kMaxAxis = 1.0e3;  // a text no more than this many times its height
+  const double determinant = axes.xx * axes.yy - axes.yx * axes.xy;
+  return determinant != 0.0 && std::isfinite(determinant) && std::fabs(axes.xx) <= kMaxAxis &&
+         std::fabs(axes.yx) <= kMaxAxis && std::fabs(axes.xy) <= kMaxAxis && std::fabs(axes.yy) <= kMaxAxis;
+}
+
 std::string latin1ToUtf8(std::string_view bytes, std::size_t maxBytes) {
   std::string out;
   const std::size_t n = std::min(bytes.size(), maxBytes);
@@ -44,6 +66,49 @@ Renderer::Renderer(Canvas& canvas, const RenderStyle& style, const PageTransform
                    const GroupParents* groupParents)
     : canvas_(canvas), style_(style), transform_(transform), groupParents_(groupParents) {}
 
+// One drawing per payload kind: std::visit makes a new kind a compile
+// error until it is drawn here.
+struct Renderer::PayloadPainter {
+  Renderer& r;
+  const reader::CommonHeader& h;
+  const Stroke& stroke;
+  PathBuilder& path;
+  bool shaded;
+
+  void operator()(const reader::PointPayload& point) const {
+    const Vec2 c = path.device(point.position);
+    if (!r.crossArms_) {
+      path.moveToDevice(c);
+      path.lineToDevice(c);
+    } else if (finite(c) && inSafeRange(c)) {
+      const double arm = crossHalfSize(stroke.width);
+      path.moveToDevice({c.x - arm, c.y});
+      path.lineToDevice({c.x + arm, c.y});
+      path.moveToDevice({c.x, c.y - arm});
+      path.lineToDevice({c.x, c.y + arm});
+    }
+  }
+  void operator()(const reader::PointList& list) const { drawPointList(h.kind, list, path); }
+  void operator()(const reader::ArcPayload& arc) const { drawArc(arc, path); }
+  void operator()(const reader::TextPayload& text) const { r.drawText(text, path, stroke.colour); }
+  void operator()(const reader::FacetSetPayload& facets) const {
+    if (!shaded) {
+      drawFacetOutlines(facets, path);
+      return;
+    }
+    ShadeStyle shade;
+    shade.view = r.style_.view;
+    shade.transform = r.transform_;
+    shade.background = r.style_.background;
+    shade.ink = stroke.colour;
+    shade.edgeWidth = r.style_.lines == Lines::Hairline ? kFacetEdgeWidth : stroke.width;
+    drawShadedFacets(facets, shade, r.canvas_);
+  }
+  void operator()(const reader::SplineCurvePayload& curve) const { drawSplineCurve(curve, path); }
+  void operator()(const reader::SplineSurfacePayload& surface) const { drawSplineSurface(surface, path); }
+  void operator()(const reader::GroupPayload&) const {}  // groups draw nothing of their own
+};
+
 void Renderer::draw(const reader::Record& record) {
   const reader::CommonHeader& h = record.header;
   if (canvas_.keepsStructure() && groupParents_) {
@@ -61,53 +126,29 @@ void Renderer::draw(const reader::Record& record) {
   stroke.lineStyle = h.lineStyle;
   PathBuilder path(canvas_, style_.view, transform_, stroke);
 
-  const auto* facets = std::get_if<reader::FacetSetPayload>(&record.payload);
-  const bool shadedFacets = style_.shade && facets && canvas_.clipsToSafeRange();
+  const bool shadedFacets =
+      style_.shade && std::holds_alternative<reader::FacetSetPayload>(record.payload) && canvas_.clipsToSafeRange();
   canvas_.beginRecord(record.sequence, h.kind, shadedFacets);
-  if (const auto* point = std::get_if<reader::PointPayload>(&record.payload)) {
-    const Vec2 c = path.device(point->position);
-    if (!crossArms_) {
-      path.moveToDevice(c);
-      path.lineToDevice(c);
-    } else if (finite(c) && inSafeRange(c)) {
-      const double arm = crossHalfSize(stroke.width);
-      path.moveToDevice({c.x - arm, c.y});
-      path.lineToDevice({c.x + arm, c.y});
-      path.moveToDevice({c.x, c.y - arm});
-      path.lineToDevice({c.x, c.y + arm});
-    }
-  } else if (const auto* list = std::get_if<reader::PointList>(&record.payload)) {
-    drawPointList(h.kind, *list, path);
-  } else if (const auto* arc = std::get_if<reader::ArcPayload>(&record.payload)) {
-    drawArc(*arc, path);
-  } else if (const auto* text = std::get_if<reader::TextPayload>(&record.payload)) {
-    const Vec2 p = path.device(text->position);
-    const double size = text->height * transform_.scale;
-    const bool drawable = canvas_.clipsToSafeRange() ? inSafeRange(p) && size >= 0.1 : size >= 0.0;
-    if (finite(p) && std::isfinite(size) && drawable && !text->text.empty()) {
-      const std::string utf8 = latin1ToUtf8(text->text, kMaxTextBytes);
-      const std::string font = latin1ToUtf8(text->font, 31);
-      canvas_.text(p.x, p.y, std::min(size, 1.0e5), utf8, font, stroke.colour);
-    }
-  } else if (facets) {
-    if (shadedFacets) {
-      ShadeStyle shade;
-      shade.view = style_.view;
-      shade.transform = transform_;
-      shade.background = style_.background;
-      shade.ink = stroke.colour;
-      shade.edgeWidth = style_.lines == Lines::Hairline ? kFacetEdgeWidth : stroke.width;
-      drawShadedFacets(*facets, shade, canvas_);
-    } else {
-      drawFacetOutlines(*facets, path);
-    }
-  } else if (const auto* curve = std::get_if<reader::SplineCurvePayload>(&record.payload)) {
-    drawSplineCurve(*curve, path);
-  } else if (const auto* surface = std::get_if<reader::SplineSurfacePayload>(&record.payload)) {
-    drawSplineSurface(*surface, path);
-  }
+  std::visit(PayloadPainter{*this, h, stroke, path, shadedFacets}, record.payload);
   path.finish();
   canvas_.endRecord();
+}
+
+// Text faces the viewer whatever the view: it starts at its position
+// mapped by its frame matrix, and the matrix's x-y part turns, slants and
+// scales it on the page (the identity leaves it upright at its height).
+void Renderer::drawText(const reader::TextPayload& text, PathBuilder& path, const Rgb& colour) {
+  TextAxes axes;
+  reader::Point3 anchor = text.position;
+  if (!textFrame(text.matrix, anchor, axes)) return;
+  const Vec2 p = path.device(anchor);
+  const double size = text.height * transform_.scale;
+  const bool drawable = canvas_.clipsToSafeRange() ? inSafeRange(p) && size >= 0.1 : size >= 0.0;
+  if (finite(p) && std::isfinite(size) && drawable && !text.text.empty()) {
+    const std::string utf8 = textToUtf8(text.text, kMaxTextBytes);
+    const std::string font = textToUtf8(text.font, 31);
+    canvas_.text(p.x, p.y, std::min(size, 1.0e5), axes, utf8, font, colour);
+  }
 }
 
 // --- Groups (canvases that keep structure). ---

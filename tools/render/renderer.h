@@ -16,6 +16,7 @@
 #include "model/reader/drawing_reader.h"
 #include "tools/render/canvas.h"
 #include "tools/render/page.h"
+#include "tools/render/path.h"
 #include "tools/render/style.h"
 
 namespace varno::render {
@@ -53,6 +54,8 @@ class Renderer {
   void finish();
 
  private:
+  struct PayloadPainter;
+  void drawText(const reader::TextPayload& text, PathBuilder& path, const Rgb& colour);
   void enterGroups(std::int32_t parentGroup);
   void groupRecord(std::int32_t sequence, std::int32_t parentGroup);
   std::vector<std::int32_t> groupChain(std::int32_t group) const;
@@ -72,5 +75,13 @@ class Renderer {
 // Text bytes of the file (taken as Latin-1) as UTF-8; control characters
 // become '?'. At most maxBytes input bytes are taken.
 std::string latin1ToUtf8(std::string_view bytes, std::size_t maxBytes);
+// The one place that decides how the bytes of a text record (its text and
+// its font name) are read: Latin-1 today.
+std::string textToUtf8(std::string_view bytes, std::size_t maxBytes);
+
+// A text record's frame matrix: its anchor (the position, mapped by the
+// matrix) and its glyph axes on the page. False when the matrix cannot
+// place a text (not finite, flat, or stretching it a thousandfold).
+bool textFrame(const double (&matrix)[16], reader::Point3& anchor, TextAxes& axes);
 
 }  // namespace varno::render

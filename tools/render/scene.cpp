@@ -40,7 +40,7 @@ class RunCanvas final : public Canvas {
   void stroke(const Stroke&) override {}
   void fillAndStroke(const Rgb&, const Stroke&) override {}
   void fill(const Rgb&) override {}
-  void text(double, double, double, std::string_view, std::string_view, const Rgb&) override {}
+  void text(double, double, double, const TextAxes&, std::string_view, std::string_view, const Rgb&) override {}
   bool clipsToSafeRange() const override { return false; }
 
  private:

@@ -308,14 +308,27 @@ void SvgCanvas::endPath(const Rgb* fill, const Stroke* stroke) {
   pathOpen_ = false;
 }
 
-void SvgCanvas::text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
-                     const Rgb& colour) {
+void SvgCanvas::text(double x, double y, double size, const TextAxes& axes, std::string_view utf8,
+                     std::string_view fontUtf8, const Rgb& colour) {
   if (pathOpen_) put("\" fill=\"none\" stroke=\"none\"/>\n"), pathOpen_ = false;
   openElement("text");
   put(" x=\"");
   number(x);
   put("\" y=\"");
   number(y);
+  if (!axes.upright()) {
+    // The glyph axes about (x, y): x' = xx x + xy y + e, y' = yx x + yy y + f.
+    const double e = x - axes.xx * x - axes.xy * y, f = y - axes.yx * x - axes.yy * y;
+    put("\" transform=\"matrix(");
+    for (const double v : {axes.xx, axes.yx, axes.xy, axes.yy}) {
+      put(shortNumber(v));
+      put(' ');
+    }
+    number(e);
+    put(' ');
+    number(f);
+    put(')');
+  }
   put("\" font-size=\"");
   put(shortNumber(size));
   put("\" font-family=\"");

@@ -70,7 +70,7 @@ class SvgCanvas final : public Canvas {
   void stroke(const Stroke& stroke) override;
   void fillAndStroke(const Rgb& fill, const Stroke& stroke) override;
   void fill(const Rgb& fill) override;
-  void text(double x, double y, double size, std::string_view utf8, std::string_view fontUtf8,
+  void text(double x, double y, double size, const TextAxes& axes, std::string_view utf8, std::string_view fontUtf8,
             const Rgb& colour) override;
   std::size_t maxSegmentsPerStroke() const override { return kSegmentsPerPath; }
   std::size_t maxSegmentsPerRun() const override { return kSegmentsPerPath; }

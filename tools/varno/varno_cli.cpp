@@ -62,11 +62,10 @@ CommandArgs withoutJsonOption(const CommandArgs& args, bool& json) {
   // A file that does not open prints nothing but, in JSON, its error.
   auto refused = [&](const ReadError& fault, const MappedFile* file, const std::string& line) {
     if (json) {
-      p.beginGroup(nullptr, "");
+      const dump::GroupScope document(p, nullptr, "");
       p.string("file", "file", path);
       if (file) p.integer("size", "size", static_cast<std::int64_t>(file->size()));
       printFault(fault, p);
-      p.endGroup();
     }
     std::fprintf(err, "%s\n", line.c_str());
     return kVarnoFault;
@@ -84,30 +83,32 @@ CommandArgs withoutJsonOption(const CommandArgs& args, bool& json) {
   if (!Drawing::open(file.data(), file.size(), drawing, fault))
     return refused(fault, &file, path + ": " + fault.message());
 
-  p.beginGroup(nullptr, "");
-  p.string("file", "file", path);
-  p.integer("size", "size", static_cast<std::int64_t>(file.size()));
-  printFront(drawing, p);
   RecordCursor cursor(drawing);
-  Record record;
-  if (records) {
-    p.beginList("records", "records", static_cast<std::size_t>(drawing.elementCount()));
-    while (cursor.next(record)) printRecord(record, p);
-    p.endList();
-  } else {
-    std::int64_t perKind[format::kRecordKindCount] = {};
-    while (cursor.next(record)) ++perKind[format::recordKindIndex(record.header.kind)];
-    printKindCounts(perKind, p);
+  {
+    const dump::GroupScope document(p, nullptr, "");
+    p.string("file", "file", path);
+    p.integer("size", "size", static_cast<std::int64_t>(file.size()));
+    printFront(drawing, p);
+    Record record;
+    if (records) {
+      const dump::ListScope list(p, "records", "records", static_cast<std::size_t>(drawing.elementCount()));
+      while (cursor.next(record)) printRecord(record, p);
+    } else {
+      std::int64_t perKind[format::kRecordKindCount] = {};
+      while (cursor.next(record)) ++perKind[format::recordKindIndex(record.header.kind)];
+      printKindCounts(perKind, p);
+    }
+    if (cursor.failed()) {
+      if (json) printFault(cursor.fault(), p);
+    } else {
+      p.integer("trailingBytes", "trailing bytes", static_cast<std::int64_t>(cursor.trailingBytes()));
+      p.null("error", "");
+    }
   }
   if (cursor.failed()) {
-    if (json) printFault(cursor.fault(), p);
-    p.endGroup();
     std::fprintf(err, "%s: %s\n", path.c_str(), cursor.error().c_str());
     return kVarnoFault;
   }
-  p.integer("trailingBytes", "trailing bytes", static_cast<std::int64_t>(cursor.trailingBytes()));
-  p.null("error", "");
-  p.endGroup();
   return kVarnoOk;
 }
 
