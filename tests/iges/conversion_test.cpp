@@ -365,13 +365,13 @@ TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
   std::ostringstream console;
   FaceDiagnostics diagnostics(console);
   DrawingModel model;
-  // A first knot span of 0.001 against a tolerance of 0.1 · 1 / 10.
-  convertShape(model, bareSplineFace(0.001), diagnostics);
+  // A first knot span of 1e-10, below the parametric confusion.
+  convertShape(model, bareSplineFace(1e-10), diagnostics);
   convertShape(model, gapFace(), diagnostics);
-  convertShape(model, bareSplineFace(0.001), diagnostics);
+  convertShape(model, bareSplineFace(1e-10), diagnostics);
   convertShape(model, openFace(), diagnostics);
   convertShape(model, gapFace(), diagnostics);
-  convertShape(model, bareSplineFace(0.999), diagnostics);  // the last knot span is too short
+  convertShape(model, bareSplineFace(1.0 - 1e-10), diagnostics);  // the last knot span has no length
   convertShape(model, bareSplineFace(), diagnostics);  // sound: kept
   EXPECT_EQ(console.str(),
             "Vecteur de noeuds incorrect ??? - 0\n"
