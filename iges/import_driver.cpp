@@ -1,14 +1,18 @@
 // cadimport's main sequence: reading, log, entity loop, save.
 #include "iges/import_driver.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
@@ -25,6 +29,7 @@
 
 #include "cad/conversion.h"
 #include "cad/occ_guard.h"
+#include "iges/input_checks.h"
 #include "model/attribute.h"
 #include "model/drawing_file_writer.h"
 #include "model/drawing_model.h"
@@ -220,9 +225,10 @@ bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape,
 namespace {
 
 // Reads the input file into the reader. False when the file is missing,
-// empty or not a regular file, or when the reader rejects it.
+// empty or not a regular file, when it has no IGES sections at all (the
+// reader takes any bytes for an empty model), or when the reader rejects it.
 bool readInput(IGESControl_Reader& reader, const std::string& input) {
-  if (!isReadableFile(input)) return false;
+  if (!isReadableFile(input) || !hasIgesSections(input)) return false;
   const IFSelect_ReturnStatus status = guardedCall(
       [&] { return reader.ReadFile(input.c_str()); }, IFSelect_RetFail);
   return status == IFSelect_RetDone && !reader.IGESModel().IsNull();
@@ -285,6 +291,8 @@ struct ImportSession {
   std::ostream& console;
   DrawingModel& model;
   FaceDiagnostics& diagnostics;
+  // By entity number: whether the entity may be handed to the transfer.
+  const std::vector<ReferenceState>& references;
 };
 
 // Logs, transfers and converts entity number `number` of `count`, when it is
@@ -303,6 +311,15 @@ void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int
     return;
   }
   const bool unfiltered = treatment == EntityTreatment::Unfiltered;
+  // The transfer follows references by recursion: a circle of them would
+  // never end, and too long a chain would outgrow the stack.
+  const ReferenceState references = session.references[static_cast<std::size_t>(number)];
+  if (references != ReferenceState::Sound) {
+    log.line(references == ReferenceState::Circular
+                 ? " - ERREUR de transfert (reference circulaire)"
+                 : " - ERREUR de transfert (references trop profondes)");
+    return;
+  }
 
   consoleLine(session.console,
               "Transfert de l'entite " + std::to_string(number) + " / " + std::to_string(count));
@@ -352,17 +369,43 @@ int saveDrawing(ElementList& list, const std::string& output, Log& log, std::ost
 
 }  // namespace
 
-int runImport(int argc, const char* const* argv, std::ostream& console) {
-  if (argc != 3) {
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "cadimport";
-    consoleLine(console, std::string("usage: ") + program + " <IGES input file> <VARNO output file>");
-    return kExitUsage;
-  }
-  const std::string program = argv[0];
-  const std::string input = argv[1];
-  const std::string output = argv[2];
-  prepareOpenCascade();
+namespace {
 
+// Runs body on a thread of its own with a stack of stackSize bytes, and
+// gives its result; on the calling thread when no such thread can be made.
+int runWithStack(std::size_t stackSize, const std::function<int()>& body) {
+  struct Call {
+    const std::function<int()>& body;
+    int result;
+  } call{body, 0};
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return body();
+  pthread_t thread;
+  const bool started =
+      pthread_attr_setstacksize(&attributes, stackSize) == 0 &&
+      pthread_create(&thread, &attributes, [](void* data) -> void* {
+        Call& c = *static_cast<Call*>(data);
+        c.result = c.body();
+        return nullptr;
+      }, &call) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) return body();
+  pthread_join(thread, nullptr);
+  return call.result;
+}
+
+std::vector<ReferenceState> checkReferences(const Handle(IGESData_IGESModel)& model) {
+  std::vector<ReferenceState> states = guardedCall(
+      [&] { return referenceStates(model, kMaxReferenceDepth); }, std::vector<ReferenceState>());
+  // A model whose references cannot be walked is not handed to the transfer.
+  if (states.empty()) {
+    states.assign(static_cast<std::size_t>(model->NbEntities()) + 1, ReferenceState::Circular);
+  }
+  return states;
+}
+
+int importFile(const std::string& program, const std::string& input, const std::string& output,
+               std::ostream& console) {
   // A missing, empty or unreadable input (a folder, say) is reported before
   // anything is written, as is a file that the IGES reader rejects.
   IGESControl_Reader reader;
@@ -380,7 +423,8 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
 
   DrawingModel model;
   FaceDiagnostics diagnostics(console);
-  ImportSession session{reader, *log, console, model, diagnostics};
+  const std::vector<ReferenceState> references = checkReferences(igesModel);
+  ImportSession session{reader, *log, console, model, diagnostics, references};
   const int32_t entityCount = igesModel->NbEntities();
   log->line("Nombre d'entrees Iges = " + std::to_string(entityCount));
   log->line("");
@@ -389,6 +433,21 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
     if (!entity.IsNull()) importEntity(session, *entity, number, entityCount);
   }
   return saveDrawing(model.elements, output, *log, console);
+}
+
+}  // namespace
+
+int runImport(int argc, const char* const* argv, std::ostream& console) {
+  if (argc != 3) {
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "cadimport";
+    consoleLine(console, std::string("usage: ") + program + " <IGES input file> <VARNO output file>");
+    return kExitUsage;
+  }
+  const std::string program = argv[0];
+  const std::string input = argv[1];
+  const std::string output = argv[2];
+  prepareOpenCascade();
+  return runWithStack(kTransferStackSize, [&] { return importFile(program, input, output, console); });
 }
 
 }  // namespace varno::iges
