@@ -16,8 +16,9 @@ constexpr std::size_t kSectionSearchBytes = 64 * 1024;
 // Longest chain of references from one entity that is handed to the
 // transfer, which follows references by recursion. Real models stay far
 // below (a solid's faces, loops, edges and curves are about ten deep); the
-// transfer runs on a stack large enough for this many (see runImport).
-constexpr int32_t kMaxReferenceDepth = 1000;
+// transfer runs on a stack large enough for many more (see runImport), and
+// its time grows fast with the depth (256 references: 0.5 s, 800: 12 s).
+constexpr int32_t kMaxReferenceDepth = 256;
 
 // True when one of the first records of the file, taken as lines or as
 // fixed 80-column records, carries the letter of a start, global,
