@@ -432,6 +432,7 @@ int importFile(const std::string& program, const std::string& input, const std::
     const Handle(IGESData_IGESEntity) entity = igesModel->Entity(number);
     if (!entity.IsNull()) importEntity(session, *entity, number, entityCount);
   }
+  releaseCircles(igesModel, references);
   return saveDrawing(model.elements, output, *log, console);
 }
 

@@ -3,8 +3,21 @@
 #include <algorithm>
 #include <fstream>
 
+#include <IGESBasic_Group.hxx>
+#include <IGESBasic_SingularSubfigure.hxx>
+#include <IGESBasic_SubfigureDef.hxx>
+#include <IGESData_ColorEntity.hxx>
+#include <IGESData_HArray1OfIGESEntity.hxx>
+#include <IGESData_IGESEntity.hxx>
+#include <IGESData_LabelDisplayEntity.hxx>
+#include <IGESData_LevelListEntity.hxx>
+#include <IGESData_LineFontEntity.hxx>
+#include <IGESData_TransfEntity.hxx>
+#include <IGESData_ViewKindEntity.hxx>
+#include <IGESGeom_CompositeCurve.hxx>
 #include <Interface_EntityIterator.hxx>
 #include <Interface_Graph.hxx>
+#include <gp_XYZ.hxx>
 
 namespace varno::iges {
 namespace {
@@ -116,6 +129,32 @@ std::vector<ReferenceState> referenceStates(const Handle(IGESData_IGESModel)& mo
     }
   }
   return states;
+}
+
+void releaseCircles(const Handle(IGESData_IGESModel)& model, const std::vector<ReferenceState>& states) {
+  const int32_t count = std::min(model->NbEntities(), static_cast<int32_t>(states.size()) - 1);
+  for (int32_t i = 1; i <= count; ++i) {
+    if (states[static_cast<std::size_t>(i)] != ReferenceState::Circular) continue;
+    const Handle(IGESData_IGESEntity) entity = model->Entity(i);
+    if (entity.IsNull()) continue;
+    // The references of the directory entry, which every entity has.
+    entity->InitTransf(nullptr);
+    entity->InitView(nullptr);
+    entity->InitLineFont(nullptr);
+    entity->InitLevel(nullptr);
+    entity->InitColor(nullptr);
+    entity->InitMisc(nullptr, nullptr, entity->LineWeightNumber());
+    // The entity lists of the kinds that instance or collect others.
+    if (const auto definition = Handle(IGESBasic_SubfigureDef)::DownCast(entity)) {
+      definition->Init(definition->Depth(), definition->Name(), nullptr);
+    } else if (const auto instance = Handle(IGESBasic_SingularSubfigure)::DownCast(entity)) {
+      instance->Init(nullptr, gp_XYZ(), Standard_False, 1.0);
+    } else if (const auto group = Handle(IGESBasic_Group)::DownCast(entity)) {
+      group->Init(nullptr);
+    } else if (const auto composite = Handle(IGESGeom_CompositeCurve)::DownCast(entity)) {
+      composite->Init(nullptr);
+    }
+  }
 }
 
 }  // namespace varno::iges

@@ -35,4 +35,10 @@ enum class ReferenceState : std::uint8_t { Sound, Circular, TooDeep };
 [[nodiscard]] std::vector<ReferenceState> referenceStates(const Handle(IGESData_IGESModel)& model,
                                                           int32_t maxDepth);
 
+// Lets go of the references held by the entities marked Circular, so that
+// a circle of entities, which hold each other by counted references, can be
+// freed with its model. The entities are no use afterwards: call it once
+// the model has been read and logged.
+void releaseCircles(const Handle(IGESData_IGESModel)& model, const std::vector<ReferenceState>& states);
+
 }  // namespace varno::iges

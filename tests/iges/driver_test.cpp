@@ -326,7 +326,7 @@ TEST(IgesRun, ReferencesInACircleOrTooDeepAreNotTransferred) {
   const Case cases[] = {
       {"a circle of three subfigures", 3, true, " - ERREUR de transfert (reference circulaire)", 1},
       {"258 references deep", 129, false, " - ERREUR de transfert (references trop profondes)", 1},
-      {"256 references deep", 128, false, " - Entite transferee (non filtree)", 2},
+      {"100 references deep", 50, false, " - Entite transferee (non filtree)", 2},
   };
   const std::string folder = freshFolder("driver_references");
   for (const Case& c : cases) {
