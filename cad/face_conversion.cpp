@@ -212,7 +212,8 @@ bool copySpline(const Geom_BSplineSurface& spline, SplineSurfaceElement& element
 // range, as dividing by its size would make the tolerance exceed the range
 // itself). The boundary curves are sampled to min(0.1, L / 100) in space,
 // that is 0.1 D / L in parameters from L = 10 on and D / 100 below, so that
-// small faces are drawn as finely as large ones. False for a surface
+// small faces are drawn as finely as large ones; below, every chord that
+// the sampling leaves bowing more than that is split. False for a surface
 // without extent or without a parameter range, which has no usable
 // tolerance.
 bool loopTolerances(SplineSurfaceElement& element, LoopTolerances& tolerances, double& extent) {
@@ -227,6 +228,7 @@ bool loopTolerances(SplineSurfaceElement& element, LoopTolerances& tolerances, d
   tolerances.chaining = 0.1 * smallerRange / std::max(extent, 1.0);
   tolerances.sampling =
       extent >= kFineSamplingExtent ? 0.1 * smallerRange / extent : smallerRange / 100.0;
+  tolerances.splitBowedChords = extent < kFineSamplingExtent;
   return std::isfinite(tolerances.chaining) && tolerances.chaining > 0.0 &&
          std::isfinite(tolerances.sampling) && tolerances.sampling > 0.0;
 }

@@ -31,14 +31,17 @@ gp_Pnt2d middle(const gp_Pnt2d& a, const gp_Pnt2d& b) {
   return gp_Pnt2d(0.5 * (a.X() + b.X()), 0.5 * (a.Y() + b.Y()));
 }
 
-// The curve's points between parameters a and b (both ends left out) as
-// the map carries them, where its chord in the B-spline's parameters bows
-// away from the carried curve by more than the deflection and by more than
-// the chord in the surface's own parameters bows from the curve: chords
-// that the sampling made fine enough, and iso lines, stay as they are.
+// The curve's points between parameters a and b (both ends left out), as
+// the map carries them when carry is set, where its chord bows away from
+// the (carried) curve by more than the deflection. Unless every such chord
+// is split (all), only those that bow more than before the carrying are:
+// chords that the sampling made fine enough, and iso lines, stay as they
+// are.
 struct ChordSplitter {
   const Geom2dAdaptor_Curve& curve;
   const SplineParameters& parameters;
+  bool carry;
+  bool all;
   double deflection;
   std::vector<gp_Pnt2d>& out;
 
@@ -47,10 +50,10 @@ struct ChordSplitter {
     if (depth >= kMaxChordSplits) return;
     const double m = 0.5 * (a + b);
     const gp_Pnt2d pm = curve.Value(m);
-    const gp_Pnt2d qm = parameters.map(pm);
+    const gp_Pnt2d qm = carry ? parameters.map(pm) : pm;
     const double ownBow = pm.Distance(middle(pa, pb));
     const double carriedBow = qm.Distance(middle(qa, qb));
-    if (!(carriedBow > deflection) || !(carriedBow > ownBow)) return;
+    if (!(carriedBow > deflection) || !(all || carriedBow > ownBow)) return;
     split(a, m, pa, pm, qa, qm, depth + 1);
     out.push_back(qm);
     split(m, b, pm, pb, qm, qb, depth + 1);
@@ -58,30 +61,33 @@ struct ChordSplitter {
 };
 
 // The sampled points in sampling order, carried into the B-spline's
-// parameters when the curve lies in the surface's own.
+// parameters when the curve lies in the surface's own, with the points of
+// the chords split (ChordSplitter; all: tolerances.splitBowedChords).
 std::vector<gp_Pnt2d> sampledPoints(const Geom2dAdaptor_Curve& curve,
                                     const GCPnts_UniformDeflection& sampling,
                                     const SplineParameters& parameters, bool carry,
-                                    double deflection) {
+                                    const LoopTolerances& tolerances) {
   const int count = sampling.NbPoints();
   std::vector<gp_Pnt2d> points;
   points.reserve(static_cast<size_t>(count));
-  if (!carry) {
+  if (!carry && !tolerances.splitBowedChords) {
     for (int i = 1; i <= count; ++i) points.emplace_back(sampling.Value(i).X(), sampling.Value(i).Y());
     return points;
   }
-  ChordSplitter splitter{curve, parameters, deflection, points};
+  ChordSplitter splitter{curve, parameters, carry, tolerances.splitBowedChords,
+                         tolerances.sampling, points};
+  const auto carried = [&](const gp_Pnt2d& p) { return carry ? parameters.map(p) : p; };
   gp_Pnt2d previous(sampling.Value(1).X(), sampling.Value(1).Y());
-  gp_Pnt2d previousCarried = parameters.map(previous);
+  gp_Pnt2d previousCarried = carried(previous);
   points.push_back(previousCarried);
   for (int i = 2; i <= count; ++i) {
     const gp_Pnt2d current(sampling.Value(i).X(), sampling.Value(i).Y());
-    const gp_Pnt2d carried = parameters.map(current);
+    const gp_Pnt2d currentCarried = carried(current);
     splitter.split(sampling.Parameter(i - 1), sampling.Parameter(i), previous, current,
-                   previousCarried, carried, 0);
-    points.push_back(carried);
+                   previousCarried, currentCarried, 0);
+    points.push_back(currentCarried);
     previous = current;
-    previousCarried = carried;
+    previousCarried = currentCarried;
   }
   return points;
 }
@@ -89,18 +95,17 @@ std::vector<gp_Pnt2d> sampledPoints(const Geom2dAdaptor_Curve& curve,
 }  // namespace
 
 bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face,
-                const SplineParameters& parameters, bool inSplineParameters, double deflection,
-                UvPolyline& out) {
+                const SplineParameters& parameters, bool inSplineParameters,
+                const LoopTolerances& tolerances, UvPolyline& out) {
   double first = 0.0;
   double last = 0.0;
   Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
   if (curve.IsNull()) return false;
   Geom2dAdaptor_Curve adaptor(curve, first, last);
-  GCPnts_UniformDeflection sampling(adaptor, deflection, first, last, Standard_True);
+  GCPnts_UniformDeflection sampling(adaptor, tolerances.sampling, first, last, Standard_True);
   if (!sampling.IsDone() || sampling.NbPoints() < 1) return false;
   const bool carry = !inSplineParameters && parameters.moves();
-  const std::vector<gp_Pnt2d> points =
-      sampledPoints(adaptor, sampling, parameters, carry, deflection);
+  const std::vector<gp_Pnt2d> points = sampledPoints(adaptor, sampling, parameters, carry, tolerances);
   const int32_t pointCount = static_cast<int32_t>(points.size());
   static_cast<void>(out.setPointCount(pointCount));  // at least one point
   const bool reversed = edge.Orientation() == TopAbs_REVERSED;
@@ -184,7 +189,7 @@ bool buildLoops(const TopoDS_Face& face, const SplineParameters& parameters,
       // A boundary curve that cannot be had leaves the loop open: the face
       // is dropped rather than drawn with a wrong or missing boundary.
       const TopoDS_Edge edge = TopoDS::Edge(explorer.Current());
-      if (!sampleEdge(edge, face, parameters, projected.Contains(edge), tolerances.sampling,
+      if (!sampleEdge(edge, face, parameters, projected.Contains(edge), tolerances,
                       loop.polyline(edgeIndex))) {
         return false;
       }

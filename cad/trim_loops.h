@@ -16,17 +16,21 @@ struct LoopTolerances {
   double chaining = 0.0;
   // The deflection of the sampled boundary curves.
   double sampling = 0.0;
+  // Whether every chord that bows from its curve by more than the
+  // deflection is split (the sampling only comes near the deflection).
+  bool splitBowedChords = false;
 };
 
 // Samples the edge's curve on the face into the polyline, in the edge's
 // direction, in the parameters of the B-spline form: a curve in the
 // surface's own parameters (inSplineParameters false) is carried over by
 // the map, and its chords split where the carried curve bows away from
-// them by more than the deflection. False when the edge has no curve on the
-// face or the sampling fails.
+// them by more than the deflection (and more than before it was carried,
+// unless tolerances.splitBowedChords). False when the edge has no curve on
+// the face or the sampling fails.
 [[nodiscard]] bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face,
                               const SplineParameters& parameters, bool inSplineParameters,
-                              double deflection, UvPolyline& out);
+                              const LoopTolerances& tolerances, UvPolyline& out);
 
 // Orders the loop's polylines so that each starts where the one before
 // ends, reversing those that run the other way, and closes the loop: the
