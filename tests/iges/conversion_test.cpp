@@ -738,10 +738,10 @@ TEST(IgesFace, ShortLastKnotSpanKeepsTheFace) {
 TEST(IgesFace, EdgeShorterThanTheToleranceChainsInItsPlace) {
   // The 10 x 10 square with a corner cut by an edge of 0.0005 (the
   // tolerance is 0.1): after C-D the start of E-A lies within the
-  // tolerance too, and it comes first in the wire's list.
+  // tolerance too, and it comes before D-E in the wire's list.
   const gp_Pnt a(0, 0, 0), b(10, 0, 0), c(10, 10, 0), d(0.0005, 10, 0), e(0, 10, 0);
   const TopoDS_Face face = faceFromSegments(
-      {segment(a, b), segment(b, c), segment(e, a), segment(d, e), segment(c, d)});
+      {segment(a, b), segment(b, c), segment(c, d), segment(e, a), segment(d, e)});
   std::ostringstream console;
   FaceDiagnostics diagnostics(console);
   SplineSurfaceElement element;
