@@ -713,6 +713,8 @@ TEST(IgesFace, SmallFaceLoopsFollowItsCurves) {
     ASSERT_EQ(element.trimBoundary.count(), 1);
     expectChained(element.trimBoundary.loop(0));
     const auto [atPoints, atChords] = loopDistances(element, face);
+    std::cout << "[ distance ] points " << atPoints << ", chord middles " << atChords
+              << " of the face size\n";
     EXPECT_LT(atPoints, 1e-5);
     EXPECT_LT(atChords, 0.01);
   }
