@@ -82,6 +82,9 @@ void mergeWireSegments(DrawingModel& model, int32_t first);
 
 constexpr double kProjectionTolerance = 0.001;
 constexpr double kProjectionMargin = 0.1;
+// Faces at least this large (their greatest extent) sample their boundary
+// curves to a tenth of a unit; smaller ones to a hundredth of their size.
+constexpr double kFineSamplingExtent = 10.0;
 
 // Numbered console diagnostics of the face conversion, one set per run
 // (the driver makes one and hands it down the traversal). Each message is
@@ -100,8 +103,8 @@ class FaceDiagnostics {
   // here: numbered by this object's counters.
   void replay(const std::string& record);
 
-  // "Vecteur de noeuds incorrect ??? - ": a first or last knot span is
-  // shorter than the parametric tolerance.
+  // "Vecteur de noeuds incorrect ??? - ": a first or last knot span has
+  // no length (shorter than the parametric confusion).
   void badKnotVector();
   // "Restriction non fermee (1) ??? - ": no boundary curve continues the
   // loop's chain.

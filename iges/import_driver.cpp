@@ -1,14 +1,18 @@
 // cadimport's main sequence: reading, log, entity loop, save.
 #include "iges/import_driver.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESControl_Reader.hxx>
@@ -30,6 +34,7 @@
 #include "cad/conversion.h"
 #include "cad/forked_conversion.h"
 #include "cad/occ_guard.h"
+#include "iges/input_checks.h"
 #include "model/attribute.h"
 #include "model/drawing_file_writer.h"
 #include "model/drawing_model.h"
@@ -228,9 +233,10 @@ bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape,
 namespace {
 
 // Reads the input file into the reader. False when the file is missing,
-// empty or not a regular file, or when the reader rejects it.
+// empty or not a regular file, when it has no IGES sections at all (the
+// reader takes any bytes for an empty model), or when the reader rejects it.
 bool readInput(IGESControl_Reader& reader, const std::string& input) {
-  if (!isReadableFile(input)) return false;
+  if (!isReadableFile(input) || !hasIgesSections(input)) return false;
   const IFSelect_ReturnStatus status = guardedCall(
       [&] { return reader.ReadFile(input.c_str()); }, IFSelect_RetFail);
   return status == IFSelect_RetDone && !reader.IGESModel().IsNull();
@@ -293,6 +299,8 @@ struct ImportSession {
   std::ostream& console;
   DrawingModel& model;
   FaceDiagnostics& diagnostics;
+  // By entity number: whether the entity may be handed to the transfer.
+  const std::vector<ReferenceState>& references;
 };
 
 // What became of an entity's transfer and conversion.
@@ -303,11 +311,12 @@ enum EntityOutcome : int32_t {
   kOutcomeNotAWorkItem = 3,  // subordinate, or of a type that is not transferred
 };
 
-// True when the entity is transferred and converted (independent, of a
-// transferred type).
-bool isWorkItem(const IGESData_IGESEntity& entity) {
+// True when entity `number` is transferred and converted: independent, of a
+// transferred type, and with sound references.
+bool isWorkItem(const ImportSession& session, int32_t number, const IGESData_IGESEntity& entity) {
   return entity.SubordinateStatus() == 0 &&
-         treatmentOf(entity.TypeNumber(), entity.FormNumber()) != EntityTreatment::NotTransferred;
+         treatmentOf(entity.TypeNumber(), entity.FormNumber()) != EntityTreatment::NotTransferred &&
+         session.references[static_cast<std::size_t>(number)] == ReferenceState::Sound;
 }
 
 // Transfers entity `number` and converts its shape into the model; writes
@@ -343,6 +352,15 @@ void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int
     return;
   }
   const bool unfiltered = treatment == EntityTreatment::Unfiltered;
+  // The transfer follows references by recursion: a circle of them would
+  // never end, and too long a chain would outgrow the stack.
+  const ReferenceState references = session.references[static_cast<std::size_t>(number)];
+  if (references != ReferenceState::Sound) {
+    log.line(references == ReferenceState::Circular
+                 ? " - ERREUR de transfert (reference circulaire)"
+                 : " - ERREUR de transfert (references trop profondes)");
+    return;
+  }
 
   consoleLine(session.console,
               "Transfert de l'entite " + std::to_string(number) + " / " + std::to_string(count));
@@ -387,7 +405,7 @@ void importHere(ImportSession& session, const IGESData_IGESModel& igesModel) {
 // and an entity that refers to others is transferred from what the earlier
 // transfers left, so entities joined by references, directly or through
 // others, are transferred in one process and in file order.
-std::vector<std::vector<std::size_t>> independentUnits(IGESControl_Reader& reader,
+std::vector<std::vector<std::size_t>> independentUnits(const ImportSession& session,
                                                        const IGESData_IGESModel& igesModel) {
   const int32_t count = igesModel.NbEntities();
   std::vector<int32_t> parent(static_cast<std::size_t>(count) + 1);
@@ -399,7 +417,7 @@ std::vector<std::vector<std::size_t>> independentUnits(IGESControl_Reader& reade
     }
     return i;
   };
-  const Interface_Graph& graph = reader.WS()->Graph();
+  const Interface_Graph& graph = session.reader.WS()->Graph();
   for (int32_t number = 1; number <= count; ++number) {
     const Handle(Standard_Transient) entity = igesModel.Value(number);
     for (Interface_EntityIterator shared = graph.Shareds(entity); shared.More(); shared.Next()) {
@@ -411,7 +429,7 @@ std::vector<std::vector<std::size_t>> independentUnits(IGESControl_Reader& reade
   std::vector<int64_t> unitOfRoot(static_cast<std::size_t>(count) + 1, -1);
   for (int32_t number = 1; number <= count; ++number) {
     const Handle(IGESData_IGESEntity) entity = igesModel.Entity(number);
-    if (entity.IsNull() || !isWorkItem(*entity)) continue;
+    if (entity.IsNull() || !isWorkItem(session, number, *entity)) continue;
     int64_t& unit = unitOfRoot[static_cast<std::size_t>(find(number))];
     if (unit < 0) {
       unit = static_cast<int64_t>(units.size());
@@ -431,7 +449,7 @@ void importInWorkers(ImportSession& session, const IGESData_IGESModel& igesModel
     const auto number = static_cast<int32_t>(item) + 1;
     const Handle(IGESData_IGESEntity) entity = igesModel.Entity(number);
     result.status = kOutcomeNotAWorkItem;
-    if (entity.IsNull() || !isWorkItem(*entity)) return;
+    if (entity.IsNull() || !isWorkItem(session, number, *entity)) return;
     DrawingModel own;
     FaceDiagnostics recorded(result.diagnostics);
     result.status = transferAndConvert(session.reader, number, own, recorded);
@@ -459,7 +477,7 @@ void importEntities(ImportSession& session, const IGESData_IGESModel& igesModel,
   if (workers == kAutomaticWorkers)
     processors = igesModel.NbEntities() >= kEntitiesWorthWorkers ? std::min(base::usableProcessors(), kMostWorkers) : 1;
   if (processors >= 2) {
-    const std::vector<std::vector<std::size_t>> units = independentUnits(session.reader, igesModel);
+    const std::vector<std::vector<std::size_t>> units = independentUnits(session, igesModel);
     std::size_t items = 0;
     std::size_t largest = 0;
     for (const auto& unit : units) {
@@ -493,21 +511,43 @@ int saveDrawing(ElementList& list, const std::string& output, Log& log, std::ost
 
 }  // namespace
 
-int runImport(int argc, const char* const* argv, std::ostream& console) {
-  return runImport(argc, argv, console, kAutomaticWorkers);
+namespace {
+
+// Runs body on a thread of its own with a stack of stackSize bytes, and
+// gives its result; on the calling thread when no such thread can be made.
+int runWithStack(std::size_t stackSize, const std::function<int()>& body) {
+  struct Call {
+    const std::function<int()>& body;
+    int result;
+  } call{body, 0};
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return body();
+  pthread_t thread;
+  const bool started =
+      pthread_attr_setstacksize(&attributes, stackSize) == 0 &&
+      pthread_create(&thread, &attributes, [](void* data) -> void* {
+        Call& c = *static_cast<Call*>(data);
+        c.result = c.body();
+        return nullptr;
+      }, &call) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) return body();
+  pthread_join(thread, nullptr);
+  return call.result;
 }
 
-int runImport(int argc, const char* const* argv, std::ostream& console, int workers) {
-  if (argc != 3) {
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "cadimport";
-    consoleLine(console, std::string("usage: ") + program + " <IGES input file> <VARNO output file>");
-    return kExitUsage;
+std::vector<ReferenceState> checkReferences(const Handle(IGESData_IGESModel)& model) {
+  std::vector<ReferenceState> states = guardedCall(
+      [&] { return referenceStates(model, kMaxReferenceDepth); }, std::vector<ReferenceState>());
+  // A model whose references cannot be walked is not handed to the transfer.
+  if (states.empty()) {
+    states.assign(static_cast<std::size_t>(model->NbEntities()) + 1, ReferenceState::Circular);
   }
-  const std::string program = argv[0];
-  const std::string input = argv[1];
-  const std::string output = argv[2];
-  prepareOpenCascade();
+  return states;
+}
 
+int importFile(const std::string& program, const std::string& input, const std::string& output,
+               std::ostream& console, int workers) {
   // A missing, empty or unreadable input (a folder, say) is reported before
   // anything is written, as is a file that the IGES reader rejects.
   IGESControl_Reader reader;
@@ -525,12 +565,33 @@ int runImport(int argc, const char* const* argv, std::ostream& console, int work
 
   DrawingModel model;
   FaceDiagnostics diagnostics(console);
-  ImportSession session{reader, *log, console, model, diagnostics};
+  const std::vector<ReferenceState> references = checkReferences(igesModel);
+  ImportSession session{reader, *log, console, model, diagnostics, references};
   const int32_t entityCount = igesModel->NbEntities();
   log->line("Nombre d'entrees Iges = " + std::to_string(entityCount));
   log->line("");
   importEntities(session, *igesModel, workers);
+  releaseCircles(igesModel, references);
   return saveDrawing(model.elements, output, *log, console);
+}
+
+}  // namespace
+
+int runImport(int argc, const char* const* argv, std::ostream& console) {
+  return runImport(argc, argv, console, kAutomaticWorkers);
+}
+
+int runImport(int argc, const char* const* argv, std::ostream& console, int workers) {
+  if (argc != 3) {
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "cadimport";
+    consoleLine(console, std::string("usage: ") + program + " <IGES input file> <VARNO output file>");
+    return kExitUsage;
+  }
+  const std::string program = argv[0];
+  const std::string input = argv[1];
+  const std::string output = argv[2];
+  prepareOpenCascade();
+  return runWithStack(kTransferStackSize, [&] { return importFile(program, input, output, console, workers); });
 }
 
 }  // namespace varno::iges

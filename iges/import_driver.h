@@ -29,6 +29,10 @@ constexpr int kExitInputUnreadable = 2;
 constexpr int kExitSaveFailed = 3;
 constexpr int kExitLogNotOpened = 4;
 
+// Stack of the thread that reads and transfers: room for the transfer's
+// recursion over kMaxReferenceDepth references, sanitizers included.
+constexpr std::size_t kTransferStackSize = std::size_t{256} << 20;
+
 // Size of the log path buffer, terminating NUL included.
 constexpr std::size_t kLogPathBufferSize = 256;
 

@@ -29,6 +29,12 @@
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <GeomConvert.hxx>
 #include <BRepTools.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
@@ -365,13 +371,13 @@ TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
   std::ostringstream console;
   FaceDiagnostics diagnostics(console);
   DrawingModel model;
-  // A first knot span of 0.001 against a tolerance of 0.1 · 1 / 10.
-  convertShape(model, bareSplineFace(0.001), diagnostics);
+  // A first knot span of 1e-10, below the parametric confusion.
+  convertShape(model, bareSplineFace(1e-10), diagnostics);
   convertShape(model, gapFace(), diagnostics);
-  convertShape(model, bareSplineFace(0.001), diagnostics);
+  convertShape(model, bareSplineFace(1e-10), diagnostics);
   convertShape(model, openFace(), diagnostics);
   convertShape(model, gapFace(), diagnostics);
-  convertShape(model, bareSplineFace(0.999), diagnostics);  // the last knot span is too short
+  convertShape(model, bareSplineFace(1.0 - 1e-10), diagnostics);  // the last knot span has no length
   convertShape(model, bareSplineFace(), diagnostics);  // sound: kept
   EXPECT_EQ(console.str(),
             "Vecteur de noeuds incorrect ??? - 0\n"
@@ -769,6 +775,137 @@ TEST(IgesFace, SmallFacesKeepTheirSurfacesAndLoops) {
     EXPECT_GT(expectFaceCoveredByElement(face, element), 100);
   }
   EXPECT_EQ(console.str(), "");
+}
+
+// How far, relative to the face's size, the loops drawn on the element lie
+// from the face's edges: at their points (worst.first) and at the middles
+// of their chords (worst.second).
+std::pair<double, double> loopDistances(const SplineSurfaceElement& element, const TopoDS_Face& face) {
+  Handle(Geom_BSplineSurface) surface = surfaceOf(element);
+  TopoDS_Compound edges;
+  BRep_Builder builder;
+  builder.MakeCompound(edges);
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) builder.Add(edges, e.Current());
+  const double size = shapeSize(face);
+  std::pair<double, double> worst(0.0, 0.0);
+  for (int32_t l = 0; l < element.trimBoundary.count(); ++l) {
+    const TrimLoop& loop = element.trimBoundary.loop(l);
+    for (int32_t k = 0; k < loop.count(); ++k) {
+      const UvPolyline& polyline = loop.polyline(k);
+      for (int32_t i = 0; i < polyline.count(); ++i) {
+        const Point2& a = polyline.point(i);
+        worst.first = std::max(worst.first, distanceToShape(surface->Value(a.u, a.v), edges) / size);
+        if (i + 1 == polyline.count()) continue;
+        const Point2& b = polyline.point(i + 1);
+        const gp_Pnt middle = surface->Value(0.5 * (a.u + b.u), 0.5 * (a.v + b.v));
+        worst.second = std::max(worst.second, distanceToShape(middle, edges) / size);
+      }
+    }
+  }
+  return worst;
+}
+
+// The solid cut by an oblique plane and drilled across, off its axis.
+TopoDS_Shape cutAndDrilled(const TopoDS_Shape& solid) {
+  const gp_Ax2 slant(gp_Pnt(0, 0, 2.5), gp_Dir(0.35, 0.2, 1.0));
+  const TopoDS_Shape above = BRepPrimAPI_MakeBox(gp_Ax2(slant.Location().Translated(gp_Vec(slant.XDirection()) * -50 + gp_Vec(slant.YDirection()) * -50), slant.Direction(), slant.XDirection()), 100, 100, 50).Shape();
+  const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-20, 1.2, 0.8), gp_Dir(1, 0, 0)), 0.7, 40).Shape();
+  const TopoDS_Shape cut = BRepAlgoAPI_Cut(solid, above).Shape();
+  return BRepAlgoAPI_Cut(cut, drill).Shape();
+}
+
+TEST(IgesFace, LoopsLieOnTheBoundaryOfRevolvedFaces) {
+  // Cylinders, cones, spheres and tori reach the drawing as rational
+  // B-splines whose parameter is not their angle: loops taken on their own
+  // curves are carried over, so their points land on the face's edges, and
+  // their chords stay within the sampling's hundredth of the face.
+  const std::pair<const char*, TopoDS_Shape> cases[] = {
+      {"cylinder", BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -2), gp_Dir(0, 0, 1)), 4.0, 6.0).Shape()},
+      {"cone", BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(0, 0, -2), gp_Dir(0, 0, 1)), 4.0, 1.5, 6.0).Shape()},
+      {"sphere", BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 0.5), 3.5).Shape()},
+      {"torus", BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 0, 1), gp_Dir(0, 0, 1)), 3.0, 1.4).Shape()},
+  };
+  for (const auto& [what, solid] : cases) {
+    SCOPED_TRACE(what);
+    const TopoDS_Shape shape = cutAndDrilled(solid);
+    int revolved = 0;
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+      const TopoDS_Face face = TopoDS::Face(e.Current());
+      if (BRep_Tool::Surface(face)->IsKind(STANDARD_TYPE(Geom_Plane))) continue;
+      ++revolved;
+      SplineSurfaceElement element;
+      ASSERT_EQ(fill(face, element), 0);
+      for (int32_t l = 0; l < element.trimBoundary.count(); ++l) expectChained(element.trimBoundary.loop(l));
+      const auto [atPoints, atChords] = loopDistances(element, face);
+      std::cout << "[ distance ] " << what << ": points " << atPoints << ", chord middles " << atChords
+                << " of the face size\n";
+      EXPECT_LT(atPoints, 1e-6);
+      EXPECT_LT(atChords, 0.01);
+    }
+    EXPECT_GE(revolved, 2);
+  }
+}
+
+TEST(IgesFace, SmallFaceLoopsFollowItsCurves) {
+  // A disc and a half tube a few thousandths across: chords within a
+  // hundredth of the face of its edges (a tenth of its range before).
+  BRepBuilderAPI_MakeWire disc;
+  disc.Add(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0.002)).Edge());
+  const TopoDS_Face faces[] = {
+      BRepBuilderAPI_MakeFace(disc.Wire()).Face(),
+      BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(gp_Ax3(), 0.002), 0.0, M_PI, 0.0, 0.004, 1e-9).Face(),
+  };
+  for (const TopoDS_Face& face : faces) {
+    ASSERT_LT(shapeSize(face), 0.005);
+    SplineSurfaceElement element;
+    ASSERT_EQ(fill(face, element), 0);
+    ASSERT_EQ(element.trimBoundary.count(), 1);
+    expectChained(element.trimBoundary.loop(0));
+    const auto [atPoints, atChords] = loopDistances(element, face);
+    std::cout << "[ distance ] points " << atPoints << ", chord middles " << atChords
+              << " of the face size\n";
+    EXPECT_LT(atPoints, 1e-5);
+    EXPECT_LT(atChords, 0.01);
+  }
+}
+
+TEST(IgesFace, ShortLastKnotSpanKeepsTheFace) {
+  // A 10-unit B-spline face whose last knot span, 0.0005, is far shorter
+  // than the chaining distance 0.1 · 1 / 10 but has a length.
+  const TopoDS_Face bare = bareSplineFace(0.9995);
+  const TopoDS_Face face = BRepBuilderAPI_MakeFace(BRep_Tool::Surface(bare), 0.0, 1.0, 0.0, 2.0, 1e-7).Face();
+  std::ostringstream console;
+  FaceDiagnostics diagnostics(console);
+  SplineSurfaceElement element;
+  ASSERT_EQ(fillSplineSurface(face, element, diagnostics), 0);
+  EXPECT_EQ(console.str(), "");
+  ASSERT_EQ(element.uKnotCount(), 9);
+  EXPECT_FLOAT_EQ(element.uKnot(4), 0.9995f);
+  ASSERT_EQ(element.trimBoundary.count(), 1);
+  EXPECT_EQ(element.trimBoundary.loop(0).count(), 4);
+  expectChained(element.trimBoundary.loop(0));
+}
+
+TEST(IgesFace, EdgeShorterThanTheToleranceChainsInItsPlace) {
+  // The 10 x 10 square with a corner cut by an edge of 0.0005 (the
+  // tolerance is 0.1): after C-D the start of E-A lies within the
+  // tolerance too, and it comes before D-E in the wire's list.
+  const gp_Pnt a(0, 0, 0), b(10, 0, 0), c(10, 10, 0), d(0.0005, 10, 0), e(0, 10, 0);
+  const TopoDS_Face face = faceFromSegments(
+      {segment(a, b), segment(b, c), segment(c, d), segment(e, a), segment(d, e)});
+  std::ostringstream console;
+  FaceDiagnostics diagnostics(console);
+  SplineSurfaceElement element;
+  ASSERT_EQ(fillSplineSurface(face, element, diagnostics), 0);
+  EXPECT_EQ(console.str(), "");
+  ASSERT_EQ(element.trimBoundary.count(), 1);
+  const TrimLoop& loop = element.trimBoundary.loop(0);
+  ASSERT_EQ(loop.count(), 5);
+  expectChained(loop);
+  // In order: A-B, B-C, C-D, D-E, E-A.
+  EXPECT_NEAR(loop.polyline(3).point(0).u, 0.0005, 1e-6);
+  EXPECT_NEAR(loop.polyline(4).point(0).u, 0.0, 1e-6);
+  EXPECT_NEAR(loop.polyline(4).point(0).v, 10.0, 1e-6);
 }
 
 TEST(IgesFace, UnboundedFaceWithoutWiresIsDropped) {

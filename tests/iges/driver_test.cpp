@@ -262,6 +262,88 @@ TEST(IgesRun, EmptyFileGivesHeaderOnlyLogAndEmptyDrawing) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(drawing.layers().extents[i], defaults[i]);
 }
 
+// An IGES file of an independent line (entity 1) and a chain of `levels`
+// subfigures: definition k (type 308) lists the instance (type 408) of
+// definition k - 1, the first one a line; the last instance is the only
+// other independent entity. circular makes the first definition list the
+// last instance instead, which closes the chain into a circle.
+void writeSubfigureChain(const std::string& path, int levels, bool circular) {
+  struct Entity {
+    int type;
+    std::string parameters;
+    const char* status;
+  };
+  std::vector<Entity> entities = {{110, "110,0.,0.,0.,10.,0.,0.;", "00000000"},
+                                  {110, "110,0.,0.,0.,0.,5.,0.;", "00010000"}};
+  const auto pointer = [](std::size_t index) { return std::to_string(2 * index + 1); };
+  for (int k = 0; k < levels; ++k) {
+    const std::size_t listed = entities.size() - 1;
+    entities.push_back({308, "308,0,1HA,1," + pointer(listed) + ";", "00010200"});
+    entities.push_back({408, "408," + pointer(entities.size() - 1) + ",0.,0.,0.,1.;",
+                        k + 1 == levels ? "00000000" : "00010000"});
+  }
+  if (circular) entities[2].parameters = "308,0,1HA,1," + pointer(entities.size() - 1) + ";";
+  auto record = [](const std::string& data, char section, std::size_t number) {
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%c%7zu", section, number);
+    return data + std::string(72 - data.size(), ' ') + tail + "\n";
+  };
+  std::string directory;
+  std::string parameters;
+  std::size_t parameterLines = 0;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    const Entity& e = entities[i];
+    char first[128];
+    char second[128];
+    std::snprintf(first, sizeof first, "%8d%8zu%8d%8d%8d%8d%8d%8d%8s", e.type, parameterLines + 1, 0,
+                  0, 0, 0, 0, 0, e.status);
+    std::snprintf(second, sizeof second, "%8d%8d%8d%8d%8d%24s%8d", e.type, 0, 0, 1, 0, "", 0);
+    directory += record(first, 'D', 2 * i + 1) + record(second, 'D', 2 * i + 2);
+    char data[128];
+    std::snprintf(data, sizeof data, "%-64s%8zu", e.parameters.c_str(), 2 * i + 1);
+    parameters += record(data, 'P', ++parameterLines);
+  }
+  char counts[128];
+  std::snprintf(counts, sizeof counts, "S      1G      2D%7zuP%7zu", 2 * entities.size(), parameterLines);
+  const std::string text =
+      record("", 'S', 1) + record("1H,,1H;,4HTEST,8Hchain.ig,,,32,38,6,308,15,,1.,2,2HMM,1,0.01,", 'G', 1) +
+      record("15H20240101.000000,1E-07,0.,,,11,0;", 'G', 2) + directory + parameters +
+      record(counts, 'T', 1);
+  writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+TEST(IgesRun, ReferencesInACircleOrTooDeepAreNotTransferred) {
+  // The transfer follows references by recursion; a circle of them never
+  // ended (a stack overflow). Such an entity gets its log line, the rest of
+  // the file converts.
+  struct Case {
+    const char* what;
+    int levels;
+    bool circular;
+    std::string ending;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"a circle of three subfigures", 3, true, " - ERREUR de transfert (reference circulaire)", 1},
+      {"258 references deep", 129, false, " - ERREUR de transfert (references trop profondes)", 1},
+      {"100 references deep", 50, false, " - Entite transferee (non filtree)", 2},
+  };
+  const std::string folder = freshFolder("driver_references");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeSubfigureChain(folder + "/in_igs", c.levels, c.circular);
+    const ImportRun run = runImporter(folder + "/in_igs", folder + "/out");
+    ASSERT_EQ(run.exitCode, kExitSuccess);
+    ASSERT_TRUE(run.readError.empty()) << run.readError;
+    EXPECT_EQ(run.records.size(), c.records);
+    const std::vector<std::string> log = run.logLines();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3], "Entity 1 (0,110:0,0,0,0,0,0) - Entite transferee");
+    const std::string last = "Entity " + std::to_string(2 * c.levels + 2) + " (0,408:0,0,0,0,0,0)" + c.ending;
+    EXPECT_EQ(log[log.size() - 2], last);
+  }
+}
+
 TEST(IgesProgram, WrongArgumentCountPrintsUsage) {
   const std::vector<std::string> cases[] = {{}, {"one"}, {"one", "two", "three"}};
   for (const std::vector<std::string>& arguments : cases) {
@@ -348,6 +430,11 @@ TEST(IgesRun, FailuresExitWithTheirCodeAndMessages) {
   writeIges(folder + "/good_igs", {squareWire()});
   std::filesystem::create_directories(folder + "/taken");
   std::fclose(std::fopen((folder + "/zero_igs").c_str(), "wb"));
+  // 45 bytes that are no IGES file (the IGES reader takes them for an
+  // empty model).
+  std::vector<std::uint8_t> binary(45);
+  for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<std::uint8_t>(i * 37 + 1);
+  writeFile(folder + "/binary_igs", binary);
   const std::string longName(260, 'n');
 
   struct Case {
@@ -366,6 +453,9 @@ TEST(IgesRun, FailuresExitWithTheirCodeAndMessages) {
        {"ERREUR sur le fichier <" + folder + ">", "=> Probleme de lecture de ce fichier."}, false},
       {"empty input", folder + "/zero_igs", folder + "/out3", kExitInputUnreadable,
        {"ERREUR sur le fichier <" + folder + "/zero_igs>", "=> Probleme de lecture de ce fichier."},
+       false},
+      {"no IGES sections", folder + "/binary_igs", folder + "/out4", kExitInputUnreadable,
+       {"ERREUR sur le fichier <" + folder + "/binary_igs>", "=> Probleme de lecture de ce fichier."},
        false},
       {"log folder missing", folder + "/good_igs", folder + "/nowhere/out", kExitLogNotOpened,
        {"ERREUR sur le fichier <" + folder + "/nowhere/out.log>",

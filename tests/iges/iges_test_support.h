@@ -58,6 +58,7 @@ void prepareChildSanitizerOptions();
 
 using varno::test::readFile;
 using varno::test::readText;
+using varno::test::writeFile;
 std::vector<std::string> splitLines(const std::string& text);  // "\n"-ended lines
 
 // --- Evaluation of the records as drawn. ---
