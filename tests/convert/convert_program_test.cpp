@@ -110,7 +110,7 @@ std::map<std::string, std::map<std::string, std::string>> summary(const std::str
   std::istringstream lines(readFile(path));
   for (std::string line; std::getline(lines, line);) {
     auto f = fields(line);
-    EXPECT_EQ(f.size(), 8u) << line;
+    EXPECT_EQ(f.size(), 9u) << line;
     EXPECT_TRUE(byInput.emplace(f["input"], f).second) << "twice: " << f["input"];
   }
   return byInput;
@@ -373,7 +373,7 @@ TEST(ConvertProgram, ASummaryThatCannotBeWrittenFailsTheRun) {
   };
   for (const auto& [summaryPath, words] : cases) {
     const Ran ran = convert({"-o", scratch / "out", "--force", "--summary", summaryPath, scratch / "in"});
-    EXPECT_EQ(ran.exit, 1) << summaryPath;
+    EXPECT_EQ(ran.exit, 3) << summaryPath;
     EXPECT_NE(ran.errText.find(words), std::string::npos) << ran.errText;
   }
 }
@@ -403,7 +403,7 @@ TEST(ConvertProgram, ConvertersThatMisbehaveAreFailuresSaidAsSuch) {
   fs::copy_file(kExamples + "letters.glyph", scratch / "in/c.glyph");
   fs::copy_file(kExamples + "box_ascii.stl", scratch / "in/d.stl");
   const Ran ran = convert({"-o", scratch / "out", scratch / "in"}, {{"PATH=" + scratch / "empty"}}, varno);
-  EXPECT_EQ(ran.exit, 1);
+  EXPECT_EQ(ran.exit, 3);  // a converter missing: the run could not work
   const auto lines = summary(scratch / "out/convert-summary.jsonl");
   const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
       {"a.emf", "7", "emfimport ended with exit code 7"},
