@@ -203,8 +203,12 @@ std::vector<Input> collectInputs(const std::vector<std::string>& arguments, cons
   for (Input& input : all) {
     const auto [at, fresh] = byName.emplace(input.relative, kept.size());
     if (!fresh) {
-      const Input& first = kept[at->second];
-      if (!input.settled && !first.settled && first.device == input.device && first.inode == input.inode) continue;
+      Input& first = kept[at->second];
+      if (!input.settled && !first.settled && first.device == input.device && first.inode == input.inode) {
+        // Named as well as found: it counts as named.
+        if (!input.walked) kept[at->second].walked = false;
+        continue;
+      }
       if (!input.settled) {
         input.settled = true;
         input.status = Status::Failed;

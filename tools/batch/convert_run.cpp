@@ -259,6 +259,7 @@ std::optional<platform::ChildEnd> Run::runChild(const std::string& converter, co
   const pid_t child = startConverter(converter, arguments, folder, options_.limits, startError);
   if (child < 0) {
     outcome.reason = "could not start " + converter + ": " + errnoText(startError);
+    outcome.runBroken = true;  // a process limit or a broken install: not the input's fault
     return std::nullopt;
   }
   {
