@@ -27,7 +27,7 @@
 namespace varno::render {
 
 inline constexpr const char* kRenderUsage =
-    "render FILE|- -o OUT.svg|OUT.png|OUT.pdf|- [--format svg|png|pdf] [--view top|front|side|iso] [--fit content|extents] "
+    "render FILE -o OUT.svg|OUT.png|OUT.pdf [--view top|front|side|iso] [--fit content|extents] "
     "[--lines pen|hairline] [--shade|--no-shade] [--width PIXELS] [--background white|black]";
 
 // args are the words after "varno render".

@@ -37,7 +37,7 @@
 namespace varno::render {
 
 inline constexpr const char* kViewUsage =
-    "view FILE|- -o PAGE.html|- [--view top|front|side|iso] [--fit content|extents] [--lines pen|hairline] "
+    "view FILE -o PAGE.html [--view top|front|side|iso] [--fit content|extents] [--lines pen|hairline] "
     "[--shade|--no-shade] [--width PIXELS] [--background white|black]";
 
 // Items of each array shown in a record's fields.
