@@ -384,5 +384,28 @@ TEST(ConvertBatch, ShardAutoFollowsTheScheduler) {
   }
 }
 
+TEST(ConvertBatch, ASmallConverterWhoseWriteFailsLeavesNoCutFile) {
+  // A file size limit of 1 KiB (SIGXFSZ ignored) stands for a full disk.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"emfimport", "sample.emf"}, {"wmfimport", "sample.wmf"}, {"glyphsheet", "letters.glyph"}};
+  for (const auto& [program, input] : cases) {
+    SCOPED_TRACE(program);
+    ScratchFolder scratch;
+    const std::string output = scratch / "out.vno";
+    writeFile(output, "an older drawing");
+    const test::ProgramResult ran = test::runProgram(
+        {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$1\" \"$2\"",
+         std::string(VARNO_BIN_DIR) + "/" + program, kExamples + input, output});
+    EXPECT_EQ(ran.code, 3) << ran.err;
+    EXPECT_FALSE(fs::exists(output));
+    // Without the limit the same run writes its drawing.
+    EXPECT_EQ(run({std::string(VARNO_BIN_DIR) + "/" + program, kExamples + input, output}).exit, 0);
+    EXPECT_GT(fs::file_size(output), 1024u);
+  }
+  // A device is never removed.
+  EXPECT_EQ(run({std::string(VARNO_BIN_DIR) + "/stlimport", kExamples + "box_ascii.stl", "/dev/full"}).exit, 3);
+  EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
 }  // namespace
 }  // namespace varno::batch
