@@ -14,6 +14,7 @@ packages=(
   dpkg-dev file groff-base lintian
   libssl-dev parallel
   librsvg2-bin
+  slurm-wlm munge
 )
 # Wanted but not required: Debian's chromium runs the browser test of
 # `varno view`, which skips with a message where it cannot be installed.
