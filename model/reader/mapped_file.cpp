@@ -36,9 +36,11 @@ void writeAll(const char* text) {
 
 // Async-signal-safe calls only.
 extern "C" void onBusError(int) {
-  if (const char* temporary = gTemporary.load()) ::unlink(temporary);
+  const char* temporary = gTemporary.load();
+  if (temporary != nullptr) ::unlink(temporary);
   writeAll(gProgram.load());
-  writeAll(": the input was cut short while it was read (bus error); nothing was written\n");
+  writeAll(": the input was cut short while it was read (bus error)");
+  writeAll(temporary != nullptr ? "; the unfinished output was removed\n" : "\n");
   ::_exit(1);
 }
 

@@ -335,7 +335,10 @@ TEST(ConvertBatch, AThreadLimitStopsTheRunWithAMessage) {
       fs::permissions(entry.path(), fs::perms::all);
     const test::ProgramResult ran = test::runProgram(
         {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", "/bin/bash", "-c",
-         "ulimit -u " + std::to_string(limit) + " && exec \"$0\" convert -o \"$1\" -j 4 \"$2\"", varno,
+         // (LeakSanitizer's check at exit needs a thread of its own.)
+         "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ulimit -u " + std::to_string(limit) +
+             " && exec \"$0\" convert -o \"$1\" -j 4 \"$2\"",
+         varno,
          scratch / "out", scratch / "in"});
     EXPECT_EQ(ran.code, 3) << ran.err;  // not an abort
     EXPECT_NE(ran.err.find(words), std::string::npos) << ran.err;
