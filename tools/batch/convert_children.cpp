@@ -1,6 +1,7 @@
 #include "tools/batch/convert_children.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,7 +17,6 @@
 #include <sstream>
 #include <thread>
 
-#include "base/unique_descriptor.h"
 #include "platform/process/process.h"
 
 extern char** environ;
@@ -32,15 +32,25 @@ bool isExecutable(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// In the child between fork and exec: async-signal-safe calls only. Tells
-// the parent errno through the pipe when it cannot go on.
+// In the child between vfork and exec, which shares the parent's memory:
+// async-signal-safe calls only, nothing written but `failure` (the errno of
+// a step that failed, read by the parent once the child has gone).
 [[noreturn]] void becomeConverter(const char* program, char* const* argv, const char* directory,
-                                  const ConverterLimits& limits, pid_t parent, int report) {
-  auto fail = [report]() {
-    const int number = errno;
-    [[maybe_unused]] const ssize_t written = ::write(report, &number, sizeof number);
+                                  const ConverterLimits& limits, pid_t parent, volatile int* failure) {
+  auto fail = [failure]() {
+    *failure = errno != 0 ? errno : EINVAL;
     ::_exit(127);
   };
+  // The run's own handlers must not run here: the signals are blocked
+  // until the default takes over (an ignored signal stays ignored).
+  for (const int signal : {SIGINT, SIGTERM, SIGBUS}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      struct sigaction standard {};
+      standard.sa_handler = SIG_DFL;
+      ::sigaction(signal, &standard, nullptr);
+    }
+  }
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
   if (::getppid() != parent) ::_exit(127);  // the run already ended
   if (limits.memoryMiB > 0) {
@@ -94,28 +104,25 @@ pid_t startConverter(const std::string& program, const std::vector<std::string>&
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    errorNumber = errno;
-    return -1;
-  }
-  platform::UniqueDescriptor reportRead(report[0]);
+  // vfork, as posix_spawn does: no copy of the run's memory for each of
+  // thousands of converters. No signal reaches the child before it has
+  // dropped the run's handlers.
+  sigset_t all, previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  volatile int failure = 0;
   const pid_t parent = ::getpid();
-  const pid_t child = ::fork();
-  if (child == 0) becomeConverter(program.c_str(), argv.data(), directory.c_str(), limits, parent, report[1]);
+  const pid_t child = ::vfork();
+  if (child == 0) becomeConverter(program.c_str(), argv.data(), directory.c_str(), limits, parent, &failure);
   const int forkError = errno;
-  ::close(report[1]);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (child < 0) {
     errorNumber = forkError;
     return -1;
   }
-  int childError = 0;
-  ssize_t got;
-  while ((got = ::read(reportRead.get(), &childError, sizeof childError)) < 0 && errno == EINTR) {
-  }
-  if (got == static_cast<ssize_t>(sizeof childError)) {
+  if (failure != 0) {
     platform::waitChild(child);
-    errorNumber = childError;
+    errorNumber = failure;
     return -1;
   }
   return child;
