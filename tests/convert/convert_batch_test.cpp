@@ -122,6 +122,7 @@ TEST(ConvertBatch, ExitCodesSayWhatASchedulerCanDo) {
   writeFile(scratch / "in/box.stl", box());
   writeFile(scratch / "in/bad.stl", "solid x\nnot a facet\n");
   writeFile(scratch / "afile", "x");
+  writeFile(scratch / "in/notes", "a named file of no known kind\n");
   const std::string good = scratch / "in/box.stl";
   struct Case {
     std::vector<std::string> args;
@@ -138,8 +139,9 @@ TEST(ConvertBatch, ExitCodesSayWhatASchedulerCanDo) {
       {{"-o", scratch / "afile/out", good}, 3, "cannot use the output folder"},
       {{"-o", scratch / "out", "--summary", scratch / "no/such/summary", good}, 3, "cannot write the summary"},
       // The summary named as an input, however spelled: refused, the input kept.
-      {{"-o", scratch / "out", "--summary", scratch / "in/../in/box.stl", good}, 2, "is the input"},
-      {{"-o", scratch / "out", "--summary", scratch / "in/box.stl", scratch / "in/./box.stl"}, 2, "is the input"},
+      {{"-o", scratch / "out", "--summary", scratch / "in/../in/box.stl", good}, 2, "is an input (stl)"},
+      {{"-o", scratch / "out", "--summary", scratch / "in/notes", scratch / "in/./notes"}, 2, "is the input"},
+      {{"-o", scratch / "out", "--summary", scratch / "in/box.stl", scratch / "in"}, 2, "is an input (stl)"},
   };
   for (const Case& c : cases) {
     const Ran ran = convert(c.args);
@@ -147,6 +149,10 @@ TEST(ConvertBatch, ExitCodesSayWhatASchedulerCanDo) {
     EXPECT_NE(ran.errText.find(c.words), std::string::npos) << ran.errText;
   }
   EXPECT_EQ(readFile(good), box());
+  EXPECT_EQ(readFile(scratch / "in/notes"), "a named file of no known kind\n");
+  // An earlier summary inside an input folder is written over again.
+  ASSERT_EQ(convert({"-o", scratch / "out", "--summary", scratch / "in/summary.jsonl", good}).exit, 0);
+  EXPECT_EQ(convert({"-o", scratch / "out", "--summary", scratch / "in/summary.jsonl", good}).exit, 0);
   // --help lists the codes.
   const test::ProgramResult help = test::runProgram({VARNO_TOOL, "convert", "--help"});
   EXPECT_NE(help.out.find("3 the run could not work"), std::string::npos) << help.out;

@@ -418,6 +418,17 @@ std::string Run::summaryPath() const {
 int Run::collect(const std::string& summaryPath) {
   struct stat summary {};
   const bool summaryExists = ::stat(summaryPath.c_str(), &summary) == 0;
+  // A file the suite converts is somebody's input, wherever it lies (an
+  // earlier summary is of no known kind and is written over).
+  Input asInput;
+  asInput.path = summaryPath;
+  Probe probe;
+  Outcome ignored;
+  if (summaryExists && S_ISREG(summary.st_mode) && probeInput(asInput, probe, ignored)) {
+    std::fprintf(err_, "varno convert: the summary %s is an input (%s), not a summary\n", summaryPath.c_str(),
+                 kindName(probe.kind));
+    return kConvertWrongCommandLine;
+  }
   for (Input& input : collectInputs(options_.inputs, options_.listed, options_.outDir, summaryPath, options_.selection)) {
     if (summaryExists && !input.settled && input.device == summary.st_dev && input.inode == summary.st_ino) {
       std::fprintf(err_, "varno convert: the summary %s is the input %s\n", summaryPath.c_str(), input.shown.c_str());
