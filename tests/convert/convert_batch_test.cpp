@@ -328,7 +328,9 @@ TEST(ConvertBatch, ConvertersDieWithARunKilledOutright) {
 
 TEST(ConvertBatch, AThreadLimitStopsTheRunWithAMessage) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user under ulimit -u";
-  // The limit counts every process and thread of the user: run as nobody.
+  // The limit counts every process and thread of the user: run as a user
+  // of its own, one no other process has.
+  const std::string user = std::to_string(60000 + ::getpid() % 5000);
   for (const auto& [limit, words] : {std::pair{1, "no worker could be started"}, {2, "1 of 4 workers could be started"}}) {
     SCOPED_TRACE(limit);
     ScratchFolder scratch;
@@ -340,7 +342,7 @@ TEST(ConvertBatch, AThreadLimitStopsTheRunWithAMessage) {
     for (const auto& entry : fs::recursive_directory_iterator(scratch.path()))
       fs::permissions(entry.path(), fs::perms::all);
     const test::ProgramResult ran = test::runProgram(
-        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", "/bin/bash", "-c",
+        {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--", "/bin/bash", "-c",
          // (LeakSanitizer's check at exit needs a thread of its own.)
          "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ulimit -u " + std::to_string(limit) +
              " && exec \"$0\" convert -o \"$1\" -j 4 \"$2\"",
