@@ -317,6 +317,7 @@ Outcome Run::runConverter(const Input& input, unsigned slot, const Probe& probe,
   }
   const std::optional<platform::ChildEnd> end =
       runChild(*converter, {program, absolute.lexically_normal().string(), "drawing"}, slot, outcome);
+  if (outcome.interrupted) files.commit();  // not done: what an earlier run left stays as it was
   if (!end) return outcome;
   if (end->signalled || end->code != 0) {
     if (!end->signalled) outcome.exit = end->code;
