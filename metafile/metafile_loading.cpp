@@ -49,28 +49,50 @@ std::int32_t loadEnhancedMetafileBytes(const std::uint8_t* data, std::size_t siz
   return translate(EnhancedMetafile::view(data, size).get(), writer);
 }
 
+WmfLayout checkWindowsMetafileLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t size) {
+  using Fault = WmfLayout::Fault;
+  WmfLayout layout;
+  if (head == nullptr || size < 4 || headSize < 4) {
+    layout.fault = Fault::TooShort;
+    return layout;
+  }
+  layout.placeable = loadU32(head) == kPlaceableKey;
+  if (layout.placeable) {
+    if (size < kPlaceableHeaderSize) {
+      layout.fault = Fault::PlaceableCut;
+      return layout;
+    }
+    layout.start = kPlaceableHeaderSize;
+  }
+  layout.available = size - layout.start;
+  if (layout.available < platform::kWmfHeaderSize || headSize < layout.start + platform::kWmfHeaderSize) {
+    layout.fault = Fault::HeaderCut;
+    return layout;
+  }
+  const std::uint8_t* header = head + layout.start;
+  layout.type = loadU16(header);
+  layout.version = loadU16(header + 4);
+  layout.declared = std::uint64_t{loadU32(header + 6)} * 2;
+  if (layout.type != 1 && layout.type != 2) {
+    layout.fault = Fault::BadType;
+  } else if (layout.version != 0x0100 && layout.version != 0x0300) {
+    layout.fault = Fault::BadVersion;
+  } else if (layout.declared > layout.available &&
+             (!layout.placeable || layout.declared - layout.available != kPlaceableHeaderSize)) {
+    // A placeable file whose size field counts the placeable header too: the
+    // missing end reads as zeros; any other shortfall is refused.
+    layout.fault = Fault::SizeBeyondFile;
+  }
+  return layout;
+}
+
 std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size,
                                       FlatWriter& writer) {
-  if (data == nullptr || size < 4) return -1;
-  std::size_t start = 0;
-  const bool placeable = loadU32(data) == kPlaceableKey;
-  if (placeable) {
-    if (size < kPlaceableHeaderSize) return -1;
-    start = kPlaceableHeaderSize;
-  }
-  const std::size_t available = size - start;
-  if (available < platform::kWmfHeaderSize) return -1;
-  const std::uint8_t* header = data + start;
-  const std::uint16_t type = loadU16(header);
-  const std::uint16_t version = loadU16(header + 4);
-  if (type != 1 && type != 2) return -1;
-  if (version != 0x0100 && version != 0x0300) return -1;
-
-  const std::uint64_t declared = std::uint64_t{loadU32(header + 6)} * 2;
-  // A placeable file whose size field counts the placeable header too: the
-  // missing end reads as zeros.
-  if (declared > available && (!placeable || declared - available != kPlaceableHeaderSize)) return -1;
-  const auto metafile = platform::WindowsMetafile::open(header, static_cast<std::size_t>(declared), available);
+  const WmfLayout layout = checkWindowsMetafileLayout(data, size, size);
+  if (layout.fault != WmfLayout::Fault::None) return -1;
+  const std::uint8_t* header = data + layout.start;
+  const auto metafile = platform::WindowsMetafile::open(header, static_cast<std::size_t>(layout.declared),
+                                                        static_cast<std::size_t>(layout.available));
   return translate(metafile.get(), writer);
 }
 

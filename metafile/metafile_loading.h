@@ -37,6 +37,20 @@ namespace varno::metafile {
 inline constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 inline constexpr std::size_t kPlaceableHeaderSize = 22;
 
+// The Windows metafile checks above, and which one a file breaks: `head`
+// holds the file's first headSize bytes (the placeable and metafile
+// headers, when the file has them), `size` is the file's size.
+struct WmfLayout {
+  enum class Fault { None, TooShort, PlaceableCut, HeaderCut, BadType, BadVersion, SizeBeyondFile };
+  Fault fault = Fault::None;
+  bool placeable = false;
+  std::uint64_t start = 0;      // the metafile header's offset
+  std::uint64_t available = 0;  // the file's bytes from there on
+  unsigned type = 0, version = 0;
+  std::uint64_t declared = 0;   // size field x 2
+};
+[[nodiscard]] WmfLayout checkWindowsMetafileLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t size);
+
 // The measuring walk and, when every record of it was passed, the writing
 // walk. 0, or -1 when the writer refused a record (the conversion failed).
 [[nodiscard]] std::int32_t runTwoPasses(const platform::EmfRecordSource& metafile, MetafileTranslator& translator,

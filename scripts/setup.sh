@@ -26,6 +26,7 @@ if [ "${1:-}" = test ]; then
     admesh assimp-utils python3-stl time faketime parallel librsvg2-bin  # benchmark references, fixed clocks
     dpkg-dev file groff-base lintian                          # the install check
     zsh fish                                                  # the completion test
+    slurm-wlm munge                                           # the one-node Slurm check
     python3-pytest python3-setuptools python3-venv python3-pip doxygen  # the Python tests, pip, the API reference
   )
   # Wanted but not required: Debian's chromium runs the browser tests of

@@ -446,12 +446,10 @@ PartsOutcome convertBinaryInParts(const StlSource& source, std::uint64_t size, u
                                   std::size_t blockFacets, FlatWriter& writer, converter::Extents& extents) {
   std::uint8_t head[reading::kBinaryCountEnd];
   if (readBytesAt(source, 0, head, sizeof head) != sizeof head) return PartsOutcome::Failed;
-  const std::int32_t declared = format::loadI32(head + reading::kBinaryHeaderSize);
-  if (declared > kMaxFacetCount) return PartsOutcome::Failed;  // more than one record holds
-  const std::size_t facets = declared > 0 ? static_cast<std::size_t>(declared) : 0;
-  if (size < reading::kBinaryCountEnd + reading::kBinaryFacetSize * std::uint64_t{facets}) {
-    return PartsOutcome::Failed;
-  }
+  // More facets than one record holds, or than the file has.
+  const BinaryLayout layout = checkBinaryLayout(head, sizeof head, size);
+  if (layout.fault != BinaryLayout::Fault::None) return PartsOutcome::Failed;
+  const std::size_t facets = layout.count > 0 ? static_cast<std::size_t>(layout.count) : 0;
   const std::size_t blocks = (facets + blockFacets - 1) / blockFacets;
   if (blocks < 2) return PartsOutcome::NotAscii;  // not worth threads: read it on one
   const auto facetsOf = [&](std::size_t block) {

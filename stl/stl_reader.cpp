@@ -116,6 +116,19 @@ class FacetStreamer {
 
 }  // namespace
 
+BinaryLayout checkBinaryLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t size) {
+  BinaryLayout layout;
+  if (headSize < kBinaryCountEnd || size < kBinaryCountEnd) {
+    layout.fault = BinaryLayout::Fault::NoCount;
+    return layout;
+  }
+  layout.count = format::loadI32(head + kBinaryHeaderSize);
+  layout.needed = kBinaryCountEnd + kBinaryFacetSize * std::uint64_t(layout.count > 0 ? layout.count : 0);
+  if (size < layout.needed) layout.fault = BinaryLayout::Fault::CutShort;
+  else if (layout.count > kMaxFacetCount) layout.fault = BinaryLayout::Fault::TooManyFacets;
+  return layout;
+}
+
 StlReading measureAscii(const StlSource& source) { return measure(StlForm::Ascii, source); }
 StlReading measureBinary(const StlSource& source) { return measure(StlForm::Binary, source); }
 

@@ -45,6 +45,18 @@ namespace varno::stl {
 // Largest facet count whose record length fits the int32 length field.
 inline constexpr std::int32_t kMaxFacetCount = (INT32_MAX - format::kFacetSetBaseLength) / format::kFacetSize;
 
+// Whether the binary reading can take a file of `size` bytes from its
+// layout alone (80-byte header, facet count, 50 bytes a facet), and why
+// not: `head` holds its first headSize bytes (the 84 of header and count
+// when the file has them).
+struct BinaryLayout {
+  enum class Fault { None, NoCount, TooManyFacets, CutShort };
+  Fault fault = Fault::None;
+  std::int32_t count = 0;    // the declared facet count (0 when there is none)
+  std::uint64_t needed = 0;  // the bytes that count needs
+};
+[[nodiscard]] BinaryLayout checkBinaryLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t size);
+
 struct BoundingBox {
   bool empty = true;
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;

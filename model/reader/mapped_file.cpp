@@ -2,10 +2,12 @@
 #include "base/unique_descriptor.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -18,7 +20,41 @@ std::string tooLarge(const std::string& path, std::uint64_t size) {
          std::to_string(kMaxDrawingSize) + ")";
 }
 
+std::atomic<const char*> gProgram{"varno"};
+std::atomic<const char*> gTemporary{nullptr};
+
+void writeAll(const char* text) {
+  std::size_t length = 0;
+  while (text[length] != '\0') ++length;
+  while (length > 0) {
+    const ssize_t written = ::write(2, text, length);
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+// Async-signal-safe calls only.
+extern "C" void onBusError(int) {
+  const char* temporary = gTemporary.load();
+  if (temporary != nullptr) ::unlink(temporary);
+  writeAll(gProgram.load());
+  writeAll(": the input was cut short while it was read (bus error)");
+  writeAll(temporary != nullptr ? "; the unfinished output was removed\n" : "\n");
+  ::_exit(1);
+}
+
 }  // namespace
+
+void exitOnTruncatedMapping(const char* program) {
+  gProgram.store(program);
+  struct sigaction action {};
+  action.sa_handler = onBusError;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGBUS, &action, nullptr);
+}
+
+void removeOnTruncatedMapping(const char* path) { gTemporary.store(path); }
 
 MappedFile::~MappedFile() { close(); }
 
@@ -39,14 +75,21 @@ bool MappedFile::open(const std::string& path, std::string& error, Streams strea
   close();
   // Without streams, a FIFO is opened without waiting for a writer, only to
   // be refused.
+  const bool standardInput = path == "-";
+  if (standardInput) streams = Streams::Read;
+  const std::string shown = standardInput ? std::string("standard input") : path;
   const int flags = O_RDONLY | O_CLOEXEC | (streams == Streams::Refuse ? O_NONBLOCK : 0);
-  const base::UniqueDescriptor file(::open(path.c_str(), flags));
+  const base::UniqueDescriptor file(standardInput ? ::fcntl(0, F_DUPFD_CLOEXEC, 3) : ::open(path.c_str(), flags));
   if (file.get() < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
+    error = "cannot open " + shown + ": " + std::strerror(errno);
     return false;
   }
+  return openDescriptor(file.get(), shown, error, streams);
+}
+
+bool MappedFile::openDescriptor(int descriptor, const std::string& path, std::string& error, Streams streams) {
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) {
+  if (::fstat(descriptor, &status) != 0) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
@@ -57,7 +100,7 @@ bool MappedFile::open(const std::string& path, std::string& error, Streams strea
   device_ = status.st_dev;
   inode_ = status.st_ino;
   if (!S_ISREG(status.st_mode)) {
-    if (streams == Streams::Read) return readStream(file.get(), path, error);
+    if (streams == Streams::Read) return readStream(descriptor, path, error);
     error = "cannot read " + path + ": not a regular file";
     return false;
   }
@@ -67,7 +110,7 @@ bool MappedFile::open(const std::string& path, std::string& error, Streams strea
     return false;
   }
   if (length == 0) return true;
-  void* map = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, file.get(), 0);
+  void* map = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, descriptor, 0);
   if (map == MAP_FAILED) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;

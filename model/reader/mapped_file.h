@@ -12,7 +12,16 @@
 // format's int32 offsets can address (kMaxDrawingSize), and, unless streams
 // are allowed, anything that is not a regular file (a FIFO or a device such
 // as /dev/zero would otherwise be read without end). Allowed streams are
-// read into memory, at most kMaxDrawingSize bytes of them.
+// read into memory, at most kMaxDrawingSize bytes of them. The path "-"
+// is standard input: mapped when it is a regular file, read into memory
+// (as a stream, whatever `streams` says) otherwise; messages name it
+// "standard input".
+//
+// A mapped file that another process cuts short while it is read raises
+// SIGBUS on the first read past its new end. A program that maps drawings
+// calls exitOnTruncatedMapping() once: the signal then ends it with exit
+// code 1 and one line on standard error, after removing the file named by
+// removeOnTruncatedMapping() (a temporary output), instead of a crash.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +38,13 @@ namespace varno::reader {
 // Offsets in a drawing are int32, so no byte of a drawing lies at 2 GiB or
 // beyond.
 inline constexpr std::uint64_t kMaxDrawingSize = std::uint64_t{1} << 31;
+
+// Installs the SIGBUS handler; `program` (a string that lives as long as
+// the process) starts the message.
+VARNO_API void exitOnTruncatedMapping(const char* program);
+// The file that the handler removes; nullptr for none. The string must
+// stay unchanged until the call that replaces it.
+VARNO_API void removeOnTruncatedMapping(const char* path);
 
 class VARNO_API MappedFile {
  public:
@@ -51,6 +67,7 @@ class VARNO_API MappedFile {
 
  private:
   void close();
+  [[nodiscard]] bool openDescriptor(int descriptor, const std::string& path, std::string& error, Streams streams);
   [[nodiscard]] bool readStream(int descriptor, const std::string& path, std::string& error);
 
   void* map_ = nullptr;

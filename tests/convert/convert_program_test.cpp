@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/convert/convert_test_support.h"
+#include "tests/convert/convert_program_support.h"
 #include "tests/support/program.h"
 #ifdef VARNO_HAVE_IGES_SUPPORT
 #include "tests/iges/iges_test_support.h"
@@ -26,108 +26,7 @@ namespace varno::batch {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
-using testing::ScratchFolder;
-using testing::writeFile;
-
-const std::string kExamples = std::string(VARNO_SOURCE_DIR) + "/examples/";
-constexpr const char* kFixedClock = "2026-01-01 12:00:00";
-
-struct Ran {
-  int exit = -1;  // exit code, or 128 + signal
-  std::string errText;
-};
-
-struct RunSetup {
-  std::vector<std::string> environment;  // NAME=VALUE added
-  bool fixedClock = false;               // under faketime
-};
-
-bool haveFakeTime() { return ::access("/usr/bin/faketime", X_OK) == 0; }
-
-std::vector<std::string> withClock(std::vector<std::string> argv, const RunSetup& setup) {
-  if (!setup.fixedClock) return argv;
-  argv.insert(argv.begin(), {"/usr/bin/faketime", "-f", kFixedClock});
-  return argv;
-}
-
-test::RunOptions runOptions(const RunSetup& setup) {
-  test::RunOptions options;
-  options.environment = setup.environment;
-  options.stdoutPath = "/dev/null";
-  return options;
-}
-
-Ran run(const std::vector<std::string>& argv, const RunSetup& setup = {}) {
-  const test::ProgramResult result = test::runProgram(withClock(argv, setup), runOptions(setup));
-  return Ran{result.code, result.err};
-}
-
-// The exit code of a child started here (128 + the signal that ended it).
-int finish(pid_t child) {
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
-Ran convert(std::vector<std::string> args, const RunSetup& setup = {}, const std::string& tool = VARNO_TOOL) {
-  args.insert(args.begin(), {tool, "convert"});
-  return run(args, setup);
-}
-
-// The fields of one summary line: a flat JSON object of strings, numbers
-// and nulls (null comes back as "null", strings without their quotes).
-std::map<std::string, std::string> fields(const std::string& line) {
-  std::map<std::string, std::string> out;
-  std::size_t i = 1;
-  auto readString = [&](std::string& into) {
-    ++i;  // opening quote
-    while (i < line.size() && line[i] != '"') {
-      if (line[i] == '\\') ++i;
-      into += line[i++];
-    }
-    ++i;
-  };
-  while (i < line.size() && line[i] == '"') {
-    std::string key, value;
-    readString(key);
-    ++i;  // colon
-    if (line[i] == '"') {
-      readString(value);
-    } else {
-      while (i < line.size() && line[i] != ',' && line[i] != '}') value += line[i++];
-    }
-    out[key] = value;
-    if (line[i] == ',') ++i;
-  }
-  return out;
-}
-
-// The summary lines by input.
-std::map<std::string, std::map<std::string, std::string>> summary(const std::string& path) {
-  std::map<std::string, std::map<std::string, std::string>> byInput;
-  std::istringstream lines(readFile(path));
-  for (std::string line; std::getline(lines, line);) {
-    auto f = fields(line);
-    EXPECT_EQ(f.size(), 8u) << line;
-    EXPECT_TRUE(byInput.emplace(f["input"], f).second) << "twice: " << f["input"];
-  }
-  return byInput;
-}
-
-std::vector<std::string> filesUnder(const fs::path& folder, const std::string& suffix) {
-  std::vector<std::string> found;
-  if (!fs::exists(folder)) return found;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      found.push_back(fs::relative(entry.path(), folder).generic_string());
-  }
-  return found;
-}
-
-bool haveCadimport() { return ::access((std::string(VARNO_BIN_DIR) + "/cadimport").c_str(), X_OK) == 0; }
+using namespace varno::batch::testing;
 
 // The inputs of examples/ under names that hide their kinds (and the same
 // IGES file under two names that differ in their extension only, when the
@@ -373,16 +272,9 @@ TEST(ConvertProgram, ASummaryThatCannotBeWrittenFailsTheRun) {
   };
   for (const auto& [summaryPath, words] : cases) {
     const Ran ran = convert({"-o", scratch / "out", "--force", "--summary", summaryPath, scratch / "in"});
-    EXPECT_EQ(ran.exit, 1) << summaryPath;
+    EXPECT_EQ(ran.exit, 3) << summaryPath;
     EXPECT_NE(ran.errText.find(words), std::string::npos) << ran.errText;
   }
-}
-
-// A copy of varno in a folder of its own, with stand-in converters beside it.
-std::string lonelyVarno(const ScratchFolder& scratch) {
-  fs::create_directories(scratch / "bin");
-  fs::copy_file(VARNO_TOOL, scratch / "bin/varno");
-  return scratch / "bin/varno";
 }
 
 TEST(ConvertProgram, ConvertersThatMisbehaveAreFailuresSaidAsSuch) {
@@ -403,7 +295,7 @@ TEST(ConvertProgram, ConvertersThatMisbehaveAreFailuresSaidAsSuch) {
   fs::copy_file(kExamples + "letters.glyph", scratch / "in/c.glyph");
   fs::copy_file(kExamples + "box_ascii.stl", scratch / "in/d.stl");
   const Ran ran = convert({"-o", scratch / "out", scratch / "in"}, {{"PATH=" + scratch / "empty"}}, varno);
-  EXPECT_EQ(ran.exit, 1);
+  EXPECT_EQ(ran.exit, 3);  // a converter missing: the run could not work
   const auto lines = summary(scratch / "out/convert-summary.jsonl");
   const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
       {"a.emf", "7", "emfimport ended with exit code 7"},
@@ -418,22 +310,6 @@ TEST(ConvertProgram, ConvertersThatMisbehaveAreFailuresSaidAsSuch) {
     EXPECT_EQ(lines.at(input).at("reason").rfind(reason, 0), 0u) << lines.at(input).at("reason");
   }
   EXPECT_EQ(filesUnder(scratch / "out", ".vno"), std::vector<std::string>{});
-}
-
-// Stand-in stlimport: an input named quick* gets a real drawing at once;
-// any other gets half an output, notes its process id in $MARKS and waits
-// to be stopped (or, with $PAUSE, that many seconds before it finishes;
-// with $STUBBORN, ignoring SIGINT and SIGTERM).
-void slowStlimport(const ScratchFolder& scratch) {
-  ASSERT_EQ(run({std::string(VARNO_BIN_DIR) + "/stlimport", kExamples + "box_ascii.stl", scratch / "quick.vno"}).exit,
-            0);
-  writeFile(scratch / "bin/stlimport",
-            "#!/bin/sh\ncase \"$1\" in */quick*) cp \"" + scratch / "quick.vno" + "\" \"$2\"; exit 0;; esac\n"
-            "printf 'ONRV' > \"$2\"\necho $$ > \"$MARKS/$$\"\n"
-            "if [ -n \"$PAUSE\" ]; then sleep \"$PAUSE\"; cp \"" + scratch / "quick.vno" + "\" \"$2\"; exit 0; fi\n"
-            "[ -n \"$STUBBORN\" ] && trap '' INT TERM\n"
-            "exec sleep 120\n");
-  fs::permissions(scratch / "bin/stlimport", fs::perms::owner_all);
 }
 
 TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {

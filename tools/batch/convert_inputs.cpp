@@ -1,8 +1,12 @@
 #include "tools/batch/convert_inputs.h"
 
+#include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -72,7 +76,33 @@ bool same(const Identity& a, const Identity& b) {
   return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
-void walkFolder(const std::string& argument, const Identity& skip, const Identity& skipFile, std::vector<Input>& out) {
+bool globMatches(const std::string& glob, const std::string& relative) {
+  const bool whole = glob.find('/') != std::string::npos;
+  const std::string pattern = whole && glob[0] == '/' ? glob.substr(1) : glob;
+  if (whole) return ::fnmatch(pattern.c_str(), relative.c_str(), 0) == 0;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = relative.find('/', start);
+    const std::string part = relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (::fnmatch(pattern.c_str(), part.c_str(), 0) == 0) return true;
+    if (slash == std::string::npos) return false;
+    start = slash + 1;
+  }
+}
+
+// A listed path as an output name: itself when relative and below its
+// folder, its file name otherwise.
+std::string listedName(const std::string& listed) {
+  const fs::path path = fs::path(listed).lexically_normal();
+  const std::string normal = path.generic_string();
+  if (path.is_relative() && !normal.empty() && normal != "." && normal.rfind("..", 0) != 0 && normal.back() != '/')
+    return normal;
+  std::string name = path.filename().string();
+  return name.empty() || name == "." || name == ".." ? listed : name;
+}
+
+void walkFolder(const std::string& argument, const Identity& skip, const Identity& skipFile,
+                const InputSelection& selection, std::vector<Input>& out) {
   const fs::path root(argument);
   std::vector<Input> found;
   std::error_code error;
@@ -104,7 +134,9 @@ void walkFolder(const std::string& argument, const Identity& skip, const Identit
     }
     if (skipFile.known && same(identityOf(entry.path().string()), skipFile)) continue;
     const std::string relative = entry.path().lexically_relative(root).generic_string();
+    if (!selected(relative, selection)) continue;
     found.push_back(fileInput(relative, entry.path().string(), relative));
+    found.back().walked = true;
   }
   std::sort(found.begin(), found.end(),
             [](const Input& a, const Input& b) { return a.relative < b.relative; });
@@ -113,21 +145,55 @@ void walkFolder(const std::string& argument, const Identity& skip, const Identit
 
 }  // namespace
 
-std::vector<Input> collectInputs(const std::vector<std::string>& arguments, const std::string& skipFolder,
-                                 const std::string& skipFile) {
+bool selected(const std::string& relative, const InputSelection& selection) {
+  bool taken = selection.include.empty();
+  for (const std::string& glob : selection.include) taken = taken || globMatches(glob, relative);
+  for (const std::string& glob : selection.exclude) taken = taken && !globMatches(glob, relative);
+  return taken;
+}
+
+bool readNameList(const std::string& path, bool nulSeparated, std::vector<std::string>& names, std::string& error) {
+  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = "cannot read the list " + path + ": " + std::error_code(errno, std::generic_category()).message();
+    return false;
+  }
+  const int separator = nulSeparated ? '\0' : '\n';
+  std::string name;
+  for (int c; (c = std::getc(file)) != EOF;) {
+    if (c != separator) {
+      name += static_cast<char>(c);
+      continue;
+    }
+    if (!nulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+    if (!name.empty()) names.push_back(name);
+    name.clear();
+  }
+  if (!nulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+  if (!name.empty()) names.push_back(name);
+  const bool failed = std::ferror(file) != 0;
+  if (file != stdin) std::fclose(file);
+  if (failed) error = "cannot read the list " + path;
+  return !failed;
+}
+
+std::vector<Input> collectInputs(const std::vector<std::string>& arguments, const std::vector<std::string>& listed,
+                                 const std::string& skipFolder, const std::string& skipFile,
+                                 const InputSelection& selection) {
   const Identity skip = identityOf(skipFolder);
   const Identity skipSummary = identityOf(skipFile);
   std::vector<Input> all;
   for (const std::string& argument : arguments) {
     std::error_code error;
     if (fs::is_directory(argument, error)) {
-      walkFolder(argument, skip, skipSummary, all);
+      walkFolder(argument, skip, skipSummary, selection, all);
     } else {
       std::string name = fs::path(argument).filename().string();
       if (name.empty() || name == "." || name == "..") name = argument;
       all.push_back(fileInput(argument, argument, name));
     }
   }
+  for (const std::string& path : listed) all.push_back(fileInput(path, path, listedName(path)));
 
   // One output per name: the same file twice under one name is one input;
   // another file under a name already taken cannot have its output.
@@ -137,8 +203,12 @@ std::vector<Input> collectInputs(const std::vector<std::string>& arguments, cons
   for (Input& input : all) {
     const auto [at, fresh] = byName.emplace(input.relative, kept.size());
     if (!fresh) {
-      const Input& first = kept[at->second];
-      if (!input.settled && !first.settled && first.device == input.device && first.inode == input.inode) continue;
+      Input& first = kept[at->second];
+      if (!input.settled && !first.settled && first.device == input.device && first.inode == input.inode) {
+        // Named as well as found: it counts as named.
+        if (!input.walked) kept[at->second].walked = false;
+        continue;
+      }
       if (!input.settled) {
         input.settled = true;
         input.status = Status::Failed;

@@ -23,6 +23,7 @@ struct Input {
   std::string shown;     // as given (a file argument) or relative to its folder
   std::string path;      // where to open it
   std::string relative;  // output name without suffix; shard key
+  bool walked = false;   // found by walking a folder (not named by the user)
   // Set when the input is settled before any reading: not convertible as
   // found (not a regular file, unreadable folder, output name taken).
   bool settled = false;
@@ -32,15 +33,34 @@ struct Input {
   ino_t inode = 0;
 };
 
+// Which files found by walking a folder are taken: those that match an
+// include glob (all, when there is none) and no exclude glob. A glob with a
+// slash is matched against the whole relative path ("*" also crosses
+// slashes); one without, against the file's name and each folder's name on
+// its path (so --exclude old leaves out everything under old/).
+struct InputSelection {
+  std::vector<std::string> include, exclude;
+};
+bool selected(const std::string& relative, const InputSelection& selection);
+
 // Collects the inputs of the arguments, in order: a file as it is, a
-// folder walked recursively with its entries sorted by name. Symbolic links
-// to files are followed; links to folders are not walked. The folder
-// `skipFolder` (the output folder, when it lies inside an input folder) is
-// not walked, nor is the file `skipFile` (the summary) taken from a folder.
-// The same file reached twice under the same name is kept once; a second
-// input whose output name is taken is settled as failed.
-std::vector<Input> collectInputs(const std::vector<std::string>& arguments, const std::string& skipFolder,
-                                 const std::string& skipFile);
+// folder walked recursively with its entries sorted by name, the walked
+// files filtered by the selection. Symbolic links to files are followed;
+// links to folders are not walked. The folder `skipFolder` (the output
+// folder, when it lies inside an input folder) is not walked, nor is the
+// file `skipFile` (the summary) taken from a folder. The same file reached
+// twice under the same name is kept once; a second input whose output name
+// is taken is settled as failed. A listed file (--files-from) is named by
+// its path as listed when that is relative and stays below its folder, by
+// its file name otherwise.
+std::vector<Input> collectInputs(const std::vector<std::string>& arguments, const std::vector<std::string>& listed,
+                                 const std::string& skipFolder, const std::string& skipFile,
+                                 const InputSelection& selection = {});
+
+// The names in a list file ("-": standard input), one a line or, with
+// `nulSeparated`, ended by NUL bytes; empty entries are dropped. False with
+// a message when it cannot be read.
+bool readNameList(const std::string& path, bool nulSeparated, std::vector<std::string>& names, std::string& error);
 
 // A hash of the relative name that is the same on every machine and build
 // (64-bit FNV-1a, then mixed so that every bit counts in a remainder).

@@ -16,8 +16,6 @@
 namespace varno::batch {
 namespace {
 
-using format::loadI32;
-using format::loadU16;
 using format::loadU32;
 
 constexpr std::uint64_t kGlyphHeader = format::kHeaderSize;
@@ -31,46 +29,41 @@ std::string format(const char* pattern, Args... args) {
 }
 
 std::string stlReason(const InputFacts& in) {
-  const bool hasCount = in.headSize >= 84;
-  const std::int32_t count = hasCount ? loadI32(in.head + 80) : 0;
-  const std::uint64_t needed = 84 + 50 * std::uint64_t(count > 0 ? count : 0);
-  if (hasCount && in.fileSize >= needed) {
-    if (count > stl::kMaxFacetCount)
-      return format("its %" PRId32 " facets are more than one facet-set record holds (%" PRId32 ")", count,
-                    stl::kMaxFacetCount);
-    // The binary reading accepts it, so the refusal was not the input's.
-    return kOutputNotWritten;
-  }
+  using Fault = stl::BinaryLayout::Fault;
+  const stl::BinaryLayout layout = stl::checkBinaryLayout(in.head, in.headSize, in.fileSize);
+  if (layout.fault == Fault::TooManyFacets)
+    return format("its %" PRId32 " facets are more than one facet-set record holds (%" PRId32 ")", layout.count,
+                  stl::kMaxFacetCount);
+  // The binary reading accepts it, so the refusal was not the input's.
+  if (layout.fault == Fault::None) return kOutputNotWritten;
   const std::string binary =
-      !hasCount ? format("read as binary it is shorter than the 84 bytes of header and facet count (%" PRIu64 " bytes)",
-                         in.fileSize)
-                : format("read as binary its facet count %" PRId32 " needs %" PRIu64 " bytes but the file has %" PRIu64,
-                         count, needed, in.fileSize);
+      layout.fault == Fault::NoCount
+          ? format("read as binary it is shorter than the 84 bytes of header and facet count (%" PRIu64 " bytes)",
+                   in.fileSize)
+          : format("read as binary its facet count %" PRId32 " needs %" PRIu64 " bytes but the file has %" PRIu64,
+                   layout.count, layout.needed, in.fileSize);
   return "no STL reading accepts it: a line breaks the ASCII facet rules (facet normal, outer loop, three vertex "
          "lines, endloop, endfacet), and " + binary;
 }
 
 std::string wmfReason(const InputFacts& in) {
-  std::uint64_t start = 0;
-  const bool placeable = in.headSize >= 4 && loadU32(in.head) == metafile::kPlaceableKey;
-  if (placeable) {
-    if (in.fileSize < metafile::kPlaceableHeaderSize)
+  using Fault = metafile::WmfLayout::Fault;
+  const metafile::WmfLayout layout = metafile::checkWindowsMetafileLayout(in.head, in.headSize, in.fileSize);
+  switch (layout.fault) {
+    case Fault::PlaceableCut:
       return format("shorter (%" PRIu64 " bytes) than its 22-byte placeable header", in.fileSize);
-    start = metafile::kPlaceableHeaderSize;
+    case Fault::TooShort:
+    case Fault::HeaderCut:
+      return format("its metafile header at offset %" PRIu64 " is cut short (%" PRIu64 " of %zu bytes)", layout.start,
+                    layout.fault == Fault::TooShort ? in.fileSize : layout.available, platform::kWmfHeaderSize);
+    case Fault::BadType: return format("its metafile header type %u is neither 1 nor 2", layout.type);
+    case Fault::BadVersion:
+      return format("its metafile version 0x%04X is neither 0x0100 nor 0x0300", layout.version);
+    case Fault::SizeBeyondFile:
+      return format("its header declares %" PRIu64 " bytes but the file holds %" PRIu64 " from the header on",
+                    layout.declared, layout.available);
+    case Fault::None: break;
   }
-  const std::uint64_t available = in.fileSize - start;
-  if (available < platform::kWmfHeaderSize || in.headSize < start + platform::kWmfHeaderSize)
-    return format("its metafile header at offset %" PRIu64 " is cut short (%" PRIu64 " of 18 bytes)", start, available);
-  const std::uint8_t* header = in.head + start;
-  const unsigned type = loadU16(header);
-  const unsigned version = loadU16(header + 4);
-  if (type != 1 && type != 2) return format("its metafile header type %u is neither 1 nor 2", type);
-  if (version != 0x0100 && version != 0x0300)
-    return format("its metafile version 0x%04X is neither 0x0100 nor 0x0300", version);
-  const std::uint64_t declared = std::uint64_t{loadU32(header + 6)} * 2;
-  if (declared > available && !(placeable && declared - available == metafile::kPlaceableHeaderSize))
-    return format("its header declares %" PRIu64 " bytes but the file holds %" PRIu64 " from the header on", declared,
-                  available);
   return "its records could not be converted, or the output could not be written";
 }
 

@@ -107,6 +107,10 @@ int parseCommandLine(const char* command, const char* usage, const std::vector<s
       if (!value()) return fail("missing value after " + word);
       line.output = v;
       line.haveOutput = true;
+    } else if (word == "--format") {
+      if (!value()) return fail("missing value after --format");
+      if (v != "svg" && v != "png" && v != "pdf") return fail("unknown format \"" + v + "\" (svg, png or pdf)");
+      line.format = v;
     } else if (word == "--view") {
       if (!value()) return fail("missing value after --view");
       if (v == "top") o.view = View::Top;

@@ -21,6 +21,7 @@ struct CommandLine {
   std::string input;
   std::string output;
   bool haveOutput = false;
+  std::string format;  // --format: svg, png or pdf (render); empty: from the output's extension
   PictureOptions picture;
   bool haveWidth = false;  // --width given
   bool haveSize = false;   // --size given

@@ -23,7 +23,9 @@ void printUsage(std::FILE* f) {
                "usage: varno %s\n"
                "  Draws the drawing FILE into OUT; the extension of OUT (.svg, .png or .pdf) picks the output.\n"
                "%s"
-               "  --help          this text\n",
+               "  --format F      svg, png or pdf, for an OUT without that extension (- is standard output)\n"
+               "  --help          this text\n"
+               "  FILE - reads the drawing from standard input.\n",
                kRenderUsage, kPictureOptionHelp);
 }
 
@@ -110,12 +112,13 @@ int renderCommand(const std::vector<std::string>& args, std::FILE* out, std::FIL
   if (line.threeD) return usageError("render", kRenderUsage, err, "--3d is an option of varno view");
   if (!line.haveOutput || line.output.empty())
     return usageError("render", kRenderUsage, err, "no output given (-o OUT.svg, OUT.png or OUT.pdf)");
-  const std::string ext = lower(line.output);
+  // "-o -" writes to standard output, in the --format given.
+  const std::string ext = line.format.empty() ? lower(line.output) : "out." + line.format;
   Format format;
   if (endsWith(ext, ".svg")) format = Format::Svg;
   else if (endsWith(ext, ".png")) format = Format::Png;
   else if (endsWith(ext, ".pdf")) format = Format::Pdf;
-  else return usageError("render", kRenderUsage, err, "the output " + line.output + " does not end in .svg, .png or .pdf");
+  else return usageError("render", kRenderUsage, err, "the output " + line.output + " does not end in .svg, .png or .pdf (or use --format)");
   return render(line, format, err);
 }
 

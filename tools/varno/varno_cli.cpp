@@ -30,7 +30,8 @@ namespace {
 using namespace varno::reader;
 
 [[nodiscard]] bool oneFileArgument(const CommandArgs& args, const char* usage, std::FILE* err) {
-  if (args.size() == 1 && !args[0].empty() && args[0][0] != '-') return true;
+  // "-" is standard input.
+  if (args.size() == 1 && !args[0].empty() && (args[0][0] != '-' || args[0] == "-")) return true;
   std::fprintf(err, "usage: varno %s\n", usage);
   return false;
 }
@@ -117,14 +118,14 @@ CommandArgs withoutJsonOption(const CommandArgs& args, bool& json) {
 int commandInfo(const CommandArgs& args, std::FILE* out, std::FILE* err) {
   bool json = false;
   const CommandArgs files = withoutJsonOption(args, json);
-  if (!oneFileArgument(files, "info [--json] FILE", err)) return kVarnoUsage;
+  if (!oneFileArgument(files, "info [--json] FILE|-", err)) return kVarnoUsage;
   return describe(files[0], json, false, out, err);
 }
 
 int commandDump(const CommandArgs& args, std::FILE* out, std::FILE* err) {
   bool json = false;
   const CommandArgs files = withoutJsonOption(args, json);
-  if (!oneFileArgument(files, "dump [--json] FILE", err)) return kVarnoUsage;
+  if (!oneFileArgument(files, "dump [--json] FILE|-", err)) return kVarnoUsage;
   return describe(files[0], json, true, out, err);
 }
 
@@ -137,7 +138,7 @@ int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err) {
     else
       files.push_back(a);
   }
-  if (!oneFileArgument(files, "check [--strict] FILE", err)) return kVarnoUsage;
+  if (!oneFileArgument(files, "check [--strict] FILE|-", err)) return kVarnoUsage;
   const std::string& path = files[0];
   MappedFile file;
   std::string error;
@@ -160,11 +161,11 @@ int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err) {
 
 const std::vector<Command>& varnoCommands() {
   static const std::vector<Command> commands = {
-      {"info", "info [--json] FILE", commandInfo, "the header, sections, extents and the count of each record kind",
+      {"info", "info [--json] FILE|-", commandInfo, "the header, sections, extents and the count of each record kind",
        "  --json  one JSON document instead of text\n"},
-      {"dump", "dump [--json] FILE", commandDump, "every record with all its fields",
+      {"dump", "dump [--json] FILE|-", commandDump, "every record with all its fields",
        "  --json  one JSON document instead of text\n"},
-      {"check", "check [--strict] FILE", commandCheck,
+      {"check", "check [--strict] FILE|-", commandCheck,
        "exit 0 when the drawing is sound, else exit 1 and one line naming the fault",
        "  --strict  also judge the values against what the format and the writers allow\n"},
       {"convert", varno::batch::kConvertUsage, varno::batch::convertCommand,
@@ -226,7 +227,9 @@ void printOverview(std::FILE* out) {
                "  --version   the version\n"
                "\n"
                "`varno help COMMAND` or `varno COMMAND --help` shows a command's usage.\n"
-               "Exit codes: 0 success, 1 a drawing that cannot be read or is damaged, 2 a wrong command line.\n",
+               "FILE - reads the drawing from standard input; render and view write to standard output with -o -.\n"
+               "Exit codes: 0 success, 1 a drawing that cannot be read or is damaged, 2 a wrong command line\n"
+               "(varno convert: see varno help convert).\n",
                "help", "this text, or a command's usage");
 }
 
