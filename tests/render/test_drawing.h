@@ -24,6 +24,7 @@
 #include "tests/support/program.h"
 #include "tests/support/temp_folder.h"
 #include "tools/render/render_command.h"
+#include "tools/varno/varno_cli.h"
 
 namespace varno::render::testing {
 
@@ -156,6 +157,15 @@ using RunResult = varno::test::ProgramResult;
 // renderCommand with the words after "varno render"; captures both streams.
 inline RunResult runRender(const std::vector<std::string>& args) {
   return varno::test::captureStreams([&](std::FILE* out, std::FILE* err) { return renderCommand(args, out, err); });
+}
+
+// The whole varno command line with these words after "varno".
+inline RunResult runVarno(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"varno"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return varno::test::captureStreams([&](std::FILE* out, std::FILE* err) {
+    return cli::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
+  });
 }
 
 struct Pixel {

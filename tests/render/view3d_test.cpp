@@ -18,14 +18,6 @@
 namespace varno::render::testing {
 namespace {
 
-RunResult runVarno(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"varno"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  return varno::test::captureStreams([&](std::FILE* out, std::FILE* err) {
-    return cli::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
-  });
-}
-
 bool haveThreeJs() { return std::filesystem::exists(std::string(kThreeJsDir) + "/three.min.js"); }
 
 // A line rising in z, a quarter arc in the XZ plane, a point, a triangle

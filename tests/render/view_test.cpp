@@ -13,14 +13,6 @@
 namespace varno::render::testing {
 namespace {
 
-RunResult runVarno(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"varno"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  return varno::test::captureStreams([&](std::FILE* out, std::FILE* err) {
-    return cli::runVarno(static_cast<int>(argv.size()), argv.data(), out, err);
-  });
-}
-
 // A small sheet: a thick line, a text whose words would end a script (or
 // make the page read on past its end), a
 // group of two crosses, and a facet set larger than the fields shown.
