@@ -203,7 +203,7 @@ class Run {
   std::FILE* err_;
   std::vector<Input> inputs_;
   std::string tempRoot_;
-  std::optional<std::string> converters_[6];
+  std::optional<std::string> converters_[7];
   std::FILE* summary_ = nullptr;
   bool summaryFailed_ = false;
   int wakeWrite_ = -1;
@@ -549,7 +549,8 @@ int Run::execute() {
   for (Input& input : collectInputs(options_.inputs, options_.outDir, summaryPath)) {
     if (inShard(input.relative, options_.shardIndex, options_.shardCount)) inputs_.push_back(std::move(input));
   }
-  for (InputKind kind : {InputKind::Emf, InputKind::Wmf, InputKind::Iges, InputKind::Stl, InputKind::Glyph})
+  for (InputKind kind : {InputKind::Emf, InputKind::Wmf, InputKind::Iges, InputKind::Stl, InputKind::Glyph,
+                        InputKind::Step})
     converters_[static_cast<int>(kind)] = findConverter(converterProgram(kind));
 
   tempRoot_ = outputPath(options_.outDir, ".varno-convert-" + hostName() + "-" + std::to_string(::getpid()), "");
