@@ -93,12 +93,10 @@ std::vector<std::int32_t> ImportRun::kinds() const {
   return result;
 }
 
-ImportRun runImporter(const std::string& input, const std::string& output) {
-  std::ostringstream console;
-  const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
+ImportRun collectRun(int exitCode, const std::string& console, const std::string& output) {
   ImportRun run;
-  run.exitCode = runImport(3, argv, console);
-  run.console = console.str();
+  run.exitCode = exitCode;
+  run.console = console;
   run.log = readText(logPathFor(output));
   run.drawing = readFile(output);
   if (!run.drawing.empty()) {
@@ -112,6 +110,13 @@ ImportRun runImporter(const std::string& input, const std::string& output) {
     if (cursor.failed()) run.readError = cursor.error();
   }
   return run;
+}
+
+ImportRun runImporter(const std::string& input, const std::string& output) {
+  std::ostringstream console;
+  const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
+  const int exitCode = runImport(3, argv, console);
+  return collectRun(exitCode, console.str(), output);
 }
 
 namespace {

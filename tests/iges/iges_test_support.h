@@ -41,6 +41,10 @@ struct ImportRun {
   std::vector<std::int32_t> kinds() const;
 };
 
+// The outcome of a run that ended with exitCode and printed console: the
+// log beside output and the drawing's records.
+ImportRun collectRun(int exitCode, const std::string& console, const std::string& output);
+
 // Runs the importer in this process with the program name "cadimport".
 ImportRun runImporter(const std::string& input, const std::string& output);
 
