@@ -17,20 +17,12 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/model_drawing_check.h"
 #include "iges/import_driver.h"
 #include "model/reader/drawing_reader.h"
 #include "tests/support/temp_folder.h"
 
 namespace varno::fuzz {
-namespace {
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
-
 Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
   static const test::TempFolder folder(std::nothrow, "varno-fuzz-iges");
   if (folder.path().empty()) return {};  // no temporary folder here
@@ -59,28 +51,7 @@ Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
   if (!exists(log)) return "exit code " + std::to_string(exitCode) + " without a log";
   if (exitCode != iges::kExitSuccess) return {};
 
-  std::ifstream f(output, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                        std::istreambuf_iterator<char>());
-  reader::CheckSummary summary;
-  std::string error;
-  if (!reader::checkDrawing(bytes.data(), bytes.size(), &summary, error)) {
-    return "exit code 0 with an unsound drawing: " + error;
-  }
-  reader::Drawing drawing;
-  if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) {
-    return "a checked drawing does not open: " + error;
-  }
-  if (drawing.header().word3 != 2 || drawing.layers().layout != reader::LayerLayout::Model) {
-    return "the drawing is not in the model writer's layout";
-  }
-  if (drawing.layers().secondCount != drawing.elementCount()) return "the two element counts differ";
-  if (summary.records != drawing.elementCount()) {
-    return "the drawing claims " + std::to_string(drawing.elementCount()) + " elements and holds " +
-           std::to_string(summary.records);
-  }
-  if (summary.trailingBytes != 0) return "bytes behind the last record of a model drawing";
-  return {};
+  return checkModelDrawingFile(output);
 }
 
 }  // namespace varno::fuzz
