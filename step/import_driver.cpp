@@ -84,12 +84,25 @@ int refuseInput(ImportLog& log, std::ostream& console, const std::string& input,
   return kExitInputUnreadable;
 }
 
+// The reader's reading of the file; one that begins with a byte-order mark
+// (which the reader's scanner does not take) is read from a stream past it.
+IFSelect_ReturnStatus readStepFile(STEPControl_Reader& reader, const std::string& input) {
+  std::ifstream in(input, std::ios::binary);
+  std::uint8_t head[3] = {};
+  in.read(reinterpret_cast<char*>(head), 3);
+  const std::size_t mark = byteOrderMarkSize(head, static_cast<std::size_t>(in.gcount()));
+  if (mark == 0) return reader.ReadFile(input.c_str());
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(mark));
+  return reader.ReadStream(input.c_str(), in);
+}
+
 // Reads the input into the reader; the problem line when it cannot be read.
 std::string readInput(STEPControl_Reader& reader, const std::string& input) {
   const InputProblem problem = inputProblemOf(input);
   if (problem != InputProblem::None) return problemText(problem);
   const IFSelect_ReturnStatus status =
-      guardedCall([&] { return reader.ReadFile(input.c_str()); }, IFSelect_RetFail);
+      guardedCall([&] { return readStepFile(reader, input); }, IFSelect_RetFail);
   if (status != IFSelect_RetDone || reader.StepModel().IsNull()) {
     return "=> Le lecteur STEP n'a pas pu le lire (syntaxe fautive ou fichier tronque).";
   }

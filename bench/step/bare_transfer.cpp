@@ -2,6 +2,7 @@
 // and, per root in file order, the transfer, its shape and the emptying of
 // the shape list. No log, no conversion, no drawing.
 #include <cstdio>
+#include <cstdlib>
 
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
     reader.ClearShapes();
   }
   std::printf("%d shapes\n", shapes);
-  return 0;
+  std::fflush(stdout);
+  // Ends as stepimport ends, without tearing the reader's model down.
+  std::exit(0);
 }
