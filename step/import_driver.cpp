@@ -21,6 +21,7 @@
 #include "model/drawing_model.h"
 #include "step/step_header.h"
 #include "step/step_magic.h"
+#include "step/surface_forms.h"
 
 namespace varno::step {
 
@@ -182,6 +183,7 @@ void importRoot(ImportSession& session, int32_t rank, int32_t count) {
   ElementList& list = session.model.elements;
   const int32_t before = list.count();
   const TopoDS_Shape shape = guardedCall([&] { return reader.OneShape(); }, TopoDS_Shape());
+  static_cast<void>(guardedCall([&] { return unwrapWholePeriodTrims(shape); }, 0));  // how many
   const int32_t dropped = convertRootShape(session.model, shape, session.diagnostics);
   reader.ClearShapes();
   if (dropped > 0) {

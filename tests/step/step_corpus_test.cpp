@@ -19,6 +19,7 @@
 
 #include "cad/conversion.h"
 #include "cad/occ_guard.h"
+#include "step/surface_forms.h"
 #include "step_test_support.h"
 #include "tests/support/case_names.h"
 
@@ -45,12 +46,8 @@ std::vector<std::string> corpusFiles() {
 
 // Faces the face conversion drops today, by file: qfn16's pads (faces of
 // 0.2 mm whose short edges break the loop chaining, "Restriction non
-// fermee (1)"); cylinder and cone faces of 11752 and one cylinder face of
-// face_recognition_sample_part that the conversion refuses without a
-// diagnostic, and one torus face of 11752 whose conversion throws (the
-// test prints them). Fewer is better; the test only refuses more.
-const std::map<std::string, int> kKnownLosses = {
-    {"qfn16_3x3_p05.step", 32}, {"11752.stp", 39}, {"face_recognition_sample_part.stp", 1}};
+// fermee (1)"). Fewer is better; the test only refuses more.
+const std::map<std::string, int> kKnownLosses = {{"qfn16_3x3_p05.step", 32}};
 
 // Faces of the roots that the conversion drops, by surface type.
 std::map<std::string, int> droppedFaces(const std::vector<TopoDS_Shape>& roots) {
@@ -58,6 +55,7 @@ std::map<std::string, int> droppedFaces(const std::vector<TopoDS_Shape>& roots) 
   std::ostringstream quiet;
   cad::FaceDiagnostics diagnostics(quiet);
   for (const TopoDS_Shape& root : roots) {
+    static_cast<void>(unwrapWholePeriodTrims(root));  // as stepimport does
     for (const TopoDS_Face& face : facesOf(root)) {
       SplineSurfaceElement element;
       const int32_t status = cad::guardedCall([&] { return cad::fillSplineSurface(face, element, diagnostics); }, -2);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <gp_Ax3.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -25,7 +29,11 @@
 #include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
 
+#include "cad/conversion.h"
+#include "cad/occ_guard.h"
+#include "model/drawing_file_writer.h"
 #include "step/import_driver.h"
+#include "step/surface_forms.h"
 #include "step_test_support.h"
 #include "tests/iges/iges_shapes.h"
 #include "tests/support/case_names.h"
@@ -147,6 +155,41 @@ TEST(StepImport, EveryFaceAndFreeEdgeIsDrawnWhereTheShapePutsIt) {
       const std::string unitLine = std::string("LengthUnit       : ") + (inches ? "INCH" : "millimetre");
       EXPECT_NE(std::find(log.begin(), log.end(), unitLine), log.end()) << run.log;
     }
+  }
+}
+
+TEST(StepImport, FacesOnAWholeTurnOfATrimmedSurfaceAreKept) {
+  // The reader bounds seamed cylinder, cone and torus faces by a trimmed
+  // surface over a whole period; converted as it is, such a surface gives a
+  // periodic B-spline and the face is refused. Given its basis it is drawn.
+  // (A torus face of the corpus whose trim runs 4e-5 past a turn, which the
+  // B-spline conversion refuses with an exception, is held by the corpus
+  // test: the trimmed surface's constructor cuts such a range here.)
+  Handle(Geom_Surface) cylinder = new Geom_CylindricalSurface(gp_Ax3(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 1)), 4.0);
+  const std::pair<const char*, Handle(Geom_RectangularTrimmedSurface)> cases[] = {
+      {"cylinder, u over 0 to 2 pi", new Geom_RectangularTrimmedSurface(cylinder, 0.0, 2 * M_PI, -1.0, 5.0)},
+  };
+  for (const auto& [what, trimmed] : cases) {
+    SCOPED_TRACE(what);
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(trimmed, 1e-7).Face();
+    std::ostringstream quiet;
+    cad::FaceDiagnostics diagnostics(quiet);
+    SplineSurfaceElement refused;
+    EXPECT_LT(cad::guardedCall([&] { return cad::fillSplineSurface(face, refused, diagnostics); }, -2), 0)
+        << "the conversion takes the trimmed form now";
+
+    EXPECT_EQ(unwrapWholePeriodTrims(face), 1);
+    DrawingModel model;
+    ASSERT_TRUE(cad::convertEntityShape(model, face, diagnostics));
+    ASSERT_EQ(model.elements.count(), 1);
+    DrawingFileWriter writer;
+    static_cast<void>(writer.setElements(model.elements));
+    static_cast<void>(writer.setDefaultLayers());
+    const std::string path = freshFolder("step_whole_turn") + "/drawing";
+    ASSERT_GE(writer.save(path), 0);
+    const ImportRun run = iges::test::collectRun(0, "", path);
+    ASSERT_EQ(run.records.size(), 1u) << run.readError;
+    EXPECT_EQ(expectFaceDrawn(run, face, shapeSize(face)), 0);
   }
 }
 
