@@ -24,7 +24,12 @@
 // The test programs read and write IGES in process, so they meet the leaks
 // of Open CASCADE's own parameter tables (see lsan.supp); the Debian
 // libraries have no frame pointers, so only full malloc stacks reach them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:MoniTool_TypedValue::AddEnum\n"; }
+// The STEP tests meet the STEP reader's controller tables too, and the STEP
+// writer's direction arrays that GeomToStep_MakeDirection never frees.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:MoniTool_TypedValue::AddEnum\nleak:STEPControl_Controller::STEPControl_Controller\n"
+         "leak:GeomToStep_MakeDirection::GeomToStep_MakeDirection\n";
+}
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 #endif
 
