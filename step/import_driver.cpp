@@ -58,6 +58,34 @@ const char* problemText(InputProblem problem) {
   return "";
 }
 
+int32_t convertRootShape(DrawingModel& model, const TopoDS_Shape& shape, cad::FaceDiagnostics& diagnostics) {
+  if (cad::convertEntityShape(model, shape, diagnostics)) return 0;
+  int32_t dropped = 0;
+  bool split = false;
+  const bool walked = guardedCall(
+      [&] {
+        switch (shape.ShapeType()) {
+          case TopAbs_COMPOUND:
+          case TopAbs_COMPSOLID:
+          case TopAbs_SOLID:
+            split = true;
+            for (TopoDS_Iterator it(shape, Standard_True, Standard_True); it.More(); it.Next())
+              dropped += convertRootShape(model, it.Value(), diagnostics);
+            break;
+          case TopAbs_SHELL:
+            split = true;
+            for (TopExp_Explorer explorer(shape, TopAbs_FACE); explorer.More(); explorer.Next())
+              dropped += convertRootShape(model, explorer.Current(), diagnostics);
+            break;
+          default:
+            break;
+        }
+        return true;
+      },
+      false);
+  return split && walked ? dropped : dropped + 1;
+}
+
 namespace {
 
 void writeHeader(ImportLog& log, const std::string& program, const std::string& input,
@@ -117,38 +145,6 @@ void attachAttributes(ElementList& list, int32_t begin) {
     attribute->colour = kColourValueNone;
     static_cast<void>(list.elementAt(k)->attributes.add(std::move(attribute)));  // the new count
   }
-}
-
-// Converts the shape; when its conversion breaks off, converts its parts
-// one by one instead (in the order and with the placement the traversal
-// gives them), so that one part that does not convert costs only itself.
-// Returns how many parts were dropped.
-int32_t convertRootShape(DrawingModel& model, const TopoDS_Shape& shape, cad::FaceDiagnostics& diagnostics) {
-  if (cad::convertEntityShape(model, shape, diagnostics)) return 0;
-  int32_t dropped = 0;
-  bool split = false;
-  const bool walked = guardedCall(
-      [&] {
-        switch (shape.ShapeType()) {
-          case TopAbs_COMPOUND:
-          case TopAbs_COMPSOLID:
-          case TopAbs_SOLID:
-            split = true;
-            for (TopoDS_Iterator it(shape, Standard_True, Standard_True); it.More(); it.Next())
-              dropped += convertRootShape(model, it.Value(), diagnostics);
-            break;
-          case TopAbs_SHELL:
-            split = true;
-            for (TopExp_Explorer explorer(shape, TopAbs_FACE); explorer.More(); explorer.Next())
-              dropped += convertRootShape(model, explorer.Current(), diagnostics);
-            break;
-          default:
-            break;
-        }
-        return true;
-      },
-      false);
-  return split && walked ? dropped : dropped + 1;
 }
 
 // What one run works with, from the root loop to the save.

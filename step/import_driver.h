@@ -9,7 +9,11 @@
 #include <iosfwd>
 #include <string>
 
+#include <TopoDS_Shape.hxx>
+
+#include "cad/conversion.h"
 #include "cad/import_run.h"
+#include "model/drawing_model.h"
 
 namespace varno::step {
 
@@ -29,6 +33,14 @@ constexpr int32_t kColourValueNone = 10;
 enum class InputProblem { None, Missing, Empty, NotStep };
 [[nodiscard]] InputProblem inputProblemOf(const std::string& path);
 [[nodiscard]] const char* problemText(InputProblem problem);
+
+// Converts the shape of one root; when its conversion breaks off (an
+// exception or a signal inside Open CASCADE), converts its parts one by one
+// instead, in the order and with the placement the traversal gives them,
+// so that a part that does not convert costs only itself. Returns how many
+// parts were dropped.
+[[nodiscard]] int32_t convertRootShape(DrawingModel& model, const TopoDS_Shape& shape,
+                                       cad::FaceDiagnostics& diagnostics);
 
 // Runs the whole sequence with argv[0] as the program name and returns the
 // exit code. Console lines go to console, each ended by "\n" and flushed.

@@ -18,6 +18,8 @@
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <TopoDS_Edge.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
@@ -191,6 +193,34 @@ TEST(StepImport, FacesOnAWholeTurnOfATrimmedSurfaceAreKept) {
     ASSERT_EQ(run.records.size(), 1u) << run.readError;
     EXPECT_EQ(expectFaceDrawn(run, face, shapeSize(face)), 0);
   }
+}
+
+TEST(StepImport, APartWhoseConversionBreaksOffCostsOnlyItself) {
+  // One edge whose range runs past the end of its curve makes the
+  // conversion throw; in a root with a drilled block and a segment, the
+  // block and the segment are still drawn, in traversal order.
+  double first = 0.0, last = 0.0;
+  Handle(Geom_Curve) curve = BRep_Tool::Curve(iges::test::bsplineEdge(), first, last);
+  BRep_Builder builder;
+  TopoDS_Edge broken;
+  builder.MakeEdge(broken, curve, 1e-7);
+  builder.Range(broken, 0.0, 2.0);
+  const TopoDS_Shape block = boxWithHole();
+  const TopoDS_Shape root = compoundOf(
+      {compoundOf({iges::test::segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), broken}), block});
+
+  std::ostringstream quiet;
+  cad::FaceDiagnostics diagnostics(quiet);
+  DrawingModel whole;
+  EXPECT_FALSE(cad::convertEntityShape(whole, root, diagnostics)) << "the broken edge no longer throws";
+  DrawingModel parts;
+  EXPECT_EQ(convertRootShape(parts, root, diagnostics), 1);
+  DrawingModel expected;
+  ASSERT_TRUE(cad::convertEntityShape(expected, iges::test::segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), diagnostics));
+  ASSERT_TRUE(cad::convertEntityShape(expected, block, diagnostics));
+  ASSERT_EQ(parts.elements.count(), expected.elements.count());
+  for (int32_t k = 0; k < parts.elements.count(); ++k)
+    EXPECT_EQ(parts.elements.elementAt(k)->type, expected.elements.elementAt(k)->type) << k;
 }
 
 TEST(StepImport, LogAndConsoleLines) {
