@@ -17,7 +17,12 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
+#include <BRep_Tool.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+
 #include "cad/conversion.h"
+#include "model/drawing_file_writer.h"
+#include "cad/import_run.h"
 #include "cad/occ_guard.h"
 #include "step/surface_forms.h"
 #include "step_test_support.h"
@@ -67,6 +72,39 @@ std::map<std::string, int> droppedFaces(const std::vector<TopoDS_Shape>& roots) 
   return dropped;
 }
 
+// The faces of the roots that stepimport gives their basis surface (see
+// unwrapWholePeriodTrims), each drawn alone and checked like the built
+// shapes' faces: points sampled inside the face lie on the record and
+// inside its loops, or within 2 % of the face's size of its boundary.
+// Returns how many were checked.
+int expectUnwrappedFacesDrawn(const std::vector<TopoDS_Shape>& roots, const std::string& folder) {
+  int checked = 0;
+  std::ostringstream quiet;
+  cad::FaceDiagnostics diagnostics(quiet);
+  for (const TopoDS_Shape& root : roots) {
+    std::vector<TopoDS_Face> trimmed;
+    for (const TopoDS_Face& face : facesOf(root))
+      if (BRep_Tool::Surface(face)->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface))) trimmed.push_back(face);
+    static_cast<void>(unwrapWholePeriodTrims(root));
+    for (const TopoDS_Face& face : trimmed) {
+      if (BRep_Tool::Surface(face)->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface))) continue;
+      DrawingModel model;
+      EXPECT_TRUE(cad::convertEntityShape(model, face, diagnostics));
+      DrawingFileWriter writer;
+      static_cast<void>(writer.setElements(model.elements));
+      static_cast<void>(writer.setDefaultLayers());
+      const std::string path = folder + "/face";
+      EXPECT_GE(writer.save(path), 0);
+      const ImportRun run = iges::test::collectRun(0, "", path);
+      EXPECT_EQ(run.records.size(), 1u) << run.readError;
+      // Loops stray from the boundary as on the built oblique cylinder.
+      EXPECT_EQ(expectFaceDrawn(run, face, iges::test::shapeSize(face), 0.02), 0);
+      ++checked;
+    }
+  }
+  return checked;
+}
+
 class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, ConvertsEveryRootAndKeepsItsFaces) {
@@ -103,6 +141,8 @@ TEST_P(Corpus, ConvertsEveryRootAndKeepsItsFaces) {
   EXPECT_LE(lost, known == kKnownLosses.end() ? 0 : known->second);
   std::cout << "[ corpus ] " << name << ": " << roots.size() << " roots, " << faces << " faces, " << surfaces
             << " surface records, " << read.records.size() << " records, " << seconds << " s\n";
+  const int unwrapped = expectUnwrappedFacesDrawn(transferredRoots(input), freshFolder("step_corpus_face_" + stem));
+  if (unwrapped > 0) std::cout << "[ corpus ] " << name << ": " << unwrapped << " faces given their basis surface\n";
   if (lost > 0) {
     std::cout << "[ corpus ] " << name << ": " << lost << " faces not drawn:";
     for (const auto& [why, count] : droppedFaces(roots)) std::cout << " " << count << " " << why << ";";

@@ -199,7 +199,13 @@ int expectFaceDrawn(const ImportRun& run, const TopoDS_Face& face, double modelS
     if (pointsOnRecord(*s, points, tolerance, face, boundaryMargin * modelSize) == points.size())
       return static_cast<int>(k);
   }
-  ADD_FAILURE() << "no surface record holds the face's " << points.size() << " points";
+  size_t best = 0;
+  for (const reader::Record& record : run.records) {
+    if (const auto* s = std::get_if<reader::SplineSurfacePayload>(&record.payload))
+      best = std::max(best, pointsOnRecord(*s, points, tolerance, face, boundaryMargin * modelSize));
+  }
+  ADD_FAILURE() << "no surface record holds the face's " << points.size() << " points (at best " << best
+                << "; 0 when some point lies off every surface)";
   return -1;
 }
 
