@@ -19,6 +19,7 @@
 #include "cad/occ_guard.h"
 #include "model/attribute.h"
 #include "model/drawing_model.h"
+#include "step/assembly_cycles.h"
 #include "step/step_header.h"
 #include "step/step_magic.h"
 #include "step/surface_forms.h"
@@ -154,6 +155,8 @@ struct ImportSession {
   std::ostream& console;
   DrawingModel& model;
   cad::FaceDiagnostics& diagnostics;
+  // Roots whose transfer would recurse without end (see assembly_cycles.h).
+  const NCollection_Map<Handle(Standard_Transient)>& unwalkable;
 };
 
 // Logs, transfers and converts root `rank` of `count`.
@@ -165,6 +168,10 @@ void importRoot(ImportSession& session, int32_t rank, int32_t count) {
   const int32_t number = root.IsNull() ? 0 : stepModel->IdentLabel(root);
   ImportLog& log = session.log;
   log.text() << "Entity " << number << " (" << entityTypeName(stepModel, root) << ")";
+  if (!root.IsNull() && session.unwalkable.Contains(root)) {
+    log.line(" - ERREUR de transfert (assemblage cyclique ou trop profond)");
+    return;
+  }
 
   consoleLine(session.console, "Transfert de la racine " + std::to_string(rank) + " / " + std::to_string(count));
   const bool transferred =
@@ -224,7 +231,9 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
 
   DrawingModel model;
   cad::FaceDiagnostics diagnostics(console);
-  ImportSession session{reader, *log, console, model, diagnostics};
+  const NCollection_Map<Handle(Standard_Transient)> unwalkable = guardedCall(
+      [&] { return unwalkableProducts(reader.StepModel()); }, NCollection_Map<Handle(Standard_Transient)>());
+  ImportSession session{reader, *log, console, model, diagnostics, unwalkable};
   const int32_t rootCount = guardedCall([&] { return reader.NbRootsForTransfer(); }, 0);
   log->line("Nombre de racines Step = " + std::to_string(rootCount));
   log->line("");

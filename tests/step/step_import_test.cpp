@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -221,6 +222,39 @@ TEST(StepImport, APartWhoseConversionBreaksOffCostsOnlyItself) {
   ASSERT_EQ(parts.elements.count(), expected.elements.count());
   for (int32_t k = 0; k < parts.elements.count(); ++k)
     EXPECT_EQ(parts.elements.elementAt(k)->type, expected.elements.elementAt(k)->type) << k;
+}
+
+TEST(StepImport, AnAssemblyThatContainsItselfIsRefusedNotFollowed) {
+  // The inner assembly of the two-instance assembly made a component of
+  // itself: followed, the transfer would recurse until the stack runs out.
+  const std::string folder = freshFolder("step_cyclic_assembly");
+  writeStep(folder + "/whole.stp", twoInstanceAssembly(), "MM", true);
+  std::string text = readText(folder + "/whole.stp");
+  // The usages (relating, related); the inner assembly is the relating
+  // product of a usage that another usage relates to.
+  const std::regex usage(R"(NEXT_ASSEMBLY_USAGE_OCCURRENCE\('[^']*','[^']*','[^']*',#(\d+),#(\d+),\$\))");
+  std::vector<std::smatch> usages;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), usage); it != std::sregex_iterator(); ++it)
+    usages.push_back(*it);
+  const std::smatch* inner = nullptr;
+  for (const std::smatch& a : usages)
+    for (const std::smatch& b : usages)
+      if (a[1] == b[2]) inner = &a;
+  ASSERT_NE(inner, nullptr) << "no nested assembly in the file";
+  const std::string cyclic = (*inner)[0].str();
+  const std::string self = "#" + (*inner)[1].str() + ",#" + (*inner)[1].str() + ",$)";
+  text.replace(static_cast<std::size_t>(inner->position(0)), cyclic.size(),
+               std::regex_replace(cyclic, std::regex(R"(#\d+,#\d+,\$\))"), self));
+  varno::test::writeText(folder + "/cyclic.stp", text);
+
+  const ImportRun run = runStepImport(folder + "/cyclic.stp", folder + "/out");
+  ASSERT_EQ(run.exitCode, kExitSuccess) << run.console;
+  const std::vector<std::string> log = run.logLines();
+  const std::string refused = "(PRODUCT_DEFINITION) - ERREUR de transfert (assemblage cyclique ou trop profond)";
+  EXPECT_NE(std::find_if(log.begin(), log.end(),
+                         [&](const std::string& line) { return line.find(refused) != std::string::npos; }),
+            log.end())
+      << run.log;
 }
 
 TEST(StepImport, LogAndConsoleLines) {
