@@ -44,6 +44,20 @@ void ImportLog::line(const std::string& text) {
   endLine();
 }
 
+void writeLogTitle(ImportLog& log, const std::string& format, const std::string& program, const std::string& input,
+                   const std::string& output) {
+  log.line("");
+  log.line("                     IMPORTATION " + format + "      ");
+  log.line("");
+  log.line("               ****************************");
+  log.line("");
+  log.line("Ligne de commande");
+  log.line("-----------------");
+  log.line("");
+  log.line("   " + program + " " + input + " " + output);
+  log.line("");
+}
+
 void consoleLine(std::ostream& console, const std::string& text) {
   console << text << '\n' << std::flush;
 }

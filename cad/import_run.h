@@ -50,6 +50,12 @@ class ImportLog {
   std::ofstream stream_;
 };
 
+// The log's first lines: an empty line, the title ("IMPORTATION " and the
+// format's name, centred as the importers write it), the command line
+// under its heading, and an empty line.
+void writeLogTitle(ImportLog& log, const std::string& format, const std::string& program, const std::string& input,
+                   const std::string& output);
+
 // One console line, ended by "\n" and flushed.
 void consoleLine(std::ostream& console, const std::string& text);
 

@@ -100,16 +100,7 @@ std::string realValue(double value) {
 
 void writeHeader(Log& log, const std::string& program, const std::string& input,
                  const std::string& output) {
-  log.line("");
-  log.line("                     IMPORTATION IGES      ");
-  log.line("");
-  log.line("               ****************************");
-  log.line("");
-  log.line("Ligne de commande");
-  log.line("-----------------");
-  log.line("");
-  log.line("   " + program + " " + input + " " + output);
-  log.line("");
+  cad::writeLogTitle(log, "IGES", program, input, output);
   log.line("Global section");
   log.line("--------------");
   log.line("");

@@ -89,20 +89,6 @@ int32_t convertRootShape(DrawingModel& model, const TopoDS_Shape& shape, cad::Fa
 
 namespace {
 
-void writeHeader(ImportLog& log, const std::string& program, const std::string& input,
-                 const std::string& output) {
-  log.line("");
-  log.line("                     IMPORTATION STEP      ");
-  log.line("");
-  log.line("               ****************************");
-  log.line("");
-  log.line("Ligne de commande");
-  log.line("-----------------");
-  log.line("");
-  log.line("   " + program + " " + input + " " + output);
-  log.line("");
-}
-
 // The log and console lines of an input that cannot be read; exit code 2.
 int refuseInput(ImportLog& log, std::ostream& console, const std::string& input, const std::string& why) {
   const std::string lines[] = {"ERREUR sur le fichier <" + input + ">", "=> Probleme de lecture de ce fichier.", why};
@@ -218,7 +204,7 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
   // The log comes first, so that it can say why an input is refused.
   const std::unique_ptr<ImportLog> log = cad::openLog(output, console);
   if (log == nullptr) return kExitLogNotOpened;
-  writeHeader(*log, program, input, output);
+  cad::writeLogTitle(*log, "STEP", program, input, output);
 
   STEPControl_Reader reader;
   const std::string problem = readInput(reader, input);

@@ -2,33 +2,18 @@
 // the command line) beside the bare read and transfers (step_bare_transfer)
 // and prints the ratio per file and over the whole set. The two programs
 // run in turns, several rounds; the median wall time of each counts.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/wall_time.h"
+
 namespace {
 
-double runSeconds(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system((command + " > /dev/null 2>&1").c_str());
-  const auto stop = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "failed: %s\n", command.c_str());
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(stop - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using varno::bench::median;
+using varno::bench::runSeconds;
 
 std::vector<std::string> corpusFiles() {
   namespace fs = std::filesystem;

@@ -23,35 +23,21 @@
 #include "tests/support/temp_folder.h"
 
 namespace varno::fuzz {
+
 Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
   static const test::TempFolder folder(std::nothrow, "varno-fuzz-iges");
-  if (folder.path().empty()) return {};  // no temporary folder here
-  const std::string input = folder.file("in.igs").string();
-  const std::string output = folder.file("out").string();
-  const std::string log = folder.file("out.log").string();
-  std::remove(output.c_str());
-  std::remove(log.c_str());
-  {
-    std::ofstream f(input, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!f) return {};
-  }
-
-  const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
-  std::ostringstream console;
-  const int exitCode = iges::runImport(3, argv, console);
-  if (exitCode != iges::kExitSuccess && exitCode != iges::kExitInputUnreadable &&
-      exitCode != iges::kExitSaveFailed && exitCode != iges::kExitLogNotOpened) {
-    return "undocumented exit code " + std::to_string(exitCode);
-  }
+  const ImporterRun run = runImporterOnBytes(folder, "in.igs", "cadimport", iges::runImport, data, size);
+  if (!run.ran) return {};
+  const int exitCode = run.exitCode;
+  if (Finding finding = checkImporterExitCode(exitCode); !finding.empty()) return finding;
   if (exitCode == iges::kExitInputUnreadable) {
-    if (exists(output) || exists(log)) return "a refused input still leaves an output or a log";
+    if (exists(run.output) || exists(run.log)) return "a refused input still leaves an output or a log";
     return {};
   }
-  if (!exists(log)) return "exit code " + std::to_string(exitCode) + " without a log";
+  if (!exists(run.log)) return "exit code " + std::to_string(exitCode) + " without a log";
   if (exitCode != iges::kExitSuccess) return {};
 
-  return checkModelDrawingFile(output);
+  return checkModelDrawingFile(run.output);
 }
 
 }  // namespace varno::fuzz

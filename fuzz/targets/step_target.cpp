@@ -19,36 +19,21 @@ namespace varno::fuzz {
 
 Finding runStepTarget(const std::uint8_t* data, std::size_t size) {
   static const test::TempFolder folder(std::nothrow, "varno-fuzz-step");
-  if (folder.path().empty()) return {};  // no temporary folder here
-  const std::string input = folder.file("in.stp").string();
-  const std::string output = folder.file("out").string();
-  const std::string log = folder.file("out.log").string();
-  std::remove(output.c_str());
-  std::remove(log.c_str());
-  {
-    std::ofstream f(input, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!f) return {};
-  }
-
-  const char* argv[] = {"stepimport", input.c_str(), output.c_str()};
-  std::ostringstream console;
-  const int exitCode = step::runImport(3, argv, console);
-  if (exitCode != step::kExitSuccess && exitCode != step::kExitInputUnreadable &&
-      exitCode != step::kExitSaveFailed && exitCode != step::kExitLogNotOpened) {
-    return "undocumented exit code " + std::to_string(exitCode);
-  }
-  if (!exists(log)) return "exit code " + std::to_string(exitCode) + " without a log";
+  const ImporterRun run = runImporterOnBytes(folder, "in.stp", "stepimport", step::runImport, data, size);
+  if (!run.ran) return {};
+  const int exitCode = run.exitCode;
+  if (Finding finding = checkImporterExitCode(exitCode); !finding.empty()) return finding;
+  if (!exists(run.log)) return "exit code " + std::to_string(exitCode) + " without a log";
   if (exitCode == step::kExitInputUnreadable) {
-    if (exists(output)) return "a refused input still leaves a drawing";
-    std::ifstream in(log, std::ios::binary);
+    if (exists(run.output)) return "a refused input still leaves a drawing";
+    std::ifstream in(run.log, std::ios::binary);
     std::string line, last;
     while (std::getline(in, line)) last = line;
     if (last.rfind("=> ", 0) != 0) return "a refused input's log does not end with its reason: " + last;
     return {};
   }
   if (exitCode != step::kExitSuccess) return {};
-  return checkModelDrawingFile(output);
+  return checkModelDrawingFile(run.output);
 }
 
 }  // namespace varno::fuzz
