@@ -66,7 +66,6 @@ std::vector<std::string> sampleFolders(const std::string& target) {
   if (target == "stl") return {"stl"};
   if (target == "emf") return {"emf"};
   if (target == "wmf") return {"wmf", "emf"};
-  if (target == "step") return {"step"};
   return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -54,13 +55,13 @@ std::vector<std::string> corpusFiles() {
 // fermee (1)"). Fewer is better; the test only refuses more.
 const std::map<std::string, int> kKnownLosses = {{"qfn16_3x3_p05.step", 32}};
 
-// Faces of the roots that the conversion drops, by surface type.
+// Faces of the roots (given their basis surfaces as stepimport gives them)
+// that the conversion drops, by surface type.
 std::map<std::string, int> droppedFaces(const std::vector<TopoDS_Shape>& roots) {
   std::map<std::string, int> dropped;
   std::ostringstream quiet;
   cad::FaceDiagnostics diagnostics(quiet);
   for (const TopoDS_Shape& root : roots) {
-    static_cast<void>(unwrapWholePeriodTrims(root));  // as stepimport does
     for (const TopoDS_Face& face : facesOf(root)) {
       SplineSurfaceElement element;
       const int32_t status = cad::guardedCall([&] { return cad::fillSplineSurface(face, element, diagnostics); }, -2);
@@ -105,6 +106,15 @@ int expectUnwrappedFacesDrawn(const std::vector<TopoDS_Shape>& roots, const std:
   return checked;
 }
 
+// Under the sanitizers a megabyte of STEP takes minutes to read: there the
+// files above it are converted and their drawings checked, but the test
+// reads them again (to count faces) only in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uintmax_t kLargestReadAgain = 1u << 20;
+#else
+constexpr std::uintmax_t kLargestReadAgain = UINTMAX_MAX;
+#endif
+
 class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, ConvertsEveryRootAndKeepsItsFaces) {
@@ -121,16 +131,20 @@ TEST_P(Corpus, ConvertsEveryRootAndKeepsItsFaces) {
   ASSERT_EQ(run.code, 0) << run.out;
 
   const std::vector<std::string> log = splitLines(readText(output + ".log"));
-  const std::vector<TopoDS_Shape> roots = transferredRoots(input);
-  int rootLines = 0;
-  for (const std::string& line : log) rootLines += line.rfind("Entity ", 0) == 0;
-  EXPECT_EQ(rootLines, static_cast<int>(roots.size()));
-
-  const std::vector<std::uint8_t> drawing = readFile(output);
   const ImportRun read = iges::test::collectRun(run.code, run.out, output);
   ASSERT_TRUE(read.readError.empty()) << read.readError;
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "   Nombre d'entites importees : " + std::to_string(read.records.size()));
+  if (std::filesystem::file_size(input) > kLargestReadAgain) {
+    std::cout << "[ corpus ] " << name << ": " << read.records.size() << " records, " << seconds
+              << " s; its faces are counted in the plain build\n";
+    return;
+  }
+
+  const std::vector<TopoDS_Shape> roots = transferredRoots(input);
+  int rootLines = 0;
+  for (const std::string& line : log) rootLines += line.rfind("Entity ", 0) == 0;
+  EXPECT_EQ(rootLines, static_cast<int>(roots.size()));
 
   int faces = 0;
   for (const TopoDS_Shape& root : roots) faces += static_cast<int>(facesOf(root).size());
@@ -141,7 +155,7 @@ TEST_P(Corpus, ConvertsEveryRootAndKeepsItsFaces) {
   EXPECT_LE(lost, known == kKnownLosses.end() ? 0 : known->second);
   std::cout << "[ corpus ] " << name << ": " << roots.size() << " roots, " << faces << " faces, " << surfaces
             << " surface records, " << read.records.size() << " records, " << seconds << " s\n";
-  const int unwrapped = expectUnwrappedFacesDrawn(transferredRoots(input), freshFolder("step_corpus_face_" + stem));
+  const int unwrapped = expectUnwrappedFacesDrawn(roots, freshFolder("step_corpus_face_" + stem));
   if (unwrapped > 0) std::cout << "[ corpus ] " << name << ": " << unwrapped << " faces given their basis surface\n";
   if (lost > 0) {
     std::cout << "[ corpus ] " << name << ": " << lost << " faces not drawn:";
