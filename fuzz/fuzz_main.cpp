@@ -12,7 +12,8 @@
 // allocator, leaks of its allocations are not reported here; the replay
 // test (tests/fuzz_regressions) checks the kept inputs with full stacks.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:MoniTool_TypedValue::AddEnum\nleak:Standard_MMgrRaw::Allocate\n"
+  return "leak:MoniTool_TypedValue::AddEnum\nleak:STEPControl_Controller::STEPControl_Controller\n"
+         "leak:Standard_MMgrRaw::Allocate\n"
          "leak:Standard_MMgrRaw::Reallocate\n";
 }
 #endif

@@ -38,8 +38,8 @@ build=$(realpath -m "${2:-$root/build-fuzz}")
 work=$(realpath -m "${VARNO_FUZZ_WORK:-$root/fuzz/work}")
 corpus=${VARNO_CORPUS_DIR:-$root/../shared/corpus}
 parallel=${VARNO_FUZZ_PARALLEL:-4}
-# cadimport's target (iges, where Open CASCADE is installed) runs only when
-# named: Open CASCADE's own healing can spend minutes on one crafted entity,
+# cadimport's and stepimport's targets (iges and step, where Open CASCADE is
+# installed) run only when named: Open CASCADE's own healing can spend minutes on one crafted entity,
 # which would make a short run's length depend on luck.
 read -r -a targets <<< "${VARNO_FUZZ_TARGETS:-stl glyphsheet emf wmf reader varno render model}"
 
@@ -101,6 +101,7 @@ samples_of() {
     emf) echo emf ;;
     wmf) echo "wmf emf" ;;  # enhanced files exercise the placeable and type checks
     iges) echo iges ;;
+    step) echo step ;;
     *) echo "" ;;
   esac
 }
@@ -167,7 +168,7 @@ run_one() {
   # an entity midway; those leaks are the library's, so cadimport's target
   # looks for crashes and broken properties only.
   local asan=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
-  if [ "$t" = iges ]; then
+  if [ "$t" = iges ] || [ "$t" = step ]; then
     # Slow units inside Open CASCADE's transfer are the library's: only a
     # unit that runs for five minutes counts as a hang.
     extra=(-detect_leaks=0)

@@ -41,4 +41,13 @@ if(NOT TARGET varno_fuzz_checks)
     target_link_libraries(varno_fuzz_registry PUBLIC varno_fuzz_iges_checks)
     target_compile_definitions(varno_fuzz_registry PRIVATE VARNO_FUZZ_HAVE_IGES)
   endif()
+
+  # stepimport is built with VARNO_STEP.
+  if(VARNO_STEP)
+    add_library(varno_fuzz_step_checks STATIC ${CMAKE_CURRENT_LIST_DIR}/targets/step_target.cpp)
+    target_include_directories(varno_fuzz_step_checks PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(varno_fuzz_step_checks PUBLIC varno_step varno_reader PRIVATE varno_warnings)
+    target_link_libraries(varno_fuzz_registry PUBLIC varno_fuzz_step_checks)
+    target_compile_definitions(varno_fuzz_registry PRIVATE VARNO_FUZZ_HAVE_STEP)
+  endif()
 endif()

@@ -36,7 +36,6 @@
 #include "cad/occ_guard.h"
 #include "iges/input_checks.h"
 #include "model/attribute.h"
-#include "model/drawing_file_writer.h"
 #include "model/drawing_model.h"
 
 namespace varno::iges {
@@ -46,21 +45,11 @@ using cad::convertShape;
 using cad::guardedCall;
 using cad::ItemResult;
 using cad::takeElements;
-
-std::string logPathFor(const std::string& outputPath) {
-  // The log lies beside its drawing: folder names are never cut, so runs
-  // under a folder whose name holds a dot do not share one log above it.
-  const std::size_t slash = outputPath.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t dot = outputPath.find('.', nameStart);
-  return (dot == std::string::npos ? outputPath : outputPath.substr(0, dot)) + ".log";
-}
-
-bool fillLogPathBuffer(const std::string& logPath, char (&buffer)[kLogPathBufferSize]) {
-  if (logPath.size() + 1 > kLogPathBufferSize) return false;
-  std::memcpy(buffer, logPath.c_str(), logPath.size() + 1);
-  return true;
-}
+using cad::consoleLine;
+using cad::isReadableFile;
+using cad::openLog;
+using cad::saveDrawing;
+using Log = cad::ImportLog;
 
 EntityTreatment treatmentOf(int32_t type, int32_t form) {
   switch (type) {
@@ -117,29 +106,6 @@ std::string geometryRange(int32_t begin, int32_t end) {
 
 namespace {
 
-// Lines of the log file: each ends with a single line feed and is flushed.
-class Log {
- public:
-  explicit Log(const char* path) : stream_(path, std::ios::out | std::ios::binary | std::ios::trunc) {
-    stream_.imbue(std::locale::classic());
-  }
-  bool opened() const { return static_cast<bool>(stream_); }
-  std::ostream& text() { return stream_; }
-  void endLine() { stream_ << '\n' << std::flush; }
-  void line(const std::string& text) {
-    stream_ << text;
-    endLine();
-  }
-  void close() { stream_.close(); }
-
- private:
-  std::ofstream stream_;
-};
-
-void consoleLine(std::ostream& console, const std::string& text) {
-  console << text << '\n' << std::flush;
-}
-
 std::string stringValue(const Handle(TCollection_HAsciiString)& value) {
   if (value.IsNull() || value->Length() <= 0) return std::string();
   return std::string(value->ToCString(), static_cast<size_t>(value->Length()));
@@ -155,16 +121,7 @@ std::string realValue(double value) {
 
 void writeHeader(Log& log, const std::string& program, const std::string& input,
                  const std::string& output) {
-  log.line("");
-  log.line("                     IMPORTATION IGES      ");
-  log.line("");
-  log.line("               ****************************");
-  log.line("");
-  log.line("Ligne de commande");
-  log.line("-----------------");
-  log.line("");
-  log.line("   " + program + " " + input + " " + output);
-  log.line("");
+  cad::writeLogTitle(log, "IGES", program, input, output);
   log.line("Global section");
   log.line("--------------");
   log.line("");
@@ -187,51 +144,6 @@ void writeGlobalSection(Log& log, const IGESData_GlobalSection& global) {
   log.line("");
 }
 
-bool isReadableFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  return in && in.peek() != std::ifstream::traits_type::eof();
-}
-
-// Drops the elements from position first on (an entity whose conversion
-// broke off leaves nothing behind).
-void rollBack(ElementList& list, int32_t first) {
-  while (list.count() > first) static_cast<void>(list.removeElementAt(list.count() - 1));  // the last one exists
-}
-
-}  // namespace
-
-// Floating-point traps stay off, as the library relies on IEEE arithmetic.
-void prepareOpenCascade() {
-  static bool prepared = false;
-  if (prepared) return;
-  prepared = true;
-  const int kept[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  struct sigaction saved[4];
-  for (int i = 0; i < 4; ++i) sigaction(kept[i], nullptr, &saved[i]);
-  OSD::SetSignal(Standard_False);
-  for (int i = 0; i < 4; ++i) sigaction(kept[i], &saved[i], nullptr);
-  // The library's progress and trace messages would mix with ours.
-  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_PrinterOStream));
-}
-
-bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape,
-                        FaceDiagnostics& diagnostics) {
-  ElementList& list = model.elements;
-  const int32_t before = list.count();
-  const bool converted = guardedCall(
-      [&] {
-        convertShape(model, shape, diagnostics);
-        return true;
-      },
-      false);
-  if (!converted) rollBack(list, before);
-  return converted;
-}
-
-namespace {
-
 // Reads the input file into the reader. False when the file is missing,
 // empty or not a regular file, when it has no IGES sections at all (the
 // reader takes any bytes for an empty model), or when the reader rejects it.
@@ -240,19 +152,6 @@ bool readInput(IGESControl_Reader& reader, const std::string& input) {
   const IFSelect_ReturnStatus status = guardedCall(
       [&] { return reader.ReadFile(input.c_str()); }, IFSelect_RetFail);
   return status == IFSelect_RetDone && !reader.IGESModel().IsNull();
-}
-
-// Opens the log beside the output; null, after the console message, when
-// its path does not fit the buffer or the file cannot be opened.
-std::unique_ptr<Log> openLog(const std::string& output, std::ostream& console) {
-  const std::string logPath = logPathFor(output);
-  char logBuffer[kLogPathBufferSize];
-  std::unique_ptr<Log> log;
-  if (fillLogPathBuffer(logPath, logBuffer)) log = std::make_unique<Log>(logBuffer);
-  if (log != nullptr && log->opened()) return log;
-  consoleLine(console, "ERREUR sur le fichier <" + logPath + ">");
-  consoleLine(console, "=> Probleme d'ouverture de ce fichier.");
-  return nullptr;
 }
 
 // The values of an entity that its log line and its elements' attributes
@@ -490,23 +389,6 @@ void importEntities(ImportSession& session, const IGESData_IGESModel& igesModel,
     }
   }
   importHere(session, igesModel);
-}
-
-// Saves the model as the drawing file and ends the log: the exit code.
-int saveDrawing(ElementList& list, const std::string& output, Log& log, std::ostream& console) {
-  DrawingFileWriter writer;
-  static_cast<void>(writer.setElements(list));  // always 0
-  // A drawing without bounds keeps the default extents (0 to 100).
-  static_cast<void>(writer.setExtentsFrom(list));
-  static_cast<void>(writer.setDefaultLayers());  // always 0
-  if (writer.save(output) < 0) {
-    consoleLine(console, "Error: unable to save file <" + output + ">");
-    log.close();
-    return kExitSaveFailed;
-  }
-  log.line("   Nombre d'entites importees : " + std::to_string(list.count()));
-  log.close();
-  return kExitSuccess;
 }
 
 }  // namespace

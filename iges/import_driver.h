@@ -10,6 +10,8 @@
 
 #include <TopoDS_Shape.hxx>
 
+#include "cad/import_run.h"
+
 namespace varno {
 class DrawingModel;
 }
@@ -22,26 +24,20 @@ namespace varno::iges {
 
 using cad::FaceDiagnostics;
 
-// Exit codes of cadimport.
-constexpr int kExitSuccess = 0;
-constexpr int kExitUsage = 1;
-constexpr int kExitInputUnreadable = 2;
-constexpr int kExitSaveFailed = 3;
-constexpr int kExitLogNotOpened = 4;
+// Exit codes, the log path rule and the guarded conversion are those of
+// every CAD importer (cad/import_run.h).
+using cad::kExitInputUnreadable;
+using cad::kExitLogNotOpened;
+using cad::kExitSaveFailed;
+using cad::kExitSuccess;
+using cad::kExitUsage;
+using cad::kLogPathBufferSize;
+using cad::fillLogPathBuffer;
+using cad::logPathFor;
 
 // Stack of the thread that reads and transfers: room for the transfer's
 // recursion over kMaxReferenceDepth references, sanitizers included.
 constexpr std::size_t kTransferStackSize = std::size_t{256} << 20;
-
-// Size of the log path buffer, terminating NUL included.
-constexpr std::size_t kLogPathBufferSize = 256;
-
-// The output path with its file name (what follows the last "/") cut at its
-// first ".", followed by ".log"; folder names are never cut.
-[[nodiscard]] std::string logPathFor(const std::string& outputPath);
-// Copies the log path into the buffer. False (buffer untouched) when it
-// does not fit with its terminating NUL.
-[[nodiscard]] bool fillLogPathBuffer(const std::string& logPath, char (&buffer)[kLogPathBufferSize]);
 
 // Treatment of an entity by its IGES type and form.
 enum class EntityTreatment { Transferred, NotTransferred, Unfiltered };
@@ -56,17 +52,8 @@ enum class EntityTreatment { Transferred, NotTransferred, Unfiltered };
 // positions begin to end - 1; empty when there are none.
 [[nodiscard]] std::string geometryRange(int32_t begin, int32_t end);
 
-// Makes signals raised inside Open CASCADE (an access violation, a
-// division by zero) come back as exceptions at the nearest guard, keeps
-// the interrupt and termination signals as they were, and silences the
-// library's own console messages. Done once per process; runImport calls it.
-void prepareOpenCascade();
-
-// Converts the shape of one entity into the model. When the conversion
-// breaks off with an exception (or a signal inside Open CASCADE), the
-// elements it had added are dropped and false is returned.
-[[nodiscard]] bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape,
-                                      FaceDiagnostics& diagnostics);
+using cad::convertEntityShape;
+using cad::prepareOpenCascade;
 
 // Runs the whole sequence with argv[0] as the program name and returns the
 // exit code. Console lines go to console, each ended by "\n" and flushed.

@@ -39,7 +39,7 @@ convert() { # program group input
 kind_program() {
   case "$1" in
     emf) echo emfimport ;; wmf) echo wmfimport ;; stl) echo stlimport ;;
-    iges|igs) echo cadimport ;; glyph|glyphsheet) echo glyphsheet ;; *) echo "" ;;
+    iges|igs) echo cadimport ;; step|stp) echo stepimport ;; glyph|glyphsheet) echo glyphsheet ;; *) echo "" ;;
   esac
 }
 

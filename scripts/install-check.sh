@@ -85,6 +85,11 @@ if [ -x "$prefix/bin/cadimport" ]; then
   convert cadimport "$root/examples/plate.igs" plate > "$stage/cadimport.out"
   tail -n 1 "$stage/cadimport.out"
 fi
+if [ -x "$prefix/bin/stepimport" ]; then
+  # The moved stepimport finds its STEP toolkits and reads a file of its own.
+  printf 'ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((\x27\x27),\x272;1\x27);\nFILE_NAME(\x27e\x27,\x27\x27,(\x27\x27),(\x27\x27),\x27\x27,\x27\x27,\x27\x27);\nFILE_SCHEMA((\x27AUTOMOTIVE_DESIGN\x27));\nENDSEC;\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n' > "$stage/empty.stp"
+  convert stepimport "$stage/empty.stp" step > /dev/null
+fi
 if varno help render > /dev/null 2>&1; then
   varno render "$stage/installed-letters.vno" -o "$stage/letters.png" || fail "varno render failed"
   [ -s "$stage/letters.png" ] || fail "varno render wrote nothing"
@@ -101,13 +106,13 @@ if varno help convert > /dev/null 2>&1; then
 fi
 out=$(cd "$stage" && dxfrun a b 2>&1) && [ -z "$out" ] || fail "dxfrun without dxf.exe beside it: not a silent exit 0"
 # The converters have no options: --help and --version are one argument too
-# few, exit 1 in silence (cadimport prints its usage line).
-for program in stlimport glyphsheet emfimport wmfimport cadimport; do
+# few, exit 1 in silence (cadimport and stepimport print their usage line).
+for program in stlimport glyphsheet emfimport wmfimport cadimport stepimport; do
   [ -x "$prefix/bin/$program" ] || continue
   for word in --help --version; do
     rc=0; out=$("$program" "$word" 2>&1) || rc=$?
     [ "$rc" -eq 1 ] || fail "$program $word: exit $rc, not 1"
-    case "$program:$out" in stlimport:|glyphsheet:|emfimport:|wmfimport:|"cadimport:usage: "*) ;;
+    case "$program:$out" in stlimport:|glyphsheet:|emfimport:|wmfimport:|"cadimport:usage: "*|"stepimport:usage: "*) ;;
       *) fail "$program $word printed: $out" ;; esac
   done
 done

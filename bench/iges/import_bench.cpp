@@ -2,35 +2,17 @@
 // read and transfers (iges_bare_transfer) and prints the overhead of the
 // log, the conversion and the save. Each program runs several times; the
 // median wall time counts.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/wall_time.h"
 
-double runSeconds(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system((command + " > /dev/null 2>&1").c_str());
-  const auto stop = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "failed: %s\n", command.c_str());
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(stop - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-}  // namespace
+using varno::bench::median;
+using varno::bench::runSeconds;
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;

@@ -42,6 +42,9 @@ using TargetFunction = Finding (*)(const std::uint8_t* data, std::size_t size);
 [[nodiscard]] Finding checkSvgDocument(const std::string& svg);
 // cadimport (built where Open CASCADE is found): IGES file to drawing.
 [[nodiscard]] Finding runIgesTarget(const std::uint8_t* data, std::size_t size);
+// stepimport (built where Open CASCADE and its STEP toolkits are found):
+// STEP file to drawing.
+[[nodiscard]] Finding runStepTarget(const std::uint8_t* data, std::size_t size);
 // The typed stream reads of the drawing model: the first byte picks the
 // kind (every element kind, the element list, the trim boundary, the
 // attributes), the rest is its stream form.
@@ -52,8 +55,8 @@ struct FuzzTarget {
   TargetFunction run;
 };
 
-// stl, glyphsheet, emf, wmf, reader, varno, render, model, and iges where
-// it is built.
+// stl, glyphsheet, emf, wmf, reader, varno, render, model, and iges and
+// step where they are built.
 const std::vector<FuzzTarget>& fuzzTargets();
 // nullptr for an unknown name.
 const FuzzTarget* findFuzzTarget(std::string_view name);

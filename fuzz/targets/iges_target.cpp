@@ -17,70 +17,28 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/model_drawing_check.h"
 #include "iges/import_driver.h"
 #include "model/reader/drawing_reader.h"
 #include "tests/support/temp_folder.h"
 
 namespace varno::fuzz {
-namespace {
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
 
 Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
   static const test::TempFolder folder(std::nothrow, "varno-fuzz-iges");
-  if (folder.path().empty()) return {};  // no temporary folder here
-  const std::string input = folder.file("in.igs").string();
-  const std::string output = folder.file("out").string();
-  const std::string log = folder.file("out.log").string();
-  std::remove(output.c_str());
-  std::remove(log.c_str());
-  {
-    std::ofstream f(input, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!f) return {};
-  }
-
-  const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
-  std::ostringstream console;
-  const int exitCode = iges::runImport(3, argv, console);
-  if (exitCode != iges::kExitSuccess && exitCode != iges::kExitInputUnreadable &&
-      exitCode != iges::kExitSaveFailed && exitCode != iges::kExitLogNotOpened) {
-    return "undocumented exit code " + std::to_string(exitCode);
-  }
+  const ImporterRun run = runImporterOnBytes(folder, "in.igs", "cadimport",
+                                             static_cast<int (*)(int, const char* const*, std::ostream&)>(iges::runImport), data, size);
+  if (!run.ran) return {};
+  const int exitCode = run.exitCode;
+  if (Finding finding = checkImporterExitCode(exitCode); !finding.empty()) return finding;
   if (exitCode == iges::kExitInputUnreadable) {
-    if (exists(output) || exists(log)) return "a refused input still leaves an output or a log";
+    if (exists(run.output) || exists(run.log)) return "a refused input still leaves an output or a log";
     return {};
   }
-  if (!exists(log)) return "exit code " + std::to_string(exitCode) + " without a log";
+  if (!exists(run.log)) return "exit code " + std::to_string(exitCode) + " without a log";
   if (exitCode != iges::kExitSuccess) return {};
 
-  std::ifstream f(output, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                        std::istreambuf_iterator<char>());
-  reader::CheckSummary summary;
-  std::string error;
-  if (!reader::checkDrawing(bytes.data(), bytes.size(), &summary, error)) {
-    return "exit code 0 with an unsound drawing: " + error;
-  }
-  reader::Drawing drawing;
-  if (!reader::Drawing::open(bytes.data(), bytes.size(), drawing, error)) {
-    return "a checked drawing does not open: " + error;
-  }
-  if (drawing.header().layerLayout != 2 || drawing.layers().layout != reader::LayerLayout::Model) {
-    return "the drawing is not in the model writer's layout";
-  }
-  if (drawing.layers().secondCount != drawing.elementCount()) return "the two element counts differ";
-  if (summary.records != drawing.elementCount()) {
-    return "the drawing claims " + std::to_string(drawing.elementCount()) + " elements and holds " +
-           std::to_string(summary.records);
-  }
-  if (summary.trailingBytes != 0) return "bytes behind the last record of a model drawing";
-  return {};
+  return checkModelDrawingFile(run.output);
 }
 
 }  // namespace varno::fuzz

@@ -13,6 +13,9 @@ const std::vector<FuzzTarget>& fuzzTargets() {
 #ifdef VARNO_FUZZ_HAVE_IGES
       {"iges", runIgesTarget},
 #endif
+#ifdef VARNO_FUZZ_HAVE_STEP
+      {"step", runStepTarget},
+#endif
   };
   return targets;
 }

@@ -106,6 +106,10 @@ TEST(InputKind, HeadersAndNearMisses) {
       {"IGES, zero-padded sequence", text(igesLine("x", 'S', 1).replace(73, 7, "0000001") + "\n"), InputKind::Iges},
       {"IGES, start section says solid", text(igesLine("solid model", 'S', 1) + "\n" + g1 + "\n"), InputKind::Iges},
       {"IGES, no start section", text(g1 + "\n" + d1 + "\n"), InputKind::Iges},
+      {"STEP", text("ISO-10303-21;\nHEADER;\n"), InputKind::Step},
+      {"STEP, byte-order mark and blank lines", text("\xEF\xBB\xBF\r\n \t\nISO-10303-21;\n"), InputKind::Step},
+      {"STEP keyword after a word", text("x ISO-10303-21;\n"), InputKind::Unknown},
+      {"STEP keyword without its semicolon", text("ISO-10303-21\n"), InputKind::Unknown},
       {"IGES line of 79 columns", text(s1.substr(1) + "\n" + g1 + "\n"), InputKind::Unknown},
       {"IGES letter X", text(igesLine("x", 'X', 1) + "\n"), InputKind::Unknown},
       {"IGES sections out of order", text(s1 + "\n" + d1 + "\n" + g1 + "\n"), InputKind::Unknown},
@@ -158,7 +162,8 @@ TEST(InputKind, CorpusFilesByFolder) {
   const std::filesystem::path corpus = VARNO_CORPUS_DIR;
   if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   const std::vector<std::pair<std::string, InputKind>> folders = {
-      {"emf", InputKind::Emf}, {"wmf", InputKind::Wmf}, {"iges", InputKind::Iges}, {"stl", InputKind::Stl}};
+      {"emf", InputKind::Emf}, {"wmf", InputKind::Wmf}, {"iges", InputKind::Iges}, {"stl", InputKind::Stl},
+      {"step", InputKind::Step}};
   int files = 0;
   for (const auto& [folder, kind] : folders) {
     for (const auto& entry : std::filesystem::directory_iterator(corpus / folder)) {

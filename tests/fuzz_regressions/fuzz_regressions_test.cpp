@@ -30,9 +30,9 @@
 // a fault (a size taken from the file, or work out of proportion to it).
 // The library's IGES file reader leaves its line tables (iges_initfile)
 // allocated when it gives up on a file midway, as one of the sample files
-// makes it do.
+// makes it do; the STEP controller's tables are the library's own.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:MoniTool_TypedValue::AddEnum\nleak:iges_initfile\n";
+  return "leak:MoniTool_TypedValue::AddEnum\nleak:iges_initfile\nleak:STEPControl_Controller::STEPControl_Controller\n";
 }
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0:max_allocation_size_mb=128"; }
 #endif
@@ -124,6 +124,13 @@ std::vector<Sample> samplesFor(const std::string& target) {
   } else if (target == "iges") {
     addFiles(corpus / "iges", {}, samples);
     addFiles(kExamples, {".igs"}, samples);
+  } else if (target == "step") {
+    // The smaller corpus files: the largest take a minute each under the
+    // sanitizers, and the STEP corpus test reads them all.
+    addFiles(corpus / "step", {}, samples);
+    samples.erase(std::remove_if(samples.begin(), samples.end(),
+                                 [](const Sample& s) { return s.bytes.size() > 200 * 1024; }),
+                  samples.end());
   } else if (target == "glyphsheet") {
     addFiles(kExamples, {".glyph"}, samples);
   } else if (target == "reader" || target == "varno" || target == "render") {

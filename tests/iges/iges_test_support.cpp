@@ -24,7 +24,12 @@
 // The test programs read and write IGES in process, so they meet the leaks
 // of Open CASCADE's own parameter tables (see lsan.supp); the Debian
 // libraries have no frame pointers, so only full malloc stacks reach them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:MoniTool_TypedValue::AddEnum\n"; }
+// The STEP tests meet the STEP reader's controller tables too, and the STEP
+// writer's direction arrays that GeomToStep_MakeDirection never frees.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:MoniTool_TypedValue::AddEnum\nleak:STEPControl_Controller::STEPControl_Controller\n"
+         "leak:GeomToStep_MakeDirection::GeomToStep_MakeDirection\n";
+}
 extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 #endif
 
@@ -93,12 +98,10 @@ std::vector<std::int32_t> ImportRun::kinds() const {
   return result;
 }
 
-ImportRun runImporter(const std::string& input, const std::string& output, int workers) {
-  std::ostringstream console;
-  const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
+ImportRun collectRun(int exitCode, const std::string& console, const std::string& output) {
   ImportRun run;
-  run.exitCode = runImport(3, argv, console, workers);
-  run.console = console.str();
+  run.exitCode = exitCode;
+  run.console = console;
   run.log = readText(logPathFor(output));
   run.drawing = readFile(output);
   if (!run.drawing.empty()) {
@@ -112,6 +115,13 @@ ImportRun runImporter(const std::string& input, const std::string& output, int w
     if (cursor.failed()) run.readError = cursor.error();
   }
   return run;
+}
+
+ImportRun runImporter(const std::string& input, const std::string& output, int workers) {
+  std::ostringstream console;
+  const char* argv[] = {"cadimport", input.c_str(), output.c_str()};
+  const int exitCode = runImport(3, argv, console, workers);
+  return collectRun(exitCode, console.str(), output);
 }
 
 namespace {

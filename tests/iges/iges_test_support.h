@@ -42,9 +42,14 @@ struct ImportRun {
   std::vector<std::int32_t> kinds() const;
 };
 
+// The outcome of a run that ended with exitCode and printed console: the
+// log beside output and the drawing's records.
+ImportRun collectRun(int exitCode, const std::string& console, const std::string& output);
+
 // Runs the importer in this process with the program name "cadimport", with
 // the given number of worker processes (kAutomaticWorkers: as cadimport).
 ImportRun runImporter(const std::string& input, const std::string& output, int workers = kAutomaticWorkers);
+
 
 // Runs the program with the arguments (each passed as it is, whatever
 // characters it holds) under the sanitizer options below; out holds what it

@@ -153,7 +153,7 @@ class Run {
   std::FILE* err_;
   std::vector<Input> inputs_;
   std::string tempRoot_;
-  std::optional<std::string> converters_[6];
+  std::optional<std::string> converters_[7];  // by InputKind
   SummaryFile summary_;
   int wakeRead_ = -1, wakeWrite_ = -1;
 
@@ -541,7 +541,8 @@ int Run::execute() {
     std::fprintf(err_, "varno convert: %s\n", error.c_str());
     return kConvertCannotWork;
   }
-  for (InputKind kind : {InputKind::Emf, InputKind::Wmf, InputKind::Iges, InputKind::Stl, InputKind::Glyph})
+  for (InputKind kind : {InputKind::Emf, InputKind::Wmf, InputKind::Iges, InputKind::Stl, InputKind::Glyph,
+                        InputKind::Step})
     converters_[static_cast<int>(kind)] = findConverter(converterProgram(kind));
 
   const unsigned jobs = static_cast<unsigned>(std::max<std::size_t>(

@@ -11,6 +11,7 @@
 #include "model/format/little_endian.h"
 #include "platform/metafile/emf_records.h"
 #include "platform/metafile/windows_metafile.h"
+#include "step/step_magic.h"
 #include "stl/stl_reader.h"
 
 namespace varno::batch {
@@ -90,6 +91,21 @@ std::string emfReason(const InputFacts& in) {
   return kOutputNotWritten;
 }
 
+// Why the STEP reader refused a file that begins as STEP: a file cut short
+// lacks the closing keyword in its last bytes.
+std::string stepReason(const InputFacts& in) {
+  constexpr std::size_t kTail = 256;
+  char tail[kTail + 1] = {};
+  const std::uint64_t from = in.fileSize > kTail ? in.fileSize - kTail : 0;
+  const ssize_t got = in.descriptor >= 0 ? ::pread(in.descriptor, tail, kTail, static_cast<off_t>(from)) : -1;
+  if (got < 0) return "the STEP reader could not read it";
+  for (ssize_t i = 0; i < got; ++i)
+    if (tail[i] == '\0') tail[i] = ' ';
+  if (std::strstr(tail, step::kStepEndMagic) == nullptr)
+    return "the STEP reader could not read it: it does not end with END-ISO-10303-21; (cut short?)";
+  return "the STEP reader could not read it: a syntax error in its header or data section";
+}
+
 std::string exitThree(const InputFacts& in) {
   switch (in.kind) {
     case InputKind::Stl: return stlReason(in);
@@ -99,7 +115,8 @@ std::string exitThree(const InputFacts& in) {
       if (in.fileSize < kGlyphHeader)
         return format("shorter (%" PRIu64 " bytes) than the 128-byte glyph file header", in.fileSize);
       return "its glyph records could not be read, or the output could not be written";
-    case InputKind::Iges: return "the drawing could not be saved";
+    case InputKind::Iges:
+    case InputKind::Step: return "the drawing could not be saved";
     case InputKind::Unknown: break;
   }
   return "the conversion failed";
@@ -118,10 +135,11 @@ std::string failureReason(const InputFacts& in, const platform::ChildEnd& end) {
     case 1: return format("%s refused its command line", program);
     case 2:
       if (in.kind == InputKind::Iges) return "the IGES reader could not read it";
+      if (in.kind == InputKind::Step) return stepReason(in);
       return format("%s could not create its output", program);
     case 3: return exitThree(in);
     case 4:
-      if (in.kind == InputKind::Iges) return "the log could not be opened";
+      if (in.kind == InputKind::Iges || in.kind == InputKind::Step) return "the log could not be opened";
       break;
     default: break;
   }

@@ -8,6 +8,7 @@
 #include "model/format/little_endian.h"
 #include "platform/metafile/emf_records.h"
 #include "platform/metafile/enhanced_metafile.h"
+#include "step/step_magic.h"
 
 namespace varno::batch {
 namespace {
@@ -133,6 +134,7 @@ Sniffed sniffKind(const std::uint8_t* head, std::size_t headSize, std::uint64_t 
     return {InputKind::Unknown, "the drawing magic \"ONRV\" with word 1 neither 1 (drawing) nor 100 (glyph file)"};
   }
   if (headSize >= 4 && loadU32(head) == metafile::kPlaceableKey) return {InputKind::Wmf, {}};
+  if (step::looksLikeStep(head, headSize)) return {InputKind::Step, {}};
   if (isIges(head, headSize)) return {InputKind::Iges, {}};
   if (isAsciiStl(head, headSize, fileSize) || isBinaryStl(head, headSize, fileSize)) return {InputKind::Stl, {}};
   if (isWmf(head, headSize)) return {InputKind::Wmf, {}};
@@ -168,7 +170,7 @@ Sniffed sniffKind(const std::uint8_t* head, std::size_t headSize, std::uint64_t 
   if (startsWithSolid(head, headSize))
     return {InputKind::Unknown,
             "begins with \"solid\" but its first line has no line end, and its size does not match a binary STL facet count"};
-  return {InputKind::Unknown, "none of the known kinds (enhanced or Windows metafile, IGES, STL, glyph file)"};
+  return {InputKind::Unknown, "none of the known kinds (enhanced or Windows metafile, IGES, STEP, STL, glyph file)"};
 }
 
 const char* kindName(InputKind kind) {
@@ -178,6 +180,7 @@ const char* kindName(InputKind kind) {
     case InputKind::Iges: return "iges";
     case InputKind::Stl: return "stl";
     case InputKind::Glyph: return "glyph";
+    case InputKind::Step: return "step";
     case InputKind::Unknown: break;
   }
   return "unknown";
@@ -190,6 +193,7 @@ const char* converterProgram(InputKind kind) {
     case InputKind::Iges: return "cadimport";
     case InputKind::Stl: return "stlimport";
     case InputKind::Glyph: return "glyphsheet";
+    case InputKind::Step: return "stepimport";
     case InputKind::Unknown: break;
   }
   return nullptr;

@@ -8,6 +8,8 @@
 //   glyph  the magic "ONRV" and word 1 = 100                  -> glyphsheet
 //   wmf    the placeable key 0x9AC6CDD7, or a metafile header of type 1 or
 //          2 and version 0x0100 or 0x0300                     -> wmfimport
+//   step   a first line "ISO-10303-21;" after an optional byte-order mark
+//          and blanks                                        -> stepimport
 //   iges   fixed 80-column records (with or without line ends) whose
 //          column 73 holds section letters in file order (S, G, D, P, T),
 //          the first one S or G, columns 74-80 a sequence number
@@ -26,7 +28,7 @@
 
 namespace varno::batch {
 
-enum class InputKind { Unknown, Emf, Wmf, Iges, Stl, Glyph };
+enum class InputKind { Unknown, Emf, Wmf, Iges, Stl, Glyph, Step };
 
 // How many leading bytes sniffKind looks at, at most.
 inline constexpr std::size_t kSniffBytes = 4096;
@@ -40,7 +42,7 @@ struct Sniffed {
 // head: the file's first min(fileSize, kSniffBytes) bytes.
 Sniffed sniffKind(const std::uint8_t* head, std::size_t headSize, std::uint64_t fileSize);
 
-// "emf", "wmf", "iges", "stl", "glyph"; "unknown".
+// "emf", "wmf", "iges", "stl", "glyph", "step"; "unknown".
 const char* kindName(InputKind kind);
 // The converter program of a kind: "emfimport", ...; nullptr for Unknown.
 const char* converterProgram(InputKind kind);
