@@ -26,8 +26,7 @@ namespace {
 // takes its 3D curve (location applied) and parameter range. Null when the
 // edge has no 3D curve even then.
 Handle(Geom_Curve) readEdgeCurve(const TopoDS_Edge& edge, double& first, double& last) {
-  BRepLib::BuildCurve3d(edge, kRebuildTolerance, GeomAbs_C1, kRebuildMaxDegree,
-                        kRebuildMaxSegments);
+  BRepLib::BuildCurve3d(edge, kRebuildTolerance, GeomAbs_C1, kRebuildMaxDegree, kRebuildMaxSegments);
   first = 0.0;
   last = 0.0;
   return BRep_Tool::Curve(edge, first, last);
@@ -103,8 +102,7 @@ int32_t fillSplineCurve(const TopoDS_Edge& edge, SplineCurveElement& element) {
   Handle(Geom_Curve) curve = readEdgeCurve(edge, first, last);
   if (curve.IsNull()) return -1;
   Handle(Geom_TrimmedCurve) trimmed = new Geom_TrimmedCurve(curve, first, last, Standard_True);
-  Handle(Geom_BSplineCurve) spline =
-      GeomConvert::CurveToBSplineCurve(trimmed, Convert_TgtThetaOver2);
+  Handle(Geom_BSplineCurve) spline = GeomConvert::CurveToBSplineCurve(trimmed, Convert_TgtThetaOver2);
   if (spline.IsNull()) return -1;
   // A periodic B-spline lists fewer poles than its knot sequence implies;
   // the drawing needs knots = poles + degree + 1.
@@ -122,8 +120,7 @@ int32_t fillSplineCurve(const TopoDS_Edge& edge, SplineCurveElement& element) {
   static_cast<void>(element.setPoleCount(poleCount));
   for (int32_t i = 0; i < poleCount; ++i) {
     const gp_Pnt& p = spline->Pole(i + 1);
-    element.pole(i) = WeightedPoint(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z()),
-                                    toFloat(spline->Weight(i + 1)));
+    element.pole(i) = WeightedPoint(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z()), toFloat(spline->Weight(i + 1)));
   }
   element.boundsValid = 0;
   return 0;
@@ -131,15 +128,9 @@ int32_t fillSplineCurve(const TopoDS_Edge& edge, SplineCurveElement& element) {
 
 void convertEdge(DrawingModel& model, const TopoDS_Edge& edge) {
   switch (withSignalsCaught([&] { return classifyEdgeCurve(edge); })) {
-    case kCurveStraight:
-      addFilled<LineElement>(model, edge, fillLine);
-      break;
-    case kCurveCircular:
-      addFilled<ArcElement>(model, edge, fillArc);
-      break;
-    case kCurveOther:
-      addFilled<SplineCurveElement>(model, edge, fillSplineCurve);
-      break;
+    case kCurveStraight: addFilled<LineElement>(model, edge, fillLine); break;
+    case kCurveCircular: addFilled<ArcElement>(model, edge, fillArc); break;
+    case kCurveOther: addFilled<SplineCurveElement>(model, edge, fillSplineCurve); break;
     default:  // no 3D curve: nothing to draw
       break;
   }
@@ -163,8 +154,7 @@ void mergeWireSegments(DrawingModel& model, int32_t first) {
   ElementList& list = model.elements;
   auto lineAt = [&list](int32_t index) -> LineElement* {
     Element* element = list.elementAt(index);
-    return element != nullptr && element->type == kTypeLine ? static_cast<LineElement*>(element)
-                                                            : nullptr;
+    return element != nullptr && element->type == kTypeLine ? static_cast<LineElement*>(element) : nullptr;
   };
   int32_t i = first < 0 ? 0 : first;
   int32_t end = list.count();
@@ -174,8 +164,7 @@ void mergeWireSegments(DrawingModel& model, int32_t first) {
       continue;
     }
     int32_t j = i + 1;
-    while (j < end && lineAt(j) != nullptr &&
-           distance(lineAt(j)->start, lineAt(j - 1)->end) < kMergeTolerance) {
+    while (j < end && lineAt(j) != nullptr && distance(lineAt(j)->start, lineAt(j - 1)->end) < kMergeTolerance) {
       ++j;
     }
     if (j - i == 1) {
@@ -187,7 +176,7 @@ void mergeWireSegments(DrawingModel& model, int32_t first) {
     polyline->point(0) = lineAt(i)->start;
     for (int32_t k = i; k < j; ++k) polyline->point(k - i + 1) = lineAt(k)->end;
     polyline->boundsValid = 0;
-    static_cast<void>(list.addElement(std::move(polyline)));  // the new count
+    static_cast<void>(list.addElement(std::move(polyline)));                          // the new count
     for (int32_t k = j - 1; k >= i; --k) static_cast<void>(list.removeElementAt(k));  // k is inside the list
     end = list.count();
   }

@@ -91,11 +91,10 @@ void alignKnots(double start, double period, int count, GetKnots get, SetKnots s
 
 // The surface trimmed to the box as a non-periodic B-spline whose knots
 // lie on the box's range in each periodic direction (period > 0).
-Handle(Geom_BSplineSurface) convertBox(const Handle(Geom_Surface)& surface, double uMin,
-                                       double uMax, double vMin, double vMax, double uPeriod,
-                                       double vPeriod) {
-  Handle(Geom_RectangularTrimmedSurface) trimmed = new Geom_RectangularTrimmedSurface(
-      surface, uMin, uMax, vMin, vMax, Standard_True, Standard_True);
+Handle(Geom_BSplineSurface) convertBox(const Handle(Geom_Surface) & surface, double uMin, double uMax, double vMin,
+                                       double vMax, double uPeriod, double vPeriod) {
+  Handle(Geom_RectangularTrimmedSurface) trimmed =
+      new Geom_RectangularTrimmedSurface(surface, uMin, uMax, vMin, vMax, Standard_True, Standard_True);
   Handle(Geom_BSplineSurface) spline = GeomConvert::SurfaceToBSplineSurface(trimmed);
   if (spline.IsNull()) return spline;
   // The drawing holds knots = poles + degree + 1 in each direction, which
@@ -104,21 +103,20 @@ Handle(Geom_BSplineSurface) convertBox(const Handle(Geom_Surface)& surface, doub
   if (spline->IsUPeriodic()) spline->SetUNotPeriodic();
   if (spline->IsVPeriodic()) spline->SetVNotPeriodic();
   if (uPeriod > 0.0) {
-    alignKnots(uMin, uPeriod, spline->NbUKnots(),
-               [&](TColStd_Array1OfReal& k) { spline->UKnots(k); },
-               [&](const TColStd_Array1OfReal& k) { spline->SetUKnots(k); });
+    alignKnots(
+        uMin, uPeriod, spline->NbUKnots(), [&](TColStd_Array1OfReal& k) { spline->UKnots(k); },
+        [&](const TColStd_Array1OfReal& k) { spline->SetUKnots(k); });
   }
   if (vPeriod > 0.0) {
-    alignKnots(vMin, vPeriod, spline->NbVKnots(),
-               [&](TColStd_Array1OfReal& k) { spline->VKnots(k); },
-               [&](const TColStd_Array1OfReal& k) { spline->SetVKnots(k); });
+    alignKnots(
+        vMin, vPeriod, spline->NbVKnots(), [&](TColStd_Array1OfReal& k) { spline->VKnots(k); },
+        [&](const TColStd_Array1OfReal& k) { spline->SetVKnots(k); });
   }
   return spline;
 }
 
 // True when the spline's point at (u, v) is not the surface's.
-bool startsOff(const Handle(Geom_Surface)& surface, const Handle(Geom_BSplineSurface)& spline,
-               double u, double v) {
+bool startsOff(const Handle(Geom_Surface) & surface, const Handle(Geom_BSplineSurface) & spline, double u, double v) {
   return !spline.IsNull() && surface->Value(u, v).Distance(spline->Value(u, v)) > Precision::Confusion();
 }
 
@@ -126,8 +124,8 @@ bool startsOff(const Handle(Geom_Surface)& surface, const Handle(Geom_BSplineSur
 // periodic, else S trimmed to the face's parameter box fitted direction by
 // direction (fitDirection), with its knots on the box's range. Null when
 // that box is infinite or empty.
-Handle(Geom_BSplineSurface) toBSpline(const Handle(Geom_Surface)& surface, const TopoDS_Face& face,
-                                      double u1, double u2, double v1, double v2, double box[4]) {
+Handle(Geom_BSplineSurface) toBSpline(const Handle(Geom_Surface) & surface, const TopoDS_Face& face, double u1,
+                                      double u2, double v1, double v2, double box[4]) {
   const bool bounded = !isInfinite(u1) && !isInfinite(u2) && !isInfinite(v1) && !isInfinite(v2);
   const bool uPeriodic = surface->IsUPeriodic();
   const bool vPeriodic = surface->IsVPeriodic();
@@ -146,8 +144,7 @@ Handle(Geom_BSplineSurface) toBSpline(const Handle(Geom_Surface)& surface, const
   fitDirection(vPeriodic, vPeriod, v1, v2, vMin, vMax);
   if (isInfinite(uMin) || isInfinite(uMax) || isInfinite(vMin) || isInfinite(vMax)) return nullptr;
   if (!(uMin < uMax) || !(vMin < vMax)) return nullptr;
-  Handle(Geom_BSplineSurface) spline =
-      convertBox(surface, uMin, uMax, vMin, vMax, uPeriod, vPeriod);
+  Handle(Geom_BSplineSurface) spline = convertBox(surface, uMin, uMax, vMin, vMax, uPeriod, vPeriod);
   // A box a whole period long is converted as the periodic surface cut at
   // the box, whose parameter meets the surface's only at the knots of its
   // own period; unless one of them is the box's start, the box a hair
@@ -185,10 +182,8 @@ struct FlatKnots {
 bool copySpline(const Geom_BSplineSurface& spline, SplineSurfaceElement& element, FlatKnots& knots) {
   knots.uDegree = spline.UDegree();
   knots.vDegree = spline.VDegree();
-  const int32_t nU = BSplCLib::KnotSequenceLength(spline.UMultiplicities(), knots.uDegree,
-                                                  spline.IsUPeriodic());
-  const int32_t nV = BSplCLib::KnotSequenceLength(spline.VMultiplicities(), knots.vDegree,
-                                                  spline.IsVPeriodic());
+  const int32_t nU = BSplCLib::KnotSequenceLength(spline.UMultiplicities(), knots.uDegree, spline.IsUPeriodic());
+  const int32_t nV = BSplCLib::KnotSequenceLength(spline.VMultiplicities(), knots.vDegree, spline.IsVPeriodic());
   const int32_t rows = spline.NbUPoles();
   const int32_t columns = spline.NbVPoles();
   if (nU != rows + knots.uDegree + 1 || nV != columns + knots.vDegree + 1) return false;
@@ -208,8 +203,8 @@ bool copySpline(const Geom_BSplineSurface& spline, SplineSurfaceElement& element
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < columns; ++c) {
       const gp_Pnt& p = spline.Pole(r + 1, c + 1);
-      element.pole(r, c) = WeightedPoint(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z()),
-                                         toFloat(spline.Weight(r + 1, c + 1)));
+      element.pole(r, c) =
+          WeightedPoint(toFloat(p.X()), toFloat(p.Y()), toFloat(p.Z()), toFloat(spline.Weight(r + 1, c + 1)));
     }
   }
   element.boundsValid = 0;
@@ -233,14 +228,13 @@ bool loopTolerances(SplineSurfaceElement& element, LoopTolerances& tolerances, d
   extent = std::max({static_cast<double>(box[1]) - box[0], static_cast<double>(box[3]) - box[2],
                      static_cast<double>(box[5]) - box[4]});
   if (!(extent > 0.0)) return false;
-  const double smallerRange = std::min(static_cast<double>(range[1]) - range[0],
-                                       static_cast<double>(range[3]) - range[2]);
+  const double smallerRange =
+      std::min(static_cast<double>(range[1]) - range[0], static_cast<double>(range[3]) - range[2]);
   tolerances.chaining = 0.1 * smallerRange / std::max(extent, 1.0);
-  tolerances.sampling =
-      extent >= kFineSamplingExtent ? 0.1 * smallerRange / extent : smallerRange / 100.0;
+  tolerances.sampling = extent >= kFineSamplingExtent ? 0.1 * smallerRange / extent : smallerRange / 100.0;
   tolerances.splitBowedChords = extent < kFineSamplingExtent;
-  return std::isfinite(tolerances.chaining) && tolerances.chaining > 0.0 &&
-         std::isfinite(tolerances.sampling) && tolerances.sampling > 0.0;
+  return std::isfinite(tolerances.chaining) && tolerances.chaining > 0.0 && std::isfinite(tolerances.sampling) &&
+         tolerances.sampling > 0.0;
 }
 
 // The first and the last knot span in each direction must have a length:
@@ -262,9 +256,8 @@ bool knotSpansSound(const FlatKnots& knots) {
 // a periodic direction), a tenth of the natural range wider on every side.
 // The edges that got one are added to projected: their curves lie in the
 // spline's parameters.
-void projectMissingCurves(const TopoDS_Face& face, const Handle(Geom_BSplineSurface)& spline,
-                          const double natural[4], const double covered[4],
-                          TopTools_MapOfShape& projected) {
+void projectMissingCurves(const TopoDS_Face& face, const Handle(Geom_BSplineSurface) & spline, const double natural[4],
+                          const double covered[4], TopTools_MapOfShape& projected) {
   const double uMargin = kProjectionMargin * (natural[1] - natural[0]);
   const double vMargin = kProjectionMargin * (natural[3] - natural[2]);
   const double uLow = std::min(natural[0], covered[0]) - uMargin;
@@ -282,8 +275,8 @@ void projectMissingCurves(const TopoDS_Face& face, const Handle(Geom_BSplineSurf
     double onFaceLast = 0.0;
     if (!BRep_Tool::CurveOnSurface(edge, face, onFaceFirst, onFaceLast).IsNull()) continue;
     double reachedTolerance = kProjectionTolerance;  // the projection sets what it reached
-    Handle(Geom2d_Curve) curveOnSpline = GeomProjLib::Curve2d(
-        curve, first, last, spline, uLow, uHigh, vLow, vHigh, reachedTolerance);
+    Handle(Geom2d_Curve) curveOnSpline =
+        GeomProjLib::Curve2d(curve, first, last, spline, uLow, uHigh, vLow, vHigh, reachedTolerance);
     if (curveOnSpline.IsNull()) continue;
     builder.UpdateEdge(edge, curveOnSpline, face, kProjectionTolerance);
     projected.Add(edge);
@@ -292,8 +285,7 @@ void projectMissingCurves(const TopoDS_Face& face, const Handle(Geom_BSplineSurf
 
 }  // namespace
 
-int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element,
-                          FaceDiagnostics& diagnostics) {
+int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element, FaceDiagnostics& diagnostics) {
   Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
   if (surface.IsNull()) return -1;
   double natural[4] = {};
@@ -315,9 +307,7 @@ int32_t fillSplineSurface(const TopoDS_Face& face, SplineSurfaceElement& element
   TopTools_MapOfShape projected;
   projectMissingCurves(face, spline, natural, covered, projected);
   const SplineParameters parameters(surface, spline, extent);
-  return buildLoops(face, parameters, projected, tolerances, element.trimBoundary, diagnostics)
-             ? 0
-             : -1;
+  return buildLoops(face, parameters, projected, tolerances, element.trimBoundary, diagnostics) ? 0 : -1;
 }
 
 }  // namespace varno::cad

@@ -58,9 +58,7 @@ void writeLogTitle(ImportLog& log, const std::string& format, const std::string&
   log.line("");
 }
 
-void consoleLine(std::ostream& console, const std::string& text) {
-  console << text << '\n' << std::flush;
-}
+void consoleLine(std::ostream& console, const std::string& text) { console << text << '\n' << std::flush; }
 
 bool isReadableFile(const std::string& path) {
   std::error_code error;
@@ -104,8 +102,7 @@ void rollBack(ElementList& list, int32_t first) {
 
 }  // namespace
 
-bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape,
-                        FaceDiagnostics& diagnostics) {
+bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape, FaceDiagnostics& diagnostics) {
   ElementList& list = model.elements;
   const int32_t before = list.count();
   const bool converted = guardedCall(

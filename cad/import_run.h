@@ -75,12 +75,10 @@ void prepareOpenCascade();
 // Converts the shape of one entity into the model. When the conversion
 // breaks off with an exception (or a signal inside Open CASCADE), the
 // elements it had added are dropped and false is returned.
-[[nodiscard]] bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape,
-                                      FaceDiagnostics& diagnostics);
+[[nodiscard]] bool convertEntityShape(DrawingModel& model, const TopoDS_Shape& shape, FaceDiagnostics& diagnostics);
 
 // Saves the model as the drawing file and ends the log: the exit code
 // (kExitSuccess, or kExitSaveFailed after the console line).
-[[nodiscard]] int saveDrawing(ElementList& list, const std::string& output, ImportLog& log,
-                              std::ostream& console);
+[[nodiscard]] int saveDrawing(ElementList& list, const std::string& output, ImportLog& log, std::ostream& console);
 
 }  // namespace varno::cad

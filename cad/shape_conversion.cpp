@@ -22,23 +22,12 @@ void convertShape(DrawingModel& model, const TopoDS_Shape& shape, FaceDiagnostic
         convertShape(model, it.Value(), diagnostics);
       }
       break;
-    case TopAbs_SHELL:
-      convertShell(model, TopoDS::Shell(shape), diagnostics);
-      break;
-    case TopAbs_FACE:
-      convertFace(model, TopoDS::Face(shape), diagnostics);
-      break;
-    case TopAbs_WIRE:
-      convertWire(model, TopoDS::Wire(shape));
-      break;
-    case TopAbs_EDGE:
-      convertEdge(model, TopoDS::Edge(shape));
-      break;
-    case TopAbs_VERTEX:
-      convertVertex(model, TopoDS::Vertex(shape));
-      break;
-    case TopAbs_SHAPE:
-      break;
+    case TopAbs_SHELL: convertShell(model, TopoDS::Shell(shape), diagnostics); break;
+    case TopAbs_FACE: convertFace(model, TopoDS::Face(shape), diagnostics); break;
+    case TopAbs_WIRE: convertWire(model, TopoDS::Wire(shape)); break;
+    case TopAbs_EDGE: convertEdge(model, TopoDS::Edge(shape)); break;
+    case TopAbs_VERTEX: convertVertex(model, TopoDS::Vertex(shape)); break;
+    case TopAbs_SHAPE: break;
   }
 }
 
@@ -58,8 +47,7 @@ void convertShell(DrawingModel& model, const TopoDS_Shell& shell, FaceDiagnostic
 
 void convertFace(DrawingModel& model, const TopoDS_Face& face, FaceDiagnostics& diagnostics) {
   auto element = std::make_unique<SplineSurfaceElement>();
-  const int32_t status =
-      withSignalsCaught([&] { return fillSplineSurface(face, *element, diagnostics); });
+  const int32_t status = withSignalsCaught([&] { return fillSplineSurface(face, *element, diagnostics); });
   if (status >= 0) static_cast<void>(model.elements.addElement(std::move(element)));  // the new count
 }
 

@@ -23,22 +23,20 @@ bool keepsParameters(Handle(Geom_Surface) surface) {
   while (surface->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface))) {
     surface = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)->BasisSurface();
   }
-  return surface->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) ||
-         surface->IsKind(STANDARD_TYPE(Geom_BezierSurface)) ||
+  return surface->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) || surface->IsKind(STANDARD_TYPE(Geom_BezierSurface)) ||
          surface->IsKind(STANDARD_TYPE(Geom_Plane));
 }
 
 }  // namespace
 
-SplineParameters::SplineParameters(const Handle(Geom_Surface)& surface,
-                                   const Handle(Geom_BSplineSurface)& spline, double size)
+SplineParameters::SplineParameters(const Handle(Geom_Surface) & surface, const Handle(Geom_BSplineSurface) & spline,
+                                   double size)
     : surface_(surface), spline_(spline), accepted_(kAcceptedShare * size) {
   moves_ = !keepsParameters(surface);
   spline_->Bounds(bounds_[0], bounds_[1], bounds_[2], bounds_[3]);
 }
 
-bool SplineParameters::solve(const gp_Pnt& target, double& u, double& v, bool& uFree,
-                             bool& vFree) const {
+bool SplineParameters::solve(const gp_Pnt& target, double& u, double& v, bool& uFree, bool& vFree) const {
   uFree = false;
   vFree = false;
   for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
@@ -70,8 +68,8 @@ bool SplineParameters::solve(const gp_Pnt& target, double& u, double& v, bool& u
     if (!std::isfinite(stepU) || !std::isfinite(stepV)) return false;
     const double nextU = std::clamp(u + stepU, bounds_[0], bounds_[1]);
     const double nextV = std::clamp(v + stepV, bounds_[2], bounds_[3]);
-    const bool settled = std::fabs(nextU - u) <= 1e-15 * (1.0 + std::fabs(u)) &&
-                         std::fabs(nextV - v) <= 1e-15 * (1.0 + std::fabs(v));
+    const bool settled =
+        std::fabs(nextU - u) <= 1e-15 * (1.0 + std::fabs(u)) && std::fabs(nextV - v) <= 1e-15 * (1.0 + std::fabs(v));
     u = nextU;
     v = nextV;
     if (settled || r.Magnitude() <= accepted_ * 1e-3) break;

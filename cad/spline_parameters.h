@@ -16,8 +16,7 @@ namespace varno::cad {
 class SplineParameters {
  public:
   // size: the face's extent, the scale of the distances it accepts.
-  SplineParameters(const Handle(Geom_Surface)& surface, const Handle(Geom_BSplineSurface)& spline,
-                   double size);
+  SplineParameters(const Handle(Geom_Surface) & surface, const Handle(Geom_BSplineSurface) & spline, double size);
 
   // False when B keeps S's parameters, so that every point maps to itself.
   bool moves() const { return moves_; }

@@ -27,9 +27,7 @@ double distance(const Point2& a, const Point2& b) {
   return std::sqrt(du * du + dv * dv);
 }
 
-gp_Pnt2d middle(const gp_Pnt2d& a, const gp_Pnt2d& b) {
-  return gp_Pnt2d(0.5 * (a.X() + b.X()), 0.5 * (a.Y() + b.Y()));
-}
+gp_Pnt2d middle(const gp_Pnt2d& a, const gp_Pnt2d& b) { return gp_Pnt2d(0.5 * (a.X() + b.X()), 0.5 * (a.Y() + b.Y())); }
 
 // The curve's points between parameters a and b (both ends left out), as
 // the map carries them when carry is set, where its chord bows away from
@@ -45,8 +43,8 @@ struct ChordSplitter {
   double deflection;
   std::vector<gp_Pnt2d>& out;
 
-  void split(double a, double b, const gp_Pnt2d& pa, const gp_Pnt2d& pb, const gp_Pnt2d& qa,
-             const gp_Pnt2d& qb, int depth) {
+  void split(double a, double b, const gp_Pnt2d& pa, const gp_Pnt2d& pb, const gp_Pnt2d& qa, const gp_Pnt2d& qb,
+             int depth) {
     if (depth >= kMaxChordSplits) return;
     const double m = 0.5 * (a + b);
     const gp_Pnt2d pm = curve.Value(m);
@@ -63,10 +61,8 @@ struct ChordSplitter {
 // The sampled points in sampling order, carried into the B-spline's
 // parameters when the curve lies in the surface's own, with the points of
 // the chords split (ChordSplitter; all: tolerances.splitBowedChords).
-std::vector<gp_Pnt2d> sampledPoints(const Geom2dAdaptor_Curve& curve,
-                                    const GCPnts_UniformDeflection& sampling,
-                                    const SplineParameters& parameters, bool carry,
-                                    const LoopTolerances& tolerances) {
+std::vector<gp_Pnt2d> sampledPoints(const Geom2dAdaptor_Curve& curve, const GCPnts_UniformDeflection& sampling,
+                                    const SplineParameters& parameters, bool carry, const LoopTolerances& tolerances) {
   const int count = sampling.NbPoints();
   std::vector<gp_Pnt2d> points;
   points.reserve(static_cast<size_t>(count));
@@ -74,8 +70,7 @@ std::vector<gp_Pnt2d> sampledPoints(const Geom2dAdaptor_Curve& curve,
     for (int i = 1; i <= count; ++i) points.emplace_back(sampling.Value(i).X(), sampling.Value(i).Y());
     return points;
   }
-  ChordSplitter splitter{curve, parameters, carry, tolerances.splitBowedChords,
-                         tolerances.sampling, points};
+  ChordSplitter splitter{curve, parameters, carry, tolerances.splitBowedChords, tolerances.sampling, points};
   const auto carried = [&](const gp_Pnt2d& p) { return carry ? parameters.map(p) : p; };
   gp_Pnt2d previous(sampling.Value(1).X(), sampling.Value(1).Y());
   gp_Pnt2d previousCarried = carried(previous);
@@ -83,8 +78,8 @@ std::vector<gp_Pnt2d> sampledPoints(const Geom2dAdaptor_Curve& curve,
   for (int i = 2; i <= count; ++i) {
     const gp_Pnt2d current(sampling.Value(i).X(), sampling.Value(i).Y());
     const gp_Pnt2d currentCarried = carried(current);
-    splitter.split(sampling.Parameter(i - 1), sampling.Parameter(i), previous, current,
-                   previousCarried, currentCarried, 0);
+    splitter.split(sampling.Parameter(i - 1), sampling.Parameter(i), previous, current, previousCarried, currentCarried,
+                   0);
     points.push_back(currentCarried);
     previous = current;
     previousCarried = currentCarried;
@@ -94,9 +89,8 @@ std::vector<gp_Pnt2d> sampledPoints(const Geom2dAdaptor_Curve& curve,
 
 }  // namespace
 
-bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face,
-                const SplineParameters& parameters, bool inSplineParameters,
-                const LoopTolerances& tolerances, UvPolyline& out) {
+bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face, const SplineParameters& parameters,
+                bool inSplineParameters, const LoopTolerances& tolerances, UvPolyline& out) {
   double first = 0.0;
   double last = 0.0;
   Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
@@ -166,9 +160,8 @@ bool chainLoop(TrimLoop& loop, double tolerance, FaceDiagnostics& diagnostics) {
   return true;
 }
 
-bool buildLoops(const TopoDS_Face& face, const SplineParameters& parameters,
-                const TopTools_MapOfShape& projected, const LoopTolerances& tolerances,
-                TrimBoundary& boundary, FaceDiagnostics& diagnostics) {
+bool buildLoops(const TopoDS_Face& face, const SplineParameters& parameters, const TopTools_MapOfShape& projected,
+                const LoopTolerances& tolerances, TrimBoundary& boundary, FaceDiagnostics& diagnostics) {
   // A wire without edges bounds nothing and gives no loop.
   std::vector<TopoDS_Wire> wires;
   for (TopExp_Explorer explorer(face, TopAbs_WIRE); explorer.More(); explorer.Next()) {
@@ -184,13 +177,11 @@ bool buildLoops(const TopoDS_Face& face, const SplineParameters& parameters,
     }
     static_cast<void>(loop.setPolylineCount(edgeCount));  // a count: not negative
     int32_t edgeIndex = 0;
-    for (TopExp_Explorer explorer(wires[w], TopAbs_EDGE); explorer.More();
-         explorer.Next(), ++edgeIndex) {
+    for (TopExp_Explorer explorer(wires[w], TopAbs_EDGE); explorer.More(); explorer.Next(), ++edgeIndex) {
       // A boundary curve that cannot be had leaves the loop open: the face
       // is dropped rather than drawn with a wrong or missing boundary.
       const TopoDS_Edge edge = TopoDS::Edge(explorer.Current());
-      if (!sampleEdge(edge, face, parameters, projected.Contains(edge), tolerances,
-                      loop.polyline(edgeIndex))) {
+      if (!sampleEdge(edge, face, parameters, projected.Contains(edge), tolerances, loop.polyline(edgeIndex))) {
         return false;
       }
     }

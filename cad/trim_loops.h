@@ -28,9 +28,8 @@ struct LoopTolerances {
 // them by more than the deflection (and more than before it was carried,
 // unless tolerances.splitBowedChords). False when the edge has no curve on
 // the face or the sampling fails.
-[[nodiscard]] bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face,
-                              const SplineParameters& parameters, bool inSplineParameters,
-                              const LoopTolerances& tolerances, UvPolyline& out);
+[[nodiscard]] bool sampleEdge(const TopoDS_Edge& edge, const TopoDS_Face& face, const SplineParameters& parameters,
+                              bool inSplineParameters, const LoopTolerances& tolerances, UvPolyline& out);
 
 // Orders the loop's polylines so that each starts where the one before
 // ends, reversing those that run the other way, and closes the loop: the
@@ -43,8 +42,7 @@ struct LoopTolerances {
 // curves made on the B-spline form itself. False when a boundary curve
 // cannot be had or a loop does not chain.
 [[nodiscard]] bool buildLoops(const TopoDS_Face& face, const SplineParameters& parameters,
-                              const TopTools_MapOfShape& projected,
-                              const LoopTolerances& tolerances, TrimBoundary& boundary,
-                              FaceDiagnostics& diagnostics);
+                              const TopTools_MapOfShape& projected, const LoopTolerances& tolerances,
+                              TrimBoundary& boundary, FaceDiagnostics& diagnostics);
 
 }  // namespace varno::cad

@@ -58,8 +58,7 @@ int runConversion(OutputSink& sink, const ConverterOptions& options, const Conve
   return kExitSuccess;
 }
 
-int runConverter(int argc, char** argv, const ConverterOptions& options,
-                 const PathConversion& conversion) {
+int runConverter(int argc, char** argv, const ConverterOptions& options, const PathConversion& conversion) {
   if (argc != 3) return kExitUsage;
   const char* inputPath = argv[1];
   auto output = FileSink::create(argv[2]);
@@ -67,9 +66,8 @@ int runConverter(int argc, char** argv, const ConverterOptions& options,
   struct stat created {};
   const bool regular = ::stat(argv[2], &created) == 0 && S_ISREG(created.st_mode);
   WatchedSink watched(*output);
-  const int result = runConversion(watched, options, [&](FlatWriter& writer, Extents& extents) {
-    return conversion(inputPath, writer, extents);
-  });
+  const int result = runConversion(
+      watched, options, [&](FlatWriter& writer, Extents& extents) { return conversion(inputPath, writer, extents); });
   // A write that failed part way (a full disk) left a cut file: it goes, so
   // that nothing damaged stays under the output's name. Only the regular
   // file this run created is removed (never a device such as /dev/full).

@@ -39,7 +39,7 @@ enum ExitCode : int {
 };
 
 struct ConverterOptions {
-  std::int32_t sourceKind = 0;      // kSourceEmf, kSourceWmf, kSourceStl, kSourceGlyphSheet
+  std::int32_t sourceKind = 0;        // kSourceEmf, kSourceWmf, kSourceStl, kSourceGlyphSheet
   Extents extents = kDefaultExtents;  // written before the conversion; the final
                                       // write uses what the conversion leaves there
   SectionLayout layout = SectionLayout::Standard;
@@ -49,19 +49,18 @@ struct ConverterOptions {
 // count) on success, a negative value on failure. It may change the extents
 // for the final section write (stlimport does).
 using Conversion = std::function<std::int32_t(FlatWriter& writer, Extents& extents)>;
-using PathConversion =
-    std::function<std::int32_t(const char* inputPath, FlatWriter& writer, Extents& extents)>;
+using PathConversion = std::function<std::int32_t(const char* inputPath, FlatWriter& writer, Extents& extents)>;
 
 // Steps 3 to 7 on a sink that is already open: header, sections with count
 // 0, conversion, sections with the final count, close. Returns kExitSuccess
 // or kExitConversionFailed. For tests and fuzz targets (a MemorySink or a
 // NullSink). If fixedTime is given, it replaces the clock.
 [[nodiscard]] int runConversion(OutputSink& sink, const ConverterOptions& options, const Conversion& conversion,
-                  const WriteTime* fixedTime = nullptr);
+                                const WriteTime* fixedTime = nullptr);
 
 // The whole program: argv[1] is the input path, argv[2] the output path.
 // Returns the exit code; main passes it to std::exit.
 [[nodiscard]] int runConverter(int argc, char** argv, const ConverterOptions& options,
-                 const PathConversion& conversion);
+                               const PathConversion& conversion);
 
 }  // namespace varno::converter

@@ -31,10 +31,9 @@ long long daysFromCivil(long long year, unsigned month, unsigned day) {
 }  // namespace
 
 double oleAutomationDate(const std::tm& localTime) {
-  const long long days =
-      daysFromCivil(localTime.tm_year + 1900LL, static_cast<unsigned>(localTime.tm_mon + 1),
-                    static_cast<unsigned>(localTime.tm_mday)) -
-      daysFromCivil(1899, 12, 30);
+  const long long days = daysFromCivil(localTime.tm_year + 1900LL, static_cast<unsigned>(localTime.tm_mon + 1),
+                                       static_cast<unsigned>(localTime.tm_mday)) -
+                         daysFromCivil(1899, 12, 30);
   const int seconds = localTime.tm_hour * 3600 + localTime.tm_min * 60 + localTime.tm_sec;
   return static_cast<double>(days) + static_cast<double>(seconds) / 86400.0;
 }
@@ -72,8 +71,7 @@ WriteTime currentWriteTime() {
 
 // ---------------------------------------------------------------------------
 
-FlatWriter::FlatWriter(OutputSink& sink)
-    : sink_(sink), buffer_(new std::uint8_t[kBufferSize]) {}
+FlatWriter::FlatWriter(OutputSink& sink) : sink_(sink), buffer_(new std::uint8_t[kBufferSize]) {}
 
 double FlatWriter::pointDistance(const Point& p, const Point& q) {
   const double dx = q.x - p.x;
@@ -203,8 +201,7 @@ void FlatWriter::writeHeader(std::int32_t sourceKind) {
   putZeros(format::kHeaderReservedSize);
 }
 
-void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents,
-                               SectionLayout layout) {
+void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents, SectionLayout layout) {
   seekTo(format::kDirectoryOffset);
   if (layout == SectionLayout::WithSection3) {
     putInt32(3);
@@ -222,8 +219,7 @@ void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents
     putInt32(format::kFlatElementSectionOffset);
   }
 
-  const double extentValues[6] = {extents.xmin, extents.xmax, extents.ymin,
-                                  extents.ymax, extents.zmin, extents.zmax};
+  const double extentValues[6] = {extents.xmin, extents.xmax, extents.ymin, extents.ymax, extents.zmin, extents.zmax};
   putDoubles(extentValues, 6);
   putInt32(elementCount);
   putDouble(now().oleDate);
@@ -247,8 +243,7 @@ void FlatWriter::writeSections(std::int32_t elementCount, const Extents& extents
 
 // --- Records -------------------------------------------------------------------
 
-void FlatWriter::writeRecordHeader(std::int32_t kind, std::int32_t recordLength,
-                                   const RecordStyle& style) {
+void FlatWriter::writeRecordHeader(std::int32_t kind, std::int32_t recordLength, const RecordStyle& style) {
   const std::uint64_t recordStart = position();
   namespace field = format::element;
   std::uint8_t* out = take(format::kElementHeaderSize);
@@ -269,8 +264,7 @@ void FlatWriter::writeRecordHeader(std::int32_t kind, std::int32_t recordLength,
   storeI32(out + field::kPayloadOffsetOffset, static_cast<std::int32_t>(recordStart + format::kElementHeaderSize));
 }
 
-std::int32_t FlatWriter::beginRecord(std::int32_t kind, std::int32_t recordLength,
-                                     const RecordStyle& style) {
+std::int32_t FlatWriter::beginRecord(std::int32_t kind, std::int32_t recordLength, const RecordStyle& style) {
   if (recordLength < format::kElementHeaderSize) return -1;
   // Offsets and lengths are int32 in the file: a record must end below 2 GiB.
   if (position() + static_cast<std::uint64_t>(recordLength) > static_cast<std::uint64_t>(INT32_MAX)) {
@@ -295,8 +289,7 @@ bool pointCountFits(std::int32_t pointCount, std::int32_t bytesPerPoint, std::in
 }
 }  // namespace
 
-std::int32_t FlatWriter::writeElement(std::int32_t kind, std::int32_t pointCount,
-                                      const double* data) {
+std::int32_t FlatWriter::writeElement(std::int32_t kind, std::int32_t pointCount, const double* data) {
   const RecordStyle style = currentPenStyle();
   if (kind == kRecordPolyline || kind == kRecordBezier) {
     if (!pointCountFits(pointCount, format::kPointSize, format::kPointListBaseLength)) return -1;
@@ -330,8 +323,8 @@ std::int32_t FlatWriter::writePoint(const Point& position, const RecordStyle& st
   return 0;
 }
 
-std::int32_t FlatWriter::writePoints(std::int32_t kind, std::int32_t pointCount,
-                                     const Point* points, const RecordStyle& style) {
+std::int32_t FlatWriter::writePoints(std::int32_t kind, std::int32_t pointCount, const Point* points,
+                                     const RecordStyle& style) {
   if (kind != kRecordPolyline && kind != kRecordBezier) return -1;
   if (!pointCountFits(pointCount, format::kPointSize, format::kPointListBaseLength)) return -1;
   if (pointCount > 0 && points == nullptr) return -1;
@@ -346,9 +339,8 @@ std::int32_t FlatWriter::writePoints(std::int32_t kind, std::int32_t pointCount,
   return 0;
 }
 
-std::int32_t FlatWriter::writeText(const Point& position, std::string_view text,
-                                   std::string_view fontName, double height,
-                                   const double (&frameMatrix)[16], const RecordStyle& style) {
+std::int32_t FlatWriter::writeText(const Point& position, std::string_view text, std::string_view fontName,
+                                   double height, const double (&frameMatrix)[16], const RecordStyle& style) {
   if (text.size() > static_cast<std::size_t>(INT32_MAX - format::kTextBaseLength)) return -1;
   const auto textLength = static_cast<std::int32_t>(text.size());
   if (beginRecord(kRecordText, format::kTextBaseLength + textLength, style) < 0) return -1;
@@ -367,8 +359,7 @@ std::int32_t FlatWriter::writeText(const Point& position, std::string_view text,
   return 0;
 }
 
-std::int32_t FlatWriter::writeGroup(std::int32_t memberCount, const std::int32_t* members,
-                                    const RecordStyle& style) {
+std::int32_t FlatWriter::writeGroup(std::int32_t memberCount, const std::int32_t* members, const RecordStyle& style) {
   if (!pointCountFits(memberCount, format::kMemberSize, format::kGroupBaseLength)) return -1;
   if (memberCount > 0 && members == nullptr) return -1;
   if (beginRecord(kRecordGroup, format::kGroupBaseLength + format::kMemberSize * memberCount, style) < 0) return -1;

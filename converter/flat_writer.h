@@ -94,8 +94,8 @@ enum class SectionLayout {
 // The pen that writeElement puts into every record. The metafile translation
 // replaces it through FlatWriter::setPen when a pen record is met.
 struct Pen {
-  std::int32_t colourIndex = kColourBlack;  // 0..7
-  std::int32_t lineStyle = kLineSolid;      // 0..2
+  std::int32_t colourIndex = kColourBlack;                  // 0..7
+  std::int32_t lineStyle = kLineSolid;                      // 0..2
   std::int32_t widthIndex = format::kDefaultPenWidthIndex;  // into the pen-width table (0.35 mm)
 };
 
@@ -163,8 +163,7 @@ class FlatWriter {
 
   // Directory, layer section (and section 3) at offset 128, over any bytes
   // there; leaves the position at 404 (420 for WithSection3).
-  void writeSections(std::int32_t elementCount, const Extents& extents,
-                     SectionLayout layout = SectionLayout::Standard);
+  void writeSections(std::int32_t elementCount, const Extents& extents, SectionLayout layout = SectionLayout::Standard);
 
   // --- Element records (each appends at filePosition() and counts 1). ---
 
@@ -178,15 +177,14 @@ class FlatWriter {
   // Point (1), polyline (2) or Bézier (3) with an explicit style.
   [[nodiscard]] std::int32_t writePoint(const Point& position, const RecordStyle& style);
   [[nodiscard]] std::int32_t writePoints(std::int32_t kind, std::int32_t pointCount, const Point* points,
-                           const RecordStyle& style);
+                                         const RecordStyle& style);
   // Text (5): position, length, the bytes, font name (NUL padded to 32; at
   // most 31 bytes kept), height, 0, frame matrix (16 doubles row by row).
-  [[nodiscard]] std::int32_t writeText(const Point& position, std::string_view text,
-                         std::string_view fontName, double height,
-                         const double (&frameMatrix)[16], const RecordStyle& style);
+  [[nodiscard]] std::int32_t writeText(const Point& position, std::string_view text, std::string_view fontName,
+                                       double height, const double (&frameMatrix)[16], const RecordStyle& style);
   // Group (1000): the member sequence numbers.
   [[nodiscard]] std::int32_t writeGroup(std::int32_t memberCount, const std::int32_t* members,
-                          const RecordStyle& style);
+                                        const RecordStyle& style);
 
   // --- Any record, field by field (facet sets, future kinds). ---
   //

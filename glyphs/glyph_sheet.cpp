@@ -125,8 +125,8 @@ bool measureGlyph(const std::uint8_t* data, std::size_t size, std::int32_t offse
 // One segment record of n points read at the cursor (which has room for
 // them), transformed to the sheet and stored straight into the writer's
 // buffer.
-std::int32_t writeSegment(Cursor& c, std::int32_t kind, std::int32_t n, double ox, double oy,
-                          const RecordStyle& style, FlatWriter& writer) {
+std::int32_t writeSegment(Cursor& c, std::int32_t kind, std::int32_t n, double ox, double oy, const RecordStyle& style,
+                          FlatWriter& writer) {
   if (n > (INT32_MAX - kPolylineBase) / 24) return -1;
   if (writer.beginRecord(kind, static_cast<std::int32_t>(kPolylineBase + 24 * std::int64_t{n}), style) < 0) {
     return -1;
@@ -151,8 +151,7 @@ std::int32_t writeSegment(Cursor& c, std::int32_t kind, std::int32_t n, double o
 }
 
 // The group record of the count consecutive members from first on.
-std::int32_t writeMemberGroup(std::int32_t first, std::int32_t count, const RecordStyle& style,
-                              FlatWriter& writer) {
+std::int32_t writeMemberGroup(std::int32_t first, std::int32_t count, const RecordStyle& style, FlatWriter& writer) {
   if (count < 0 || count > (INT32_MAX - kGroupBase) / 4) return -1;
   if (writer.beginRecord(converter::kRecordGroup, static_cast<std::int32_t>(kGroupBase + 4 * std::int64_t{count}),
                          style) < 0) {
@@ -210,8 +209,7 @@ std::int32_t drawGlyph(const std::uint8_t* data, std::size_t size, int code, std
   }
   if (writer.elementCount() != group) return -1;
 
-  const RecordStyle groupStyle{converter::kColourBlack, converter::kLineSolid, kOutlinePen,
-                               converter::kNoParentGroup};
+  const RecordStyle groupStyle{converter::kColourBlack, converter::kLineSolid, kOutlinePen, converter::kNoParentGroup};
   return writeMemberGroup(f, g, groupStyle, writer);
 }
 
@@ -246,8 +244,7 @@ std::int32_t convertGlyphBuffer(const std::uint8_t* data, std::size_t size, Flat
   if (!measureGlyphFile(data, size, nullptr)) return -1;
 
   // The grid: 17 vertical lines, then 17 horizontal ones.
-  const RecordStyle gridStyle{converter::kColourBlack, converter::kLineSolid, kOutlinePen,
-                              converter::kNoParentGroup};
+  const RecordStyle gridStyle{converter::kColourBlack, converter::kLineSolid, kOutlinePen, converter::kNoParentGroup};
   for (int i = 0; i < kGridLines; ++i) {
     const Point line[2] = {{kCell * i, 0.0, 0.0}, {kCell * i, kSheetSize, 0.0}};
     if (writer.writePoints(converter::kRecordPolyline, 2, line, gridStyle) < 0) return -1;
@@ -257,8 +254,7 @@ std::int32_t convertGlyphBuffer(const std::uint8_t* data, std::size_t size, Flat
     if (writer.writePoints(converter::kRecordPolyline, 2, line, gridStyle) < 0) return -1;
   }
 
-  const RecordStyle labelStyle{converter::kColourBlack, converter::kLineSolid, kLabelPen,
-                               converter::kNoParentGroup};
+  const RecordStyle labelStyle{converter::kColourBlack, converter::kLineSolid, kLabelPen, converter::kNoParentGroup};
   for (int code = 0; code < kCodes; ++code) {
     const std::int32_t offset = glyphOffset(data, code);
     if (offset <= 0) {
@@ -299,10 +295,9 @@ int runGlyphSheet(int argc, char** argv) {
   options.sourceKind = converter::kSourceGlyphSheet;
   options.extents = kSheetExtents;
   options.layout = converter::SectionLayout::WithSection3;
-  return converter::runConverter(argc, argv, options,
-                                 [](const char* input, FlatWriter& writer, converter::Extents&) {
-                                   return convertGlyphFile(input, writer);
-                                 });
+  return converter::runConverter(argc, argv, options, [](const char* input, FlatWriter& writer, converter::Extents&) {
+    return convertGlyphFile(input, writer);
+  });
 }
 
 }  // namespace varno::glyphs

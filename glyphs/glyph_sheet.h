@@ -41,7 +41,8 @@ struct SheetMeasure {
 
 // Draws a glyph file held in memory through the writer: 0 on success, -1 on
 // failure (nothing appended when the file is refused).
-[[nodiscard]] std::int32_t convertGlyphBuffer(const std::uint8_t* data, std::size_t size, converter::FlatWriter& writer);
+[[nodiscard]] std::int32_t convertGlyphBuffer(const std::uint8_t* data, std::size_t size,
+                                              converter::FlatWriter& writer);
 
 // Reads the file at path ("rb") and draws it: 0, or -1 when it cannot be
 // opened or read (a directory, a missing file) or is refused.

@@ -76,8 +76,7 @@ EntityTreatment treatmentOf(int32_t type, int32_t form) {
     case 504:  // edge list
     case 508:  // loop
       return EntityTreatment::NotTransferred;
-    default:
-      return EntityTreatment::Unfiltered;
+    default: return EntityTreatment::Unfiltered;
   }
 }
 
@@ -106,7 +105,7 @@ std::string geometryRange(int32_t begin, int32_t end) {
 
 namespace {
 
-std::string stringValue(const Handle(TCollection_HAsciiString)& value) {
+std::string stringValue(const Handle(TCollection_HAsciiString) & value) {
   if (value.IsNull() || value->Length() <= 0) return std::string();
   return std::string(value->ToCString(), static_cast<size_t>(value->Length()));
 }
@@ -119,8 +118,7 @@ std::string realValue(double value) {
   return out.str();
 }
 
-void writeHeader(Log& log, const std::string& program, const std::string& input,
-                 const std::string& output) {
+void writeHeader(Log& log, const std::string& program, const std::string& input, const std::string& output) {
   cad::writeLogTitle(log, "IGES", program, input, output);
   log.line("Global section");
   log.line("--------------");
@@ -149,8 +147,7 @@ void writeGlobalSection(Log& log, const IGESData_GlobalSection& global) {
 // reader takes any bytes for an empty model), or when the reader rejects it.
 bool readInput(IGESControl_Reader& reader, const std::string& input) {
   if (!isReadableFile(input) || !hasIgesSections(input)) return false;
-  const IFSelect_ReturnStatus status = guardedCall(
-      [&] { return reader.ReadFile(input.c_str()); }, IFSelect_RetFail);
+  const IFSelect_ReturnStatus status = guardedCall([&] { return reader.ReadFile(input.c_str()); }, IFSelect_RetFail);
   return status == IFSelect_RetDone && !reader.IGESModel().IsNull();
 }
 
@@ -222,8 +219,7 @@ bool isWorkItem(const ImportSession& session, int32_t number, const IGESData_IGE
 // neither log nor console.
 int32_t transferAndConvert(IGESControl_Reader& reader, int32_t number, DrawingModel& model,
                            FaceDiagnostics& diagnostics) {
-  const bool transferred =
-      guardedCall([&] { return reader.TransferOne(number) == Standard_True; }, false);
+  const bool transferred = guardedCall([&] { return reader.TransferOne(number) == Standard_True; }, false);
   if (!transferred) {
     reader.ClearShapes();
     return kOutcomeNotTransferred;
@@ -237,14 +233,13 @@ int32_t transferAndConvert(IGESControl_Reader& reader, int32_t number, DrawingMo
 // Logs, transfers and converts entity number `number` of `count`, when it is
 // independent. With a result, the transfer and conversion were done in a
 // worker: its outcome, diagnostics and elements are taken as they are.
-void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int32_t number,
-                  int32_t count, ItemResult* result) {
+void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int32_t number, int32_t count,
+                  ItemResult* result) {
   const EntityValues values = readEntityValues(entity);
   if (values.subordinate != 0) return;
   Log& log = session.log;
-  log.text() << "Entity " << number << " (" << values.form << "," << values.type << ":"
-             << values.colour << "," << values.blank << "," << values.use << ","
-             << values.hierarchy << "," << 0 << "," << values.level << ")";
+  log.text() << "Entity " << number << " (" << values.form << "," << values.type << ":" << values.colour << ","
+             << values.blank << "," << values.use << "," << values.hierarchy << "," << 0 << "," << values.level << ")";
   const EntityTreatment treatment = treatmentOf(values.type, values.form);
   if (treatment == EntityTreatment::NotTransferred) {
     log.line(" - Type non transferee");
@@ -255,14 +250,12 @@ void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int
   // never end, and too long a chain would outgrow the stack.
   const ReferenceState references = session.references[static_cast<std::size_t>(number)];
   if (references != ReferenceState::Sound) {
-    log.line(references == ReferenceState::Circular
-                 ? " - ERREUR de transfert (reference circulaire)"
-                 : " - ERREUR de transfert (references trop profondes)");
+    log.line(references == ReferenceState::Circular ? " - ERREUR de transfert (reference circulaire)"
+                                                    : " - ERREUR de transfert (references trop profondes)");
     return;
   }
 
-  consoleLine(session.console,
-              "Transfert de l'entite " + std::to_string(number) + " / " + std::to_string(count));
+  consoleLine(session.console, "Transfert de l'entite " + std::to_string(number) + " / " + std::to_string(count));
   ElementList& list = session.model.elements;
   const int32_t before = list.count();
   int32_t outcome = kOutcomeNotTransferred;
@@ -405,22 +398,24 @@ int runWithStack(std::size_t stackSize, const std::function<int()>& body) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return body();
   pthread_t thread;
-  const bool started =
-      pthread_attr_setstacksize(&attributes, stackSize) == 0 &&
-      pthread_create(&thread, &attributes, [](void* data) -> void* {
-        Call& c = *static_cast<Call*>(data);
-        c.result = c.body();
-        return nullptr;
-      }, &call) == 0;
+  const bool started = pthread_attr_setstacksize(&attributes, stackSize) == 0 && pthread_create(
+                                                                                     &thread, &attributes,
+                                                                                     [](void* data) -> void* {
+                                                                                       Call& c =
+                                                                                           *static_cast<Call*>(data);
+                                                                                       c.result = c.body();
+                                                                                       return nullptr;
+                                                                                     },
+                                                                                     &call) == 0;
   pthread_attr_destroy(&attributes);
   if (!started) return body();
   pthread_join(thread, nullptr);
   return call.result;
 }
 
-std::vector<ReferenceState> checkReferences(const Handle(IGESData_IGESModel)& model) {
-  std::vector<ReferenceState> states = guardedCall(
-      [&] { return referenceStates(model, kMaxReferenceDepth); }, std::vector<ReferenceState>());
+std::vector<ReferenceState> checkReferences(const Handle(IGESData_IGESModel) & model) {
+  std::vector<ReferenceState> states =
+      guardedCall([&] { return referenceStates(model, kMaxReferenceDepth); }, std::vector<ReferenceState>());
   // A model whose references cannot be walked is not handed to the transfer.
   if (states.empty()) {
     states.assign(static_cast<std::size_t>(model->NbEntities()) + 1, ReferenceState::Circular);
@@ -428,8 +423,8 @@ std::vector<ReferenceState> checkReferences(const Handle(IGESData_IGESModel)& mo
   return states;
 }
 
-int importFile(const std::string& program, const std::string& input, const std::string& output,
-               std::ostream& console, int workers) {
+int importFile(const std::string& program, const std::string& input, const std::string& output, std::ostream& console,
+               int workers) {
   // A missing, empty or unreadable input (a folder, say) is reported before
   // anything is written, as is a file that the IGES reader rejects.
   IGESControl_Reader reader;

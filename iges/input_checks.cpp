@@ -64,8 +64,7 @@ bool hasIgesSections(const std::string& path) {
   return false;
 }
 
-std::vector<ReferenceState> referenceStates(const Handle(IGESData_IGESModel)& model,
-                                            int32_t maxDepth) {
+std::vector<ReferenceState> referenceStates(const Handle(IGESData_IGESModel) & model, int32_t maxDepth) {
   const int32_t count = model->NbEntities();
   const std::size_t size = static_cast<std::size_t>(count) + 1;
   std::vector<std::vector<int32_t>> references(size);
@@ -131,7 +130,7 @@ std::vector<ReferenceState> referenceStates(const Handle(IGESData_IGESModel)& mo
   return states;
 }
 
-void releaseCircles(const Handle(IGESData_IGESModel)& model, const std::vector<ReferenceState>& states) {
+void releaseCircles(const Handle(IGESData_IGESModel) & model, const std::vector<ReferenceState>& states) {
   const int32_t count = std::min(model->NbEntities(), static_cast<int32_t>(states.size()) - 1);
   for (int32_t i = 1; i <= count; ++i) {
     if (states[static_cast<std::size_t>(i)] != ReferenceState::Circular) continue;

@@ -32,13 +32,12 @@ enum class ReferenceState : std::uint8_t { Sound, Circular, TooDeep };
 // 0 unused): Circular when its references reach an entity that refers back
 // to itself (the entity may be on the circle or lead into it), TooDeep when
 // its longest chain of references is longer than maxDepth.
-[[nodiscard]] std::vector<ReferenceState> referenceStates(const Handle(IGESData_IGESModel)& model,
-                                                          int32_t maxDepth);
+[[nodiscard]] std::vector<ReferenceState> referenceStates(const Handle(IGESData_IGESModel) & model, int32_t maxDepth);
 
 // Lets go of the references held by the entities marked Circular, so that
 // a circle of entities, which hold each other by counted references, can be
 // freed with its model. The entities are no use afterwards: call it once
 // the model has been read and logged.
-void releaseCircles(const Handle(IGESData_IGESModel)& model, const std::vector<ReferenceState>& states);
+void releaseCircles(const Handle(IGESData_IGESModel) & model, const std::vector<ReferenceState>& states);
 
 }  // namespace varno::iges

@@ -3,6 +3,4 @@
 
 #include "launcher/launcher.h"
 
-int main(int argc, char** argv) {
-  std::exit(varno::launcher::runLauncher(argc, argv));
-}
+int main(int argc, char** argv) { std::exit(varno::launcher::runLauncher(argc, argv)); }

@@ -7,9 +7,8 @@
 int main(int argc, char** argv) {
   using namespace varno;
   const converter::ConverterOptions options{converter::kSourceEmf, converter::kDefaultExtents};
-  std::exit(converter::runConverter(
-      argc, argv, options,
-      [](const char* input, converter::FlatWriter& writer, converter::Extents&) {
-        return metafile::loadEnhancedMetafile(input, writer);
-      }));
+  std::exit(converter::runConverter(argc, argv, options,
+                                    [](const char* input, converter::FlatWriter& writer, converter::Extents&) {
+                                      return metafile::loadEnhancedMetafile(input, writer);
+                                    }));
 }

@@ -14,9 +14,7 @@ using format::loadU32;
 
 std::int32_t runTwoPasses(const platform::EmfRecordSource& metafile, MetafileTranslator& translator,
                           FlatWriter& writer) {
-  const auto handler = [&translator](const platform::EmfRecord& record) {
-    return translator.translateRecord(record);
-  };
+  const auto handler = [&translator](const platform::EmfRecord& record) { return translator.translateRecord(record); };
   translator.beginPass(Pass::Measure);
   if (!metafile.enumerate(handler)) return 0;
   translator.beginPass(Pass::Emit);
@@ -44,8 +42,7 @@ std::int32_t loadEnhancedMetafile(const char* inputPath, FlatWriter& writer) {
   return translate(EnhancedMetafile::openFile(inputPath).get(), writer);
 }
 
-std::int32_t loadEnhancedMetafileBytes(const std::uint8_t* data, std::size_t size,
-                                       FlatWriter& writer) {
+std::int32_t loadEnhancedMetafileBytes(const std::uint8_t* data, std::size_t size, FlatWriter& writer) {
   return translate(EnhancedMetafile::view(data, size).get(), writer);
 }
 
@@ -86,8 +83,7 @@ WmfLayout checkWindowsMetafileLayout(const std::uint8_t* head, std::size_t headS
   return layout;
 }
 
-std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size,
-                                      FlatWriter& writer) {
+std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size, FlatWriter& writer) {
   const WmfLayout layout = checkWindowsMetafileLayout(data, size, size);
   if (layout.fault != WmfLayout::Fault::None) return -1;
   const std::uint8_t* header = data + layout.start;

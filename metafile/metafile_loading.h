@@ -47,7 +47,7 @@ struct WmfLayout {
   std::uint64_t start = 0;      // the metafile header's offset
   std::uint64_t available = 0;  // the file's bytes from there on
   unsigned type = 0, version = 0;
-  std::uint64_t declared = 0;   // size field x 2
+  std::uint64_t declared = 0;  // size field x 2
 };
 [[nodiscard]] WmfLayout checkWindowsMetafileLayout(const std::uint8_t* head, std::size_t headSize, std::uint64_t size);
 
@@ -61,8 +61,8 @@ struct WmfLayout {
 
 // The same on bytes in memory (tests, fuzz targets): the whole input file.
 [[nodiscard]] std::int32_t loadEnhancedMetafileBytes(const std::uint8_t* data, std::size_t size,
-                                       converter::FlatWriter& writer);
+                                                     converter::FlatWriter& writer);
 [[nodiscard]] std::int32_t loadWindowsMetafileBytes(const std::uint8_t* data, std::size_t size,
-                                      converter::FlatWriter& writer);
+                                                    converter::FlatWriter& writer);
 
 }  // namespace varno::metafile

@@ -34,19 +34,13 @@ int MetafileTranslator::translateRecord(const EmfRecord& record) {
 // The header, the mapping and the saved states: both passes.
 bool MetafileTranslator::stateRecord(const EmfRecord& record) {
   switch (record.type) {
-    case kEmrHeader:
-      header(record);
-      return true;
+    case kEmrHeader: header(record); return true;
     case kEmrSetWindowExtEx:
     case kEmrSetWindowOrgEx:
     case kEmrSetViewportExtEx:
-    case kEmrSetViewportOrgEx:
-      setExtentOrOrigin(record);
-      return true;
+    case kEmrSetViewportOrgEx: setExtentOrOrigin(record); return true;
     case kEmrScaleViewportExtEx:
-    case kEmrScaleWindowExtEx:
-      scaleExtent(record);
-      return true;
+    case kEmrScaleWindowExtEx: scaleExtent(record); return true;
     case kEmrSetMapMode:
       if (record.size >= 12) {
         state_.mapMode = format::loadI32(record.data + 8);
@@ -54,15 +48,9 @@ bool MetafileTranslator::stateRecord(const EmfRecord& record) {
       }
       return true;
     case kEmrSetWorldTransform:
-    case kEmrModifyWorldTransform:
-      worldTransform(record);
-      return true;
-    case kEmrSaveDc:
-      saveState();
-      return true;
-    case kEmrRestoreDc:
-      restoreState(record);
-      return true;
+    case kEmrModifyWorldTransform: worldTransform(record); return true;
+    case kEmrSaveDc: saveState(); return true;
+    case kEmrRestoreDc: restoreState(record); return true;
     case kEmrSetArcDirection:
       if (record.size >= 12) state_.clockwise = format::loadU32(record.data + 8) == kArcClockwise;
       return true;
@@ -72,8 +60,7 @@ bool MetafileTranslator::stateRecord(const EmfRecord& record) {
     case kEmrSetTextColor:
       if (record.size >= 12) state_.textColour = format::nearestColour(format::loadU32(record.data + 8));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -89,59 +76,32 @@ bool MetafileTranslator::shapeRecord(const EmfRecord& record) {
     case kEmrPolygon16:
     case kEmrPolyline16:
     case kEmrPolyBezierTo16:
-    case kEmrPolylineTo16:
-      polyRecord(record);
-      return true;
+    case kEmrPolylineTo16: polyRecord(record); return true;
     case kEmrPolyPolyline:
     case kEmrPolyPolygon:
     case kEmrPolyPolyline16:
-    case kEmrPolyPolygon16:
-      polyPolyRecord(record);
-      return true;
-    case kEmrMoveToEx:
-      moveTo(record);
-      return true;
-    case kEmrLineTo:
-      lineTo(record);
-      return true;
-    case kEmrRectangle:
-      rectangle(record);
-      return true;
-    case kEmrEllipse:
-      ellipse(record);
-      return true;
+    case kEmrPolyPolygon16: polyPolyRecord(record); return true;
+    case kEmrMoveToEx: moveTo(record); return true;
+    case kEmrLineTo: lineTo(record); return true;
+    case kEmrRectangle: rectangle(record); return true;
+    case kEmrEllipse: ellipse(record); return true;
     case kEmrArc:
     case kEmrArcTo:
     case kEmrChord:
-    case kEmrPie:
-      arcRecord(record);
-      return true;
-    case kEmrAngleArc:
-      angleArc(record);
-      return true;
-    case kEmrRoundRect:
-      roundRect(record);
-      return true;
+    case kEmrPie: arcRecord(record); return true;
+    case kEmrAngleArc: angleArc(record); return true;
+    case kEmrRoundRect: roundRect(record); return true;
     case kEmrPolyDraw:
-    case kEmrPolyDraw16:
-      polyDraw(record);
-      return true;
+    case kEmrPolyDraw16: polyDraw(record); return true;
     case kEmrExtTextOutA:
-    case kEmrExtTextOutW:
-      extTextOut(record, record.type == kEmrExtTextOutW);
-      return true;
+    case kEmrExtTextOutW: extTextOut(record, record.type == kEmrExtTextOutW); return true;
     case kEmrPolyTextOutA:
-    case kEmrPolyTextOutW:
-      polyTextOut(record, record.type == kEmrPolyTextOutW);
-      return true;
-    case kEmrSmallTextOut:
-      smallTextOut(record);
-      return true;
+    case kEmrPolyTextOutW: polyTextOut(record, record.type == kEmrPolyTextOutW); return true;
+    case kEmrSmallTextOut: smallTextOut(record); return true;
     case kEmrCloseFigure:
       if (pass_ == Pass::Emit) closeFigure();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -150,19 +110,14 @@ bool MetafileTranslator::shapeRecord(const EmfRecord& record) {
 bool MetafileTranslator::objectRecord(const EmfRecord& record) {
   switch (record.type) {
     case kEmrCreatePen:
-    case kEmrExtCreatePen:
-      createPen(record, record.type == kEmrExtCreatePen);
-      return true;
-    case kEmrExtCreateFontIndirectW:
-      createFont(record);
-      return true;
-    case kEmrCreateBrushIndirect:
-      createBrush(record);
-      return true;
+    case kEmrExtCreatePen: createPen(record, record.type == kEmrExtCreatePen); return true;
+    case kEmrExtCreateFontIndirectW: createFont(record); return true;
+    case kEmrCreateBrushIndirect: createBrush(record); return true;
     case kEmrCreatePalette:
     case kEmrCreateMonoBrush:
     case kEmrCreateDibPatternBrushPt:
-      if (record.size >= 12 && (objects_.size() < kMaxTableObjects || objects_.count(format::loadU32(record.data + 8)))) {
+      if (record.size >= 12 &&
+          (objects_.size() < kMaxTableObjects || objects_.count(format::loadU32(record.data + 8)))) {
         TableObject& object = objects_[format::loadU32(record.data + 8)];
         object = TableObject{};
         if (record.type != kEmrCreatePalette) {  // a pattern fills; black stands for it
@@ -171,9 +126,7 @@ bool MetafileTranslator::objectRecord(const EmfRecord& record) {
         }
       }
       return true;
-    case kEmrSelectObject:
-      selectObject(record);
-      return true;
+    case kEmrSelectObject: selectObject(record); return true;
     case kEmrDeleteObject:
       if (record.size >= 12) objects_.erase(format::loadU32(record.data + 8));
       return true;
@@ -185,8 +138,7 @@ bool MetafileTranslator::objectRecord(const EmfRecord& record) {
     case kEmrEof:
       if (pass_ == Pass::Emit) pathRecord(record.type);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -78,9 +78,7 @@ enum class Pass { Measure, Emit };
 // An XFORM: x' = x m11 + y m21 + dx, y' = x m12 + y m22 + dy.
 struct WorldTransform {
   double m11 = 1.0, m12 = 0.0, m21 = 0.0, m22 = 1.0, dx = 0.0, dy = 0.0;
-  bool isIdentity() const {
-    return m11 == 1.0 && m12 == 0.0 && m21 == 0.0 && m22 == 1.0 && dx == 0.0 && dy == 0.0;
-  }
+  bool isIdentity() const { return m11 == 1.0 && m12 == 0.0 && m21 == 0.0 && m22 == 1.0 && dx == 0.0 && dy == 0.0; }
 };
 
 // A pen of the object table, or the one in force.
@@ -207,8 +205,7 @@ class MetafileTranslator {
   void arcSpan(const LogicalEllipse& e, double from, double to, bool closed);
   // The logical parameter range swept from angle t0 to t1 in the arc
   // direction in force (as seen in the drawing); a full turn when equal.
-  void sweptRange(const LogicalEllipse& e, double t0, double t1, bool clockwise, double& from,
-                  double& to) const;
+  void sweptRange(const LogicalEllipse& e, double t0, double t1, bool clockwise, double& from, double& to) const;
   void writePoints(std::int32_t kind, const std::vector<LogicalPoint>& points, bool closed);
 
   // --- Pens, the object table and paths (translator_pens.cpp). ---
@@ -237,8 +234,8 @@ class MetafileTranslator {
   // straight into the writer's buffer: the current position first when
   // leadingCurrent, then count points of width pointBytes (8: int32 x, y;
   // 4: int16 x, y) from points, then the first of them again when closing.
-  void writeRun(std::int32_t kind, bool leadingCurrent, const std::uint8_t* points,
-                std::int32_t count, std::size_t pointBytes, bool closing);
+  void writeRun(std::int32_t kind, bool leadingCurrent, const std::uint8_t* points, std::int32_t count,
+                std::size_t pointBytes, bool closing);
   void writeSegment(const LogicalPoint& from, const LogicalPoint& to, bool closed = false);
   // Records a refused element record (a negative writer result).
   void checkWritten(std::int32_t result);
@@ -247,8 +244,7 @@ class MetafileTranslator {
   void measureRun(const std::uint8_t* points, std::size_t count);
   // count points from index `from` on, mapped, into out (24 bytes each).
   template <std::size_t PointBytes>
-  void storeMapped(const std::uint8_t* points, std::size_t from, std::size_t count,
-                   std::uint8_t* out) const;
+  void storeMapped(const std::uint8_t* points, std::size_t from, std::size_t count, std::uint8_t* out) const;
 
   converter::FlatWriter& writer_;
   bool failed_ = false;

@@ -45,11 +45,10 @@ double rayAngle(const LogicalEllipse& e, const LogicalPoint& p) {
   return std::atan2((p.y - e.cy) * e.a, (p.x - e.cx) * e.b);
 }
 
-
 }  // namespace
 
-void MetafileTranslator::sweptRange(const LogicalEllipse& e, double t0, double t1, bool clockwise,
-                                    double& from, double& to) const {
+void MetafileTranslator::sweptRange(const LogicalEllipse& e, double t0, double t1, bool clockwise, double& from,
+                                    double& to) const {
   double l11, l12, l21, l22;
   linearMap(l11, l12, l21, l22);
   // The orientation of the drawing is that of pass 2, flipped or not.
@@ -147,8 +146,7 @@ void MetafileTranslator::arcRecord(const EmfRecord& record) {
 // current position at its end.
 void MetafileTranslator::angleArc(const EmfRecord& record) {
   if (record.size < 28) return;
-  const LogicalEllipse e{static_cast<double>(loadI32(record.data + 8)),
-                         static_cast<double>(loadI32(record.data + 12)),
+  const LogicalEllipse e{static_cast<double>(loadI32(record.data + 8)), static_cast<double>(loadI32(record.data + 12)),
                          static_cast<double>(format::loadU32(record.data + 16)),
                          static_cast<double>(format::loadU32(record.data + 16))};
   const double startDeg = floatAt(record.data + 20), sweepDeg = floatAt(record.data + 24);
@@ -187,7 +185,8 @@ void MetafileTranslator::roundRect(const EmfRecord& record) {
                                     {{x1 - a, y1}, {x0 + a, y1}},
                                     {{x0, y1 - b}, {x0, y0 + b}}};
   for (const auto& side : sides) {
-    if (side[0].x != side[1].x || side[0].y != side[1].y) writePoints(converter::kRecordPolyline, {side[0], side[1]}, true);
+    if (side[0].x != side[1].x || side[0].y != side[1].y)
+      writePoints(converter::kRecordPolyline, {side[0], side[1]}, true);
   }
 }
 

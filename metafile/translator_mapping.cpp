@@ -17,7 +17,6 @@ constexpr std::uint32_t kMwtLeftMultiply = 2;
 constexpr std::uint32_t kMwtRightMultiply = 3;
 constexpr std::uint32_t kMwtSet = 4;
 
-
 // The XFORM at p; false when a value is not finite.
 bool readTransform(const std::uint8_t* p, WorldTransform& t) {
   double v[6];
@@ -113,19 +112,11 @@ void MetafileTranslator::worldTransform(const EmfRecord& record) {
   if (record.type == kEmrModifyWorldTransform) {
     if (record.size < 36) return;
     switch (format::loadU32(record.data + 32)) {
-      case kMwtIdentity:
-        result = WorldTransform{};
-        break;
-      case kMwtLeftMultiply:
-        result = product(given, state_.world);
-        break;
-      case kMwtRightMultiply:
-        result = product(state_.world, given);
-        break;
-      case kMwtSet:
-        break;
-      default:
-        return;
+      case kMwtIdentity: result = WorldTransform{}; break;
+      case kMwtLeftMultiply: result = product(given, state_.world); break;
+      case kMwtRightMultiply: result = product(state_.world, given); break;
+      case kMwtSet: break;
+      default: return;
     }
   }
   if (!isFinite(result)) return;
@@ -180,21 +171,11 @@ void MetafileTranslator::remap() {
       flipsInEmit_ = true;
       return;
     }
-    case kMmLoMetric:
-      fixed(0.1);
-      return;
-    case kMmHiMetric:
-      fixed(0.01);
-      return;
-    case kMmLoEnglish:
-      fixed(0.254);
-      return;
-    case kMmHiEnglish:
-      fixed(0.0254);
-      return;
-    case kMmTwips:
-      fixed(25.4 / 1440.0);
-      return;
+    case kMmLoMetric: fixed(0.1); return;
+    case kMmHiMetric: fixed(0.01); return;
+    case kMmLoEnglish: fixed(0.254); return;
+    case kMmHiEnglish: fixed(0.0254); return;
+    case kMmTwips: fixed(25.4 / 1440.0); return;
     case kMmIsotropic:
     case kMmAnisotropic: {
       if (deviceWidth_ == 0.0 || deviceHeight_ == 0.0) return;
@@ -219,8 +200,7 @@ void MetafileTranslator::remap() {
       flipsInEmit_ = true;
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 

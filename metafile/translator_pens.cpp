@@ -160,20 +160,15 @@ void MetafileTranslator::pathRecord(std::uint32_t type) {
       pathEndCount_ = -1;
       pathStartPosition_ = writer_.filePosition();
       break;
-    case kEmrEndPath:
-      pathEndCount_ = writer_.elementCount();
-      break;
+    case kEmrEndPath: pathEndCount_ = writer_.elementCount(); break;
     case kEmrFillPath:
     case kEmrStrokeAndFillPath:
     case kEmrStrokePath:
       pathStartCount_ = -1;
       pathEndCount_ = -1;
       break;
-    case kEmrEof:
-      endOfRecords();
-      break;
-    default:
-      break;
+    case kEmrEof: endOfRecords(); break;
+    default: break;
   }
 }
 

@@ -40,8 +40,8 @@ struct Box {
 
 [[nodiscard]] inline bool readBox(const platform::EmfRecord& record, Box& box) {
   if (record.size < 24) return false;
-  box = {format::loadI32(record.data + 8), format::loadI32(record.data + 12),
-         format::loadI32(record.data + 16), format::loadI32(record.data + 20)};
+  box = {format::loadI32(record.data + 8), format::loadI32(record.data + 12), format::loadI32(record.data + 16),
+         format::loadI32(record.data + 20)};
   return true;
 }
 

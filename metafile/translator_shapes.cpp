@@ -87,29 +87,23 @@ void MetafileTranslator::polyRecord(const EmfRecord& record) {
   }
   switch (record.type) {
     case kEmrPolyline:
-    case kEmrPolyline16:
-      writeRun(converter::kRecordPolyline, false, points, count, pointBytes, false);
-      break;
+    case kEmrPolyline16: writeRun(converter::kRecordPolyline, false, points, count, pointBytes, false); break;
     case kEmrPolygon:
     case kEmrPolygon16:
       if (count > 0) writeRun(converter::kRecordPolyline, false, points, count, pointBytes, true);
       break;
     case kEmrPolyBezier:
-    case kEmrPolyBezier16:
-      writeRun(converter::kRecordBezier, false, points, count, pointBytes, false);
-      break;
+    case kEmrPolyBezier16: writeRun(converter::kRecordBezier, false, points, count, pointBytes, false); break;
     case kEmrPolylineTo:
     case kEmrPolylineTo16:
     case kEmrPolyBezierTo:
     case kEmrPolyBezierTo16: {
       const bool bezier = record.type == kEmrPolyBezierTo || record.type == kEmrPolyBezierTo16;
-      writeRun(bezier ? converter::kRecordBezier : converter::kRecordPolyline, true, points, count,
-               pointBytes, false);
+      writeRun(bezier ? converter::kRecordBezier : converter::kRecordPolyline, true, points, count, pointBytes, false);
       if (count > 0) state_.currentPosition = logicalPoint(points, count - 1, pointBytes);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -39,7 +39,7 @@ using platform::EmfRecord;
 
 namespace {
 
-constexpr std::size_t kEmrTextSize = 40;  // EMRTEXT
+constexpr std::size_t kEmrTextSize = 40;          // EMRTEXT
 constexpr std::uint32_t kEtoGlyphIndex = 0x0010;  // the "characters" are glyph indices of the font
 constexpr std::uint32_t kEtoPdy = 0x2000;
 constexpr std::uint32_t kEtoNoRect = 0x0100;
@@ -116,7 +116,8 @@ void MetafileTranslator::placeText(LogicalPoint reference, const std::string& te
   const double logicalHeight = font.height != 0 ? std::fabs(static_cast<double>(font.height)) : kDefaultFontHeight;
   const bool updatesPosition = (state_.textAlign & kTaUpdateCp) != 0;
   if (updatesPosition) reference = state_.currentPosition;
-  const double logicalAdvance = advance >= 0.0 ? advance : kEstimatedAdvance * logicalHeight * static_cast<double>(text.size());
+  const double logicalAdvance =
+      advance >= 0.0 ? advance : kEstimatedAdvance * logicalHeight * static_cast<double>(text.size());
   if (updatesPosition) state_.currentPosition.x += logicalAdvance;
 
   // The page scales as the drawing shows them (pass 2's orientation), and

@@ -87,12 +87,9 @@ int32_t AttributeList::write(DrawingStream& stream) {
 
 std::unique_ptr<Attribute> createAttribute(int32_t key) {
   switch (key) {
-    case GraphicAttribute::kKey:
-      return std::make_unique<GraphicAttribute>();
-    case AttributeList::kKey:
-      return std::make_unique<AttributeList>();
-    default:
-      return nullptr;
+    case GraphicAttribute::kKey: return std::make_unique<GraphicAttribute>();
+    case AttributeList::kKey: return std::make_unique<AttributeList>();
+    default: return nullptr;
   }
 }
 

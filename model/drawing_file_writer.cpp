@@ -16,7 +16,7 @@ namespace {
 constexpr float kDegreesPerRadian = 57.2957763671875f;
 
 const char* const kDefaultLayerNames[format::kStandardLayerCount] = {"DESSIN", "TEXTE", "COTATION", "HACHURE",
-                                           "PLAN1",  "PLAN2", "PLAN3",    "PLAN4"};
+                                                                     "PLAN1",  "PLAN2", "PLAN3",    "PLAN4"};
 
 int32_t writeXyz(DrawingStream& stream, float x, float y, float z) {
   int32_t r = stream.writeDouble(static_cast<double>(x));
@@ -74,9 +74,8 @@ int32_t writeArc(DrawingStream& stream, const ArcElement& element) {
   const Vector3& x = element.xAxis;
   const Vector3& y = element.yAxis;
   const Vector3 z = x.cross(y);
-  const float rows[3][4] = {{x.x, y.x, z.x, element.centre.x},
-                            {x.y, y.y, z.y, element.centre.y},
-                            {x.z, y.z, z.z, element.centre.z}};
+  const float rows[3][4] = {
+      {x.x, y.x, z.x, element.centre.x}, {x.y, y.y, z.y, element.centre.y}, {x.z, y.z, z.z, element.centre.z}};
   for (const auto& row : rows) {
     for (float v : row) {
       r = stream.writeDouble(static_cast<double>(v));
@@ -210,34 +209,23 @@ int32_t DrawingFileWriter::setLayers(const std::vector<Layer>& layers) {
 
 int32_t DrawingFileWriter::recordKindFor(int32_t elementType) {
   switch (elementType) {
-    case kTypeBezierCurve:
-      return format::kRecordBezier;
-    case kTypeText:
-      return format::kRecordText;
-    case kTypeFacetSet:
-      return format::kRecordFacetSet;
-    case kTypeGroup:
-      return format::kRecordGroup;
-    case kTypePoint:
-      return format::kRecordPoint;
+    case kTypeBezierCurve: return format::kRecordBezier;
+    case kTypeText: return format::kRecordText;
+    case kTypeFacetSet: return format::kRecordFacetSet;
+    case kTypeGroup: return format::kRecordGroup;
+    case kTypePoint: return format::kRecordPoint;
     case kTypeLine:
-    case kTypePolyline:
-      return format::kRecordPolyline;
-    case kTypeArc:
-      return format::kRecordArc;
-    case kTypeSplineCurve:
-      return format::kRecordSplineCurve;
-    case kTypeSplineSurface:
-      return format::kRecordSplineSurface;
-    default:
-      return -1;
+    case kTypePolyline: return format::kRecordPolyline;
+    case kTypeArc: return format::kRecordArc;
+    case kTypeSplineCurve: return format::kRecordSplineCurve;
+    case kTypeSplineSurface: return format::kRecordSplineSurface;
+    default: return -1;
   }
 }
 
 int32_t DrawingFileWriter::colourIndexOf(const Element& element) {
   if (element.colourIndex) return *element.colourIndex;
-  const auto* graphic = dynamic_cast<const GraphicAttribute*>(
-      element.attributes.findAttribute(GraphicAttribute::kKey));
+  const auto* graphic = dynamic_cast<const GraphicAttribute*>(element.attributes.findAttribute(GraphicAttribute::kKey));
   if (graphic == nullptr) return format::kColourRed;
   return graphic->colour % format::kPaletteSize;
 }
@@ -289,12 +277,9 @@ int32_t DrawingFileWriter::writeBody() {
 
 int32_t DrawingFileWriter::writeSection(int32_t id) {
   switch (id) {
-    case format::kLayerSectionId:
-      return writeLayerSection();
-    case format::kElementSectionId:
-      return writeElementSection();
-    default:
-      return 0;  // section 3 has no content here
+    case format::kLayerSectionId: return writeLayerSection();
+    case format::kElementSectionId: return writeElementSection();
+    default: return 0;  // section 3 has no content here
   }
 }
 
@@ -322,8 +307,7 @@ int32_t DrawingFileWriter::writeElementSection() {
       return -1;
     }
     const int32_t r = writeRecord(*element, kind);
-    if (r == kFailLogical)
-      noteError("cannot save element " + std::to_string(i) + ": it has no geometry (no bounds)");
+    if (r == kFailLogical) noteError("cannot save element " + std::to_string(i) + ": it has no geometry (no bounds)");
     if (r < 0) return r;
   }
   return 0;
@@ -373,55 +357,33 @@ int32_t DrawingFileWriter::writeRecord(Element& element, int32_t kind) {
 
 int32_t DrawingFileWriter::writePayload(Element& element) {
   switch (element.type) {
-    case kTypePoint:
-      return writePoint(*this, static_cast<const PointElement&>(element));
-    case kTypeLine:
-      return writeLine(*this, static_cast<const LineElement&>(element));
-    case kTypePolyline:
-      return writePolyline(*this, static_cast<const PolylineElement&>(element));
-    case kTypeArc:
-      return writeArc(*this, static_cast<const ArcElement&>(element));
-    case kTypeSplineCurve:
-      return writeSplineCurve(*this, static_cast<const SplineCurveElement&>(element));
-    case kTypeSplineSurface:
-      return writeSplineSurface(*this, static_cast<const SplineSurfaceElement&>(element));
-    case kTypeBezierCurve:
-      return writePolyline(*this, static_cast<const PolylineElement&>(element));
-    case kTypeText:
-      return writeText(*this, static_cast<const TextElement&>(element));
-    case kTypeFacetSet:
-      return writeFacetSet(*this, static_cast<const FacetSetElement&>(element));
-    case kTypeGroup:
-      return writeGroup(*this, static_cast<const GroupElement&>(element));
-    default:
-      return -1;
+    case kTypePoint: return writePoint(*this, static_cast<const PointElement&>(element));
+    case kTypeLine: return writeLine(*this, static_cast<const LineElement&>(element));
+    case kTypePolyline: return writePolyline(*this, static_cast<const PolylineElement&>(element));
+    case kTypeArc: return writeArc(*this, static_cast<const ArcElement&>(element));
+    case kTypeSplineCurve: return writeSplineCurve(*this, static_cast<const SplineCurveElement&>(element));
+    case kTypeSplineSurface: return writeSplineSurface(*this, static_cast<const SplineSurfaceElement&>(element));
+    case kTypeBezierCurve: return writePolyline(*this, static_cast<const PolylineElement&>(element));
+    case kTypeText: return writeText(*this, static_cast<const TextElement&>(element));
+    case kTypeFacetSet: return writeFacetSet(*this, static_cast<const FacetSetElement&>(element));
+    case kTypeGroup: return writeGroup(*this, static_cast<const GroupElement&>(element));
+    default: return -1;
   }
 }
 
 bool DrawingFileWriter::isSavable(const Element& element) {
   switch (element.type) {
-    case kTypePoint:
-      return dynamic_cast<const PointElement*>(&element) != nullptr;
-    case kTypeLine:
-      return dynamic_cast<const LineElement*>(&element) != nullptr;
-    case kTypePolyline:
-      return dynamic_cast<const PolylineElement*>(&element) != nullptr;
-    case kTypeArc:
-      return dynamic_cast<const ArcElement*>(&element) != nullptr;
-    case kTypeSplineCurve:
-      return dynamic_cast<const SplineCurveElement*>(&element) != nullptr;
-    case kTypeSplineSurface:
-      return dynamic_cast<const SplineSurfaceElement*>(&element) != nullptr;
-    case kTypeBezierCurve:
-      return dynamic_cast<const BezierCurveElement*>(&element) != nullptr;
-    case kTypeText:
-      return dynamic_cast<const TextElement*>(&element) != nullptr;
-    case kTypeFacetSet:
-      return dynamic_cast<const FacetSetElement*>(&element) != nullptr;
-    case kTypeGroup:
-      return dynamic_cast<const GroupElement*>(&element) != nullptr;
-    default:
-      return false;
+    case kTypePoint: return dynamic_cast<const PointElement*>(&element) != nullptr;
+    case kTypeLine: return dynamic_cast<const LineElement*>(&element) != nullptr;
+    case kTypePolyline: return dynamic_cast<const PolylineElement*>(&element) != nullptr;
+    case kTypeArc: return dynamic_cast<const ArcElement*>(&element) != nullptr;
+    case kTypeSplineCurve: return dynamic_cast<const SplineCurveElement*>(&element) != nullptr;
+    case kTypeSplineSurface: return dynamic_cast<const SplineSurfaceElement*>(&element) != nullptr;
+    case kTypeBezierCurve: return dynamic_cast<const BezierCurveElement*>(&element) != nullptr;
+    case kTypeText: return dynamic_cast<const TextElement*>(&element) != nullptr;
+    case kTypeFacetSet: return dynamic_cast<const FacetSetElement*>(&element) != nullptr;
+    case kTypeGroup: return dynamic_cast<const GroupElement*>(&element) != nullptr;
+    default: return false;
   }
 }
 

@@ -72,9 +72,7 @@ DrawingStream::DrawingStream() : io_(nullptr) {
   std::memset(reserved, 0, sizeof reserved);
 }
 
-DrawingStream::~DrawingStream() {
-  io_.rdbuf(nullptr);
-}
+DrawingStream::~DrawingStream() { io_.rdbuf(nullptr); }
 
 void DrawingStream::noteFailure(const char* action, int err) {
   if (!error_.empty()) return;
@@ -122,8 +120,7 @@ int32_t DrawingStream::openForRead(const std::string& path) {
     return kFailLogical;
   }
   const std::streampos size = file->pubseekoff(0, std::ios::end, std::ios::in);
-  if (size == std::streampos(-1) ||
-      file->pubseekpos(0, std::ios::in) == std::streampos(-1)) {
+  if (size == std::streampos(-1) || file->pubseekpos(0, std::ios::in) == std::streampos(-1)) {
     file->close();
     return kFailLogical;
   }
@@ -220,12 +217,13 @@ int32_t DrawingStream::readBytes(void* data, int32_t count) {
 }
 
 int32_t DrawingStream::readDouble(double& value) {
-  return decodeAll<8>(&value, 1, format::loadDouble,
-                      [this](void* data, size_t bytes) { return readRaw(data, bytes); });
+  return decodeAll<8>(&value, 1, format::loadDouble, [this](void* data, size_t bytes) { return readRaw(data, bytes); });
 }
 
 int32_t DrawingStream::readCoords2(Point2& p) { return readCoordinates(*this, p, {&Point2::u, &Point2::v}); }
-int32_t DrawingStream::readCoords3(Point3& p) { return readCoordinates(*this, p, {&Point3::x, &Point3::y, &Point3::z}); }
+int32_t DrawingStream::readCoords3(Point3& p) {
+  return readCoordinates(*this, p, {&Point3::x, &Point3::y, &Point3::z});
+}
 int32_t DrawingStream::readCoords3(Vector3& v) {
   return readCoordinates(*this, v, {&Vector3::x, &Vector3::y, &Vector3::z});
 }

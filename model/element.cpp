@@ -431,7 +431,8 @@ int32_t SplineSurfaceElement::read(DrawingStream& stream) {
   if (r == 0) r = readCount(stream, nu);
   if (r == 0) r = readCount(stream, nv);
   if (r == 0) {
-    const int64_t bytes = saturatedSum(saturatedSum(16, saturatedProduct(saturatedSum(ku, kv), 4)), saturatedProduct(saturatedProduct(nu, nv), 16));
+    const int64_t bytes = saturatedSum(saturatedSum(16, saturatedProduct(saturatedSum(ku, kv), 4)),
+                                       saturatedProduct(saturatedProduct(nu, nv), 16));
     r = stream.requireBytes(bytes);
   }
   if (r < 0) return r;
@@ -467,27 +468,18 @@ int32_t SplineSurfaceElement::write(DrawingStream& stream) {
 
 std::unique_ptr<Element> createElement(int32_t type) {
   switch (type) {
-    case kTypePoint:
-      return std::make_unique<PointElement>();
-    case kTypeLine:
-      return std::make_unique<LineElement>();
-    case kTypePolyline:
-      return std::make_unique<PolylineElement>();
+    case kTypePoint: return std::make_unique<PointElement>();
+    case kTypeLine: return std::make_unique<LineElement>();
+    case kTypePolyline: return std::make_unique<PolylineElement>();
     case 4:
     case 5:
     case 6:
-    case kTypeArc:
-      return std::make_unique<ArcElement>();
-    case kTypePolylineCurve:
-      return std::make_unique<PolylineCurveElement>();
-    case kTypeGridSurface:
-      return std::make_unique<GridSurfaceElement>();
-    case kTypeSplineCurve:
-      return std::make_unique<SplineCurveElement>();
-    case kTypeSplineSurface:
-      return std::make_unique<SplineSurfaceElement>();
-    default:
-      return nullptr;
+    case kTypeArc: return std::make_unique<ArcElement>();
+    case kTypePolylineCurve: return std::make_unique<PolylineCurveElement>();
+    case kTypeGridSurface: return std::make_unique<GridSurfaceElement>();
+    case kTypeSplineCurve: return std::make_unique<SplineCurveElement>();
+    case kTypeSplineSurface: return std::make_unique<SplineSurfaceElement>();
+    default: return nullptr;
   }
 }
 

@@ -255,8 +255,12 @@ class VARNO_API SplineSurfaceElement : public SurfaceElement {
   float& vKnot(int32_t i) { return vKnots_[static_cast<size_t>(i)]; }
   float vKnot(int32_t i) const { return vKnots_[static_cast<size_t>(i)]; }
   // Row r (u index) holds poleColumns() poles (v index).
-  WeightedPoint* poleRow(int32_t r) { return poles_.data() + static_cast<size_t>(r) * static_cast<size_t>(poleColumns_); }
-  const WeightedPoint* poleRow(int32_t r) const { return poles_.data() + static_cast<size_t>(r) * static_cast<size_t>(poleColumns_); }
+  WeightedPoint* poleRow(int32_t r) {
+    return poles_.data() + static_cast<size_t>(r) * static_cast<size_t>(poleColumns_);
+  }
+  const WeightedPoint* poleRow(int32_t r) const {
+    return poles_.data() + static_cast<size_t>(r) * static_cast<size_t>(poleColumns_);
+  }
   WeightedPoint& pole(int32_t r, int32_t c) { return poleRow(r)[c]; }
   const WeightedPoint& pole(int32_t r, int32_t c) const { return poleRow(r)[c]; }
 

@@ -115,8 +115,8 @@ std::unique_ptr<Element> splineSurfaceOf(const reader::SplineSurfacePayload& sur
   auto element = std::make_unique<SplineSurfaceElement>();
   element->uDegree = surface.uDegree;
   element->vDegree = surface.vDegree;
-  static_cast<void>(element->setKnotCounts(static_cast<int32_t>(surface.uKnots.size()),
-                                           static_cast<int32_t>(surface.vKnots.size())));
+  static_cast<void>(
+      element->setKnotCounts(static_cast<int32_t>(surface.uKnots.size()), static_cast<int32_t>(surface.vKnots.size())));
   static_cast<void>(element->setPoleGrid(surface.rows, surface.columns));
   copyKnots(surface.uKnots, element->uKnots());
   copyKnots(surface.vKnots, element->vKnots());
@@ -183,8 +183,7 @@ std::unique_ptr<Element> elementFromRecord(const reader::Record& record) {
   return element;
 }
 
-bool readIntoModel(const reader::Drawing& drawing, ElementList& list, DrawingFileWriter& writer,
-                   std::string& error) {
+bool readIntoModel(const reader::Drawing& drawing, ElementList& list, DrawingFileWriter& writer, std::string& error) {
   reader::RecordCursor cursor(drawing);
   reader::Record record;
   while (cursor.next(record)) static_cast<void>(list.addElement(elementFromRecord(record)));

@@ -35,8 +35,8 @@ VARNO_API std::unique_ptr<Element> elementFromRecord(const reader::Record& recor
 // Every record of the drawing appended to list, in file order; the writer
 // gets the list (setElements), the drawing's extents and its layer table.
 // False at the first unsound record, with its one-line message in error.
-[[nodiscard]] VARNO_API bool readIntoModel(const reader::Drawing& drawing, ElementList& list,
-                                           DrawingFileWriter& writer, std::string& error);
+[[nodiscard]] VARNO_API bool readIntoModel(const reader::Drawing& drawing, ElementList& list, DrawingFileWriter& writer,
+                                           std::string& error);
 
 // The float a that the model writer stored as the double of a × 180/π (the
 // float product): the inverse of its angle conversion, exact for every

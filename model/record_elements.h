@@ -37,11 +37,11 @@ class VARNO_API TextElement : public Element {
   [[nodiscard]] int32_t computeBounds(bool force) override;
 
   Point3 position;
-  std::string text;         // its bytes, as stored
-  std::string font;         // at most 31 bytes are stored
+  std::string text;  // its bytes, as stored
+  std::string font;  // at most 31 bytes are stored
   float height = 1.0f;
-  int32_t reserved = 0;     // the int32 stored after the height
-  float matrix[16];         // the identity when constructed
+  int32_t reserved = 0;  // the int32 stored after the height
+  float matrix[16];      // the identity when constructed
 };
 
 // Triangles with their normals: per facet 12 floats, the normal x, y, z,

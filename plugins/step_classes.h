@@ -43,39 +43,38 @@
   STEP(WOKStep_WNTK)                 \
   STEP(WOKStep_EXELink)
 
-#define VARNO_DELIVPLUG_CLASSES(STEP)   \
-  STEP(WOKDeliv_DeliverySource)         \
-  STEP(WOKDeliv_DeliveryBase)           \
-  STEP(WOKDeliv_DeliveryCopy)           \
-  STEP(WOKDeliv_DeliveryGET)            \
-  STEP(WOKDeliv_DeliverySOURCES)        \
-  STEP(WOKDeliv_DelivBuildSource)       \
-  STEP(WOKDeliv_DeliveryShared)         \
-  STEP(WOKDeliv_DeliveryArchive)        \
-  STEP(WOKDeliv_DelivBuildArchive)      \
-  STEP(WOKDeliv_DeliverySTUBClient)     \
-  STEP(WOKDeliv_DeliveryOBJSSchema)     \
-  STEP(WOKDeliv_DeliveryDATA)           \
-  STEP(WOKDeliv_DeliveryExecList)       \
-  STEP(WOKDeliv_DelivBuildExec)         \
-  STEP(WOKDeliv_DeliveryFiles)          \
-  STEP(WOKDeliv_DeliveryStepList)       \
+#define VARNO_DELIVPLUG_CLASSES(STEP) \
+  STEP(WOKDeliv_DeliverySource)       \
+  STEP(WOKDeliv_DeliveryBase)         \
+  STEP(WOKDeliv_DeliveryCopy)         \
+  STEP(WOKDeliv_DeliveryGET)          \
+  STEP(WOKDeliv_DeliverySOURCES)      \
+  STEP(WOKDeliv_DelivBuildSource)     \
+  STEP(WOKDeliv_DeliveryShared)       \
+  STEP(WOKDeliv_DeliveryArchive)      \
+  STEP(WOKDeliv_DelivBuildArchive)    \
+  STEP(WOKDeliv_DeliverySTUBClient)   \
+  STEP(WOKDeliv_DeliveryOBJSSchema)   \
+  STEP(WOKDeliv_DeliveryDATA)         \
+  STEP(WOKDeliv_DeliveryExecList)     \
+  STEP(WOKDeliv_DelivBuildExec)       \
+  STEP(WOKDeliv_DeliveryFiles)        \
+  STEP(WOKDeliv_DeliveryStepList)     \
   STEP(WOKDeliv_DeliveryListShared)
 
-#define VARNO_DFLTPLUG_CLASSES(STEP) \
-  STEP(WOKDFLT_DFLTExtract)
+#define VARNO_DFLTPLUG_CLASSES(STEP) STEP(WOKDFLT_DFLTExtract)
 
 #define VARNO_OBJSPLUG_CLASSES(STEP) \
   STEP(WOKOBJS_SchExtract)           \
   STEP(WOKOBJS_SchGen)               \
   STEP(WOKOBJS_EngLinkList)
 
-#define VARNO_ORBIXPLUG_CLASSES(STEP)  \
-  STEP(WOKOrbix_IDLSource)             \
-  STEP(WOKOrbix_IDLSourceExtract)      \
-  STEP(WOKOrbix_IDLCompile)            \
-  STEP(WOKOrbix_IDLFill)               \
-  STEP(WOKOrbix_ServerSource)          \
+#define VARNO_ORBIXPLUG_CLASSES(STEP) \
+  STEP(WOKOrbix_IDLSource)            \
+  STEP(WOKOrbix_IDLSourceExtract)     \
+  STEP(WOKOrbix_IDLCompile)           \
+  STEP(WOKOrbix_IDLFill)              \
+  STEP(WOKOrbix_ServerSource)         \
   STEP(WOKOrbix_ExtractServerList)
 
 #define VARNO_ALL_STEP_CLASSES(STEP) \

@@ -23,10 +23,9 @@
 namespace varno::plugins {
 
 template <class Step>
-Handle(WOKMake_Step) makeStep(const Handle(WOKMake_BuildProcess)& process,
-                              const Handle(WOKernel_DevUnit)& unit,
-                              const Handle(TCollection_HAsciiString)& text, unsigned int firstFlag,
-                              unsigned int secondFlag) {
+Handle(WOKMake_Step)
+    makeStep(const Handle(WOKMake_BuildProcess) & process, const Handle(WOKernel_DevUnit) & unit,
+             const Handle(TCollection_HAsciiString) & text, unsigned int firstFlag, unsigned int secondFlag) {
   // The class's own allocation operator: TKernel's memory manager. TKernel
   // reports exhausted memory by an exception, which means no storage here.
   void* storage = nullptr;
@@ -51,10 +50,9 @@ Handle(WOKMake_Step) makeStep(const Handle(WOKMake_BuildProcess)& process,
 
 // One factory. The factories live in a namespace of their own so that their
 // names do not hide the classes; C linkage gives them the plain class name.
-#define VARNO_DEFINE_STEP_FACTORY(Class)                                                         \
-  extern "C" VARNO_PLUGIN_EXPORT Handle(WOKMake_Step) Class(                                     \
-      const Handle(WOKMake_BuildProcess)& process, const Handle(WOKernel_DevUnit)& unit,         \
-      const Handle(TCollection_HAsciiString)& text, unsigned int firstFlag,                      \
-      unsigned int secondFlag) {                                                                 \
-    return varno::plugins::makeStep<::Class>(process, unit, text, firstFlag, secondFlag);        \
+#define VARNO_DEFINE_STEP_FACTORY(Class)                                                                      \
+  extern "C" VARNO_PLUGIN_EXPORT Handle(WOKMake_Step)                                                         \
+      Class(const Handle(WOKMake_BuildProcess) & process, const Handle(WOKernel_DevUnit) & unit,              \
+            const Handle(TCollection_HAsciiString) & text, unsigned int firstFlag, unsigned int secondFlag) { \
+    return varno::plugins::makeStep<::Class>(process, unit, text, firstFlag, secondFlag);                     \
   }

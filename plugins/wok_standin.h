@@ -39,16 +39,15 @@ class WOKernel_DevUnit : public Standard_Transient {
 class WOKMake_Step : public Standard_Transient {
  public:
   DEFINE_STANDARD_ALLOC
-  WOKMake_Step(const Handle(WOKMake_BuildProcess)& process, const Handle(WOKernel_DevUnit)& unit,
-               const Handle(TCollection_HAsciiString)& text, unsigned int firstFlag,
-               unsigned int secondFlag);
+  WOKMake_Step(const Handle(WOKMake_BuildProcess) & process, const Handle(WOKernel_DevUnit) & unit,
+               const Handle(TCollection_HAsciiString) & text, unsigned int firstFlag, unsigned int secondFlag);
   ~WOKMake_Step() override;
   WOKMake_Step(const WOKMake_Step&) = delete;
   WOKMake_Step& operator=(const WOKMake_Step&) = delete;
 
-  const Handle(WOKMake_BuildProcess)& BuildProcess() const { return myProcess; }
-  const Handle(WOKernel_DevUnit)& Unit() const { return myUnit; }
-  const Handle(TCollection_HAsciiString)& Text() const { return myText; }
+  const Handle(WOKMake_BuildProcess) & BuildProcess() const { return myProcess; }
+  const Handle(WOKernel_DevUnit) & Unit() const { return myUnit; }
+  const Handle(TCollection_HAsciiString) & Text() const { return myText; }
   unsigned int FirstFlag() const { return myFirstFlag; }
   unsigned int SecondFlag() const { return mySecondFlag; }
 
@@ -66,15 +65,14 @@ class WOKMake_Step : public Standard_Transient {
 };
 
 // Every build-step class: a step with the five-argument constructor.
-#define VARNO_DECLARE_STEP_CLASS(Class)                                                         \
-  DEFINE_STANDARD_HANDLE(Class, WOKMake_Step)                                                   \
-  class Class : public WOKMake_Step {                                                           \
-   public:                                                                                      \
-    DEFINE_STANDARD_ALLOC                                                                       \
-    Class(const Handle(WOKMake_BuildProcess)& process, const Handle(WOKernel_DevUnit)& unit,    \
-          const Handle(TCollection_HAsciiString)& text, unsigned int firstFlag,                 \
-          unsigned int secondFlag);                                                             \
-    DEFINE_STANDARD_RTTIEXT(Class, WOKMake_Step)                                                \
+#define VARNO_DECLARE_STEP_CLASS(Class)                                                                    \
+  DEFINE_STANDARD_HANDLE(Class, WOKMake_Step)                                                              \
+  class Class : public WOKMake_Step {                                                                      \
+   public:                                                                                                 \
+    DEFINE_STANDARD_ALLOC                                                                                  \
+    Class(const Handle(WOKMake_BuildProcess) & process, const Handle(WOKernel_DevUnit) & unit,             \
+          const Handle(TCollection_HAsciiString) & text, unsigned int firstFlag, unsigned int secondFlag); \
+    DEFINE_STANDARD_RTTIEXT(Class, WOKMake_Step)                                                           \
   };
 
 VARNO_ALL_STEP_CLASSES(VARNO_DECLARE_STEP_CLASS)

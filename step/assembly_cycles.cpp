@@ -12,16 +12,17 @@ namespace varno::step {
 namespace {
 
 struct HandleHash {
-  std::size_t operator()(const Handle(Standard_Transient)& h) const { return std::hash<const void*>()(h.get()); }
+  std::size_t operator()(const Handle(Standard_Transient) & h) const { return std::hash<const void*>()(h.get()); }
 };
 
 // Product definition -> the product definitions it uses.
 using UsageGraph = std::unordered_map<Handle(Standard_Transient), std::vector<Handle(Standard_Transient)>, HandleHash>;
 
-UsageGraph usageGraph(const Handle(StepData_StepModel)& model) {
+UsageGraph usageGraph(const Handle(StepData_StepModel) & model) {
   UsageGraph graph;
   for (int i = 1; i <= model->NbEntities(); ++i) {
-    const Handle(StepRepr_ProductDefinitionUsage) usage = Handle(StepRepr_ProductDefinitionUsage)::DownCast(model->Value(i));
+    const Handle(StepRepr_ProductDefinitionUsage) usage =
+        Handle(StepRepr_ProductDefinitionUsage)::DownCast(model->Value(i));
     if (usage.IsNull()) continue;
     const Handle(StepBasic_ProductDefinition) relating = usage->RelatingProductDefinition();
     const Handle(StepBasic_ProductDefinition) related = usage->RelatedProductDefinition();
@@ -33,7 +34,7 @@ UsageGraph usageGraph(const Handle(StepData_StepModel)& model) {
 
 }  // namespace
 
-NCollection_Map<Handle(Standard_Transient)> unwalkableProducts(const Handle(StepData_StepModel)& model) {
+NCollection_Map<Handle(Standard_Transient)> unwalkableProducts(const Handle(StepData_StepModel) & model) {
   NCollection_Map<Handle(Standard_Transient)> unwalkable;
   if (model.IsNull()) return unwalkable;
   const UsageGraph graph = usageGraph(model);
@@ -64,8 +65,10 @@ NCollection_Map<Handle(Standard_Transient)> unwalkableProducts(const Handle(Step
       bool cyclic = height[node] == -2;
       for (std::size_t k = 0; k < count; ++k) {
         const int h = height[children->second[k]];
-        if (h < 0) cyclic = true;  // a product still on the path: a cycle
-        else own = std::max(own, h + 1);
+        if (h < 0)
+          cyclic = true;  // a product still on the path: a cycle
+        else
+          own = std::max(own, h + 1);
       }
       height[node] = cyclic ? kBeyond : std::min(own, kBeyond);
       if (height[node] > kMaxAssemblyDepth) unwalkable.Add(node);

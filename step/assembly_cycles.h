@@ -17,6 +17,6 @@ constexpr int kMaxAssemblyDepth = 500;
 // The product definitions of the model from which the usages (relating to
 // related product definition) lead into a cycle or more than
 // kMaxAssemblyDepth levels down.
-[[nodiscard]] NCollection_Map<Handle(Standard_Transient)> unwalkableProducts(const Handle(StepData_StepModel)& model);
+[[nodiscard]] NCollection_Map<Handle(Standard_Transient)> unwalkableProducts(const Handle(StepData_StepModel) & model);
 
 }  // namespace varno::step

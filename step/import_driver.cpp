@@ -78,8 +78,7 @@ int32_t convertRootShape(DrawingModel& model, const TopoDS_Shape& shape, cad::Fa
             for (TopExp_Explorer explorer(shape, TopAbs_FACE); explorer.More(); explorer.Next())
               dropped += convertRootShape(model, explorer.Current(), diagnostics);
             break;
-          default:
-            break;
+          default: break;
         }
         return true;
       },
@@ -117,8 +116,7 @@ IFSelect_ReturnStatus readStepFile(STEPControl_Reader& reader, const std::string
 std::string readInput(STEPControl_Reader& reader, const std::string& input) {
   const InputProblem problem = inputProblemOf(input);
   if (problem != InputProblem::None) return problemText(problem);
-  const IFSelect_ReturnStatus status =
-      guardedCall([&] { return readStepFile(reader, input); }, IFSelect_RetFail);
+  const IFSelect_ReturnStatus status = guardedCall([&] { return readStepFile(reader, input); }, IFSelect_RetFail);
   if (status != IFSelect_RetDone || reader.StepModel().IsNull()) {
     return "=> Le lecteur STEP n'a pas pu le lire (syntaxe fautive ou fichier tronque).";
   }
@@ -160,8 +158,7 @@ void importRoot(ImportSession& session, int32_t rank, int32_t count) {
   }
 
   consoleLine(session.console, "Transfert de la racine " + std::to_string(rank) + " / " + std::to_string(count));
-  const bool transferred =
-      guardedCall([&] { return reader.TransferRoot(rank) == Standard_True; }, false);
+  const bool transferred = guardedCall([&] { return reader.TransferRoot(rank) == Standard_True; }, false);
   if (!transferred) {
     reader.ClearShapes();
     log.line(" - ERREUR de transfert");

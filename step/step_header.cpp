@@ -17,13 +17,13 @@
 namespace varno::step {
 namespace {
 
-std::string stringValue(const Handle(TCollection_HAsciiString)& value) {
+std::string stringValue(const Handle(TCollection_HAsciiString) & value) {
   if (value.IsNull() || value->Length() <= 0) return std::string();
   return std::string(value->ToCString(), static_cast<size_t>(value->Length()));
 }
 
 // The list's strings joined by "; ".
-std::string listValue(const Handle(Interface_HArray1OfHAsciiString)& values) {
+std::string listValue(const Handle(Interface_HArray1OfHAsciiString) & values) {
   std::string text;
   if (values.IsNull()) return text;
   for (int i = values->Lower(); i <= values->Upper(); ++i) {
@@ -73,15 +73,14 @@ void writeFileHeader(cad::ImportLog& log, STEPControl_Reader& reader) {
   log.line("");
 }
 
-std::string entityTypeName(const Handle(StepData_StepModel)& model,
-                           const Handle(Standard_Transient)& entity) {
+std::string entityTypeName(const Handle(StepData_StepModel) & model, const Handle(Standard_Transient) & entity) {
   if (entity.IsNull()) return std::string();
   Handle(Interface_ReaderModule) module;
   Standard_Integer caseNumber = 0;
   const Interface_ReaderLib library(model->Protocol());
-  const Handle(StepData_ReadWriteModule) stepModule =
-      library.Select(entity, module, caseNumber) ? Handle(StepData_ReadWriteModule)::DownCast(module)
-                                                 : Handle(StepData_ReadWriteModule)();
+  const Handle(StepData_ReadWriteModule) stepModule = library.Select(entity, module, caseNumber)
+                                                          ? Handle(StepData_ReadWriteModule)::DownCast(module)
+                                                          : Handle(StepData_ReadWriteModule)();
   if (stepModule.IsNull()) return entity->DynamicType()->Name();
   if (!stepModule->IsComplex(caseNumber)) return stepModule->StepType(caseNumber).ToCString();
   TColStd_SequenceOfAsciiString types;

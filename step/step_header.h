@@ -22,7 +22,7 @@ void writeFileHeader(cad::ImportLog& log, STEPControl_Reader& reader);
 // The entity's STEP keyword as the file spells it (a complex entity: its
 // keywords in parentheses, comma-separated); the class name when the
 // schema does not know it.
-[[nodiscard]] std::string entityTypeName(const Handle(StepData_StepModel)& model,
-                                         const Handle(Standard_Transient)& entity);
+[[nodiscard]] std::string entityTypeName(const Handle(StepData_StepModel) & model,
+                                         const Handle(Standard_Transient) & entity);
 
 }  // namespace varno::step

@@ -26,7 +26,7 @@ bool spansWholePeriod(bool periodic, double period, double first, double last) {
 
 // True when the trimmed surface's B-spline form is periodic (a form the face
 // conversion refuses) or cannot be made.
-bool convertsToPeriodicSpline(const Handle(Geom_RectangularTrimmedSurface)& trimmed) {
+bool convertsToPeriodicSpline(const Handle(Geom_RectangularTrimmedSurface) & trimmed) {
   return cad::guardedCall(
       [&] {
         const Handle(Geom_BSplineSurface) spline = GeomConvert::SurfaceToBSplineSurface(trimmed);
@@ -37,7 +37,7 @@ bool convertsToPeriodicSpline(const Handle(Geom_RectangularTrimmedSurface)& trim
 
 // Gives the face the surface, with each of its edges' curves on the old
 // surface copied onto the new one first (a seam edge has two).
-void replaceSurface(BRep_Builder& builder, const TopoDS_Face& face, const Handle(Geom_Surface)& surface,
+void replaceSurface(BRep_Builder& builder, const TopoDS_Face& face, const Handle(Geom_Surface) & surface,
                     const TopLoc_Location& location) {
   TopTools_IndexedMapOfShape edges;
   TopExp::MapShapes(face, TopAbs_EDGE, edges);
@@ -77,9 +77,8 @@ int unwrapWholePeriodTrims(const TopoDS_Shape& shape) {
     const Handle(Geom_Surface) basis = trimmed->BasisSurface();
     double u1 = 0.0, u2 = 0.0, v1 = 0.0, v2 = 0.0;
     trimmed->Bounds(u1, u2, v1, v2);
-    const bool whole =
-        spansWholePeriod(basis->IsUPeriodic(), basis->IsUPeriodic() ? basis->UPeriod() : 0.0, u1, u2) ||
-        spansWholePeriod(basis->IsVPeriodic(), basis->IsVPeriodic() ? basis->VPeriod() : 0.0, v1, v2);
+    const bool whole = spansWholePeriod(basis->IsUPeriodic(), basis->IsUPeriodic() ? basis->UPeriod() : 0.0, u1, u2) ||
+                       spansWholePeriod(basis->IsVPeriodic(), basis->IsVPeriodic() ? basis->VPeriod() : 0.0, v1, v2);
     if (!whole || !convertsToPeriodicSpline(trimmed)) continue;
     // A copy of its own, so that faces on one basis keep their curves apart.
     replaceSurface(builder, face, Handle(Geom_Surface)::DownCast(basis->Copy()), location);

@@ -20,9 +20,9 @@ namespace varno::stl::reading {
 
 inline constexpr std::size_t kBinaryHeaderSize = 80;
 inline constexpr std::size_t kBinaryCountEnd = kBinaryHeaderSize + 4;  // first facet record
-inline constexpr std::size_t kBinaryFacetSize = 50;  // 12 floats and 2 attribute bytes
-inline constexpr std::size_t kFacetValues = 12;      // normal and three vertices
-inline constexpr std::size_t kStoredFacetSize = format::kFacetSize;  // 12 doubles
+inline constexpr std::size_t kBinaryFacetSize = 50;                    // 12 floats and 2 attribute bytes
+inline constexpr std::size_t kFacetValues = 12;                        // normal and three vertices
+inline constexpr std::size_t kStoredFacetSize = format::kFacetSize;    // 12 doubles
 
 // The facet set carries its own pen, not the writer's current one.
 inline converter::RecordStyle facetSetStyle() {
@@ -160,8 +160,7 @@ enum class RunEnd {
 // number of facets handed on. Between facets the position is compared with
 // stop: the loop ends there (Boundary) or, once past it, Overshoot.
 template <class Handler>
-RunEnd readAsciiFacets(InputWindow& input, Handler&& handle, std::int32_t& count,
-                       std::uint64_t stop = UINT64_MAX) {
+RunEnd readAsciiFacets(InputWindow& input, Handler&& handle, std::int32_t& count, std::uint64_t stop = UINT64_MAX) {
   count = 0;
   float facet[kFacetValues];
   for (;;) {

@@ -223,8 +223,8 @@ std::size_t findLineEndOrNul(const char* text, std::size_t limit) {
   const __m128i nul = _mm_setzero_si128();
   for (; i + 16 <= limit; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
-                                      _mm_cmpeq_epi8(chunk, nul));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)), _mm_cmpeq_epi8(chunk, nul));
     const int mask = _mm_movemask_epi8(hits);
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
   }
@@ -265,8 +265,7 @@ Line readLine(InputWindow& input) {
   } else {
     line.end = LineEnd::EndOfInput;  // fewer than 255 characters were left
   }
-  if (line.end != LineEnd::EndOfInput && taken < available &&
-      (text[taken] == '\r' || text[taken] == '\n')) {
+  if (line.end != LineEnd::EndOfInput && taken < available && (text[taken] == '\r' || text[taken] == '\n')) {
     ++taken;
   }
   input.consume(taken);

@@ -131,9 +131,7 @@ class InputWindow {
   bool atEnd() { return !ensure(1); }
   bool failed() const { return failed_; }
   // The source offset of data().
-  std::uint64_t position() const {
-    return windowStart_ + static_cast<std::uint64_t>(cursor_ - buffer_.get());
-  }
+  std::uint64_t position() const { return windowStart_ + static_cast<std::uint64_t>(cursor_ - buffer_.get()); }
 
  private:
   friend Line readLine(InputWindow& input);
@@ -145,8 +143,8 @@ class InputWindow {
   std::size_t memoryLeft_ = 0;
   bool endOfFile_ = true;
   bool failed_ = false;
-  std::uint64_t windowStart_ = 0;         // source offset of buffer_[0]
-  std::uint64_t softEnd_ = 0;             // 0: read whole buffers
+  std::uint64_t windowStart_ = 0;  // source offset of buffer_[0]
+  std::uint64_t softEnd_ = 0;      // 0: read whole buffers
   std::size_t bufferSize_;
   std::unique_ptr<std::uint8_t[]> buffer_;  // bufferSize_ + kPadding bytes
   std::uint8_t* cursor_ = nullptr;
@@ -167,7 +165,7 @@ struct Line {
   // InputWindow::kPadding - 1 bytes behind it can be read, so scanning may
   // look ahead in blocks of up to eight bytes without passing the end.
   const char* text = nullptr;
-  std::size_t length = 0;      // at most kMaxLineLength; may contain NUL bytes
+  std::size_t length = 0;         // at most kMaxLineLength; may contain NUL bytes
   std::size_t visibleLength = 0;  // up to the first NUL, as C string functions see it
   LineEnd end = LineEnd::EndOfInput;
 };

@@ -7,9 +7,8 @@
 
 int main(int argc, char** argv) {
   using namespace varno;
-  std::exit(converter::runConverter(
-      argc, argv, stl::stlConverterOptions(),
-      [](const char* input, converter::FlatWriter& writer, converter::Extents& extents) {
-        return stl::convertStl(stl::StlSource::file(input), writer, extents);
-      }));
+  std::exit(converter::runConverter(argc, argv, stl::stlConverterOptions(),
+                                    [](const char* input, converter::FlatWriter& writer, converter::Extents& extents) {
+                                      return stl::convertStl(stl::StlSource::file(input), writer, extents);
+                                    }));
 }

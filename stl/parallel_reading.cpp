@@ -152,9 +152,9 @@ struct Part {
   RunEnd end = RunEnd::Failed;
   std::int32_t count = 0;
   PartBox box;
-  unsigned spool = 0;            // the worker whose spool holds the facets
+  unsigned spool = 0;             // the worker whose spool holds the facets
   std::uint64_t spoolOffset = 0;  // where they begin there
-  bool spooled = false;          // false when the spool could not take them
+  bool spooled = false;           // false when the spool could not take them
 };
 
 bool isLineEnd(std::uint8_t c) { return c == '\r' || c == '\n'; }
@@ -199,8 +199,8 @@ std::vector<Part> planAsciiParts(const StlSource& source, std::uint64_t size, st
 
 // ASCII part j: from its start (part 0 from the header line) to its stop.
 template <class Handler>
-RunEnd readAsciiPart(const StlSource& source, InputWindow& window, const Part& part, bool first,
-                     Handler&& handle, std::int32_t& count) {
+RunEnd readAsciiPart(const StlSource& source, InputWindow& window, const Part& part, bool first, Handler&& handle,
+                     std::int32_t& count) {
   count = 0;
   const std::uint64_t softEnd = part.stop == UINT64_MAX ? 0 : part.stop;
   if (!window.open(source, part.start, softEnd)) return RunEnd::Failed;
@@ -303,7 +303,8 @@ constexpr std::size_t kSpoolMemory = 1024 * 1024;
 class PartReading {
  public:
   PartReading(const StlSource& source, std::uint64_t size, std::vector<Part> parts, unsigned threads)
-      : source_(source), parts_(std::move(parts)),
+      : source_(source),
+        parts_(std::move(parts)),
         threads_(std::min<unsigned>(threads, static_cast<unsigned>(parts_.size()))) {
     // No larger than the input needs (small inputs in tests): a facet takes
     // at least 85 characters.
@@ -452,9 +453,7 @@ PartsOutcome convertBinaryInParts(const StlSource& source, std::uint64_t size, u
   const std::size_t facets = layout.count > 0 ? static_cast<std::size_t>(layout.count) : 0;
   const std::size_t blocks = (facets + blockFacets - 1) / blockFacets;
   if (blocks < 2) return PartsOutcome::NotAscii;  // not worth threads: read it on one
-  const auto facetsOf = [&](std::size_t block) {
-    return std::min(blockFacets, facets - block * blockFacets);
-  };
+  const auto facetsOf = [&](std::size_t block) { return std::min(blockFacets, facets - block * blockFacets); };
   // Reads the records of a block into bytes; false when they are not all there.
   const auto readBlock = [&](std::size_t block, std::vector<std::uint8_t>& bytes) {
     const std::size_t n = reading::kBinaryFacetSize * facetsOf(block);
@@ -468,19 +467,19 @@ PartsOutcome convertBinaryInParts(const StlSource& source, std::uint64_t size, u
   std::atomic<bool> complete{true};
   std::atomic<std::size_t> next{0};
   runWorkers(std::min<unsigned>(threads, static_cast<unsigned>(blocks)), [&](unsigned) {
-        std::vector<std::uint8_t> bytes;
-        float facet[reading::kFacetValues];
-        for (std::size_t j = next++; j < blocks; j = next++) {
-          if (!readBlock(j, bytes)) {
-            complete = false;
-            return;
-          }
-          for (std::size_t i = 0; i < facetsOf(j); ++i) {
-            reading::loadBinaryFacet(bytes.data() + reading::kBinaryFacetSize * i, facet);
-            addVertices(boxes[j], facet);
-          }
-        }
-      });
+    std::vector<std::uint8_t> bytes;
+    float facet[reading::kFacetValues];
+    for (std::size_t j = next++; j < blocks; j = next++) {
+      if (!readBlock(j, bytes)) {
+        complete = false;
+        return;
+      }
+      for (std::size_t i = 0; i < facetsOf(j); ++i) {
+        reading::loadBinaryFacet(bytes.data() + reading::kBinaryFacetSize * i, facet);
+        addVertices(boxes[j], facet);
+      }
+    }
+  });
   if (!complete) return PartsOutcome::Failed;
   BoundingBox box;
   for (const PartBox& part : boxes) part.mergeInto(box);
@@ -580,12 +579,9 @@ PartsOutcome convertInParts(const StlSource& source, const StlReadOptions& optio
   std::int32_t total = 0;
   BoundingBox box;
   switch (mergeAscii(ascii, total, box)) {
-    case AsciiOutcome::Doubt:
-      return PartsOutcome::Sequential;
-    case AsciiOutcome::NotAscii:
-      return binary();
-    case AsciiOutcome::Read:
-      break;
+    case AsciiOutcome::Doubt: return PartsOutcome::Sequential;
+    case AsciiOutcome::NotAscii: return binary();
+    case AsciiOutcome::Read: break;
   }
   // Only a reading in several parts counts; one part is the one-thread path.
   const PartsOutcome written = writeParts(ascii, total, box, writer, extents);

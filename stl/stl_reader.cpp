@@ -124,8 +124,10 @@ BinaryLayout checkBinaryLayout(const std::uint8_t* head, std::size_t headSize, s
   }
   layout.count = format::loadI32(head + kBinaryHeaderSize);
   layout.needed = kBinaryCountEnd + kBinaryFacetSize * std::uint64_t(layout.count > 0 ? layout.count : 0);
-  if (size < layout.needed) layout.fault = BinaryLayout::Fault::CutShort;
-  else if (layout.count > kMaxFacetCount) layout.fault = BinaryLayout::Fault::TooManyFacets;
+  if (size < layout.needed)
+    layout.fault = BinaryLayout::Fault::CutShort;
+  else if (layout.count > kMaxFacetCount)
+    layout.fault = BinaryLayout::Fault::TooManyFacets;
   return layout;
 }
 
@@ -134,8 +136,7 @@ StlReading measureBinary(const StlSource& source) { return measure(StlForm::Bina
 
 double roundedSize(double size) { return 25.0 * (1.0 + std::trunc(0.04 * size)); }
 
-std::int32_t writeFacetSet(const StlSource& source, const StlReading& reading,
-                           FlatWriter& writer) {
+std::int32_t writeFacetSet(const StlSource& source, const StlReading& reading, FlatWriter& writer) {
   const std::int32_t facetCount = reading.facetCount;
   if (facetCount < 0 || facetCount > kMaxFacetCount) return -1;
   if (writer.beginRecord(converter::kRecordFacetSet,
@@ -151,8 +152,7 @@ std::int32_t writeFacetSet(const StlSource& source, const StlReading& reading,
   FacetStreamer streamer(writer, reading.box, facetCount);
   std::int32_t secondCount = 0;
   const std::int32_t secondResult = readForm(
-      reading.form, source, [&streamer](const float* facet) { return streamer.add(facet); },
-      secondCount);
+      reading.form, source, [&streamer](const float* facet) { return streamer.add(facet); }, secondCount);
   streamer.flush();
   if (secondResult < 0 || streamer.written() != facetCount) return -1;
   writer.endRecord();
@@ -169,15 +169,10 @@ std::int32_t convertStl(const StlSource& source, FlatWriter& writer, converter::
   bool ascii = true;  // may be ASCII, as far as known
   if (!options.twoPasses) {
     switch (convertInParts(source, options, writer, extents)) {
-      case PartsOutcome::Converted:
-        return 0;
-      case PartsOutcome::Failed:
-        return -1;
-      case PartsOutcome::NotAscii:
-        ascii = false;
-        break;
-      case PartsOutcome::Sequential:
-        break;
+      case PartsOutcome::Converted: return 0;
+      case PartsOutcome::Failed: return -1;
+      case PartsOutcome::NotAscii: ascii = false; break;
+      case PartsOutcome::Sequential: break;
     }
   }
   StlReading reading;

@@ -66,7 +66,7 @@ enum class StlForm { Ascii, Binary };
 
 // What the first pass of a reading found.
 struct StlReading {
-  std::int32_t result = -1;     // 0 or -1
+  std::int32_t result = -1;  // 0 or -1
   StlForm form = StlForm::Ascii;
   std::int32_t facetCount = 0;  // complete facets read
   BoundingBox box;
@@ -82,7 +82,7 @@ struct StlReading {
 // read differ in number from reading.facetCount or the record would not
 // fit its int32 length.
 [[nodiscard]] std::int32_t writeFacetSet(const StlSource& source, const StlReading& reading,
-                           converter::FlatWriter& writer);
+                                         converter::FlatWriter& writer);
 
 // 25 * (1 + trunc(0.04 * size)), in doubles.
 double roundedSize(double size);
@@ -94,13 +94,13 @@ converter::Extents drawingExtents(const BoundingBox& box);
 // thread (stl/parallel_reading.h: ASCII text parsed once, its facets
 // spooled), or in the two passes above. All give the same bytes.
 struct StlReadOptions {
-  unsigned threads = 0;                     // 0: the processors available, at most 16; 1: one thread
-  std::uint64_t partBytes = 0;              // 0: chosen from the input's size
+  unsigned threads = 0;         // 0: the processors available, at most 16; 1: one thread
+  std::uint64_t partBytes = 0;  // 0: chosen from the input's size
   // Smaller inputs are read as one part; kByThreads: 16 MiB on two or three
   // threads, 4 MiB on more.
   static constexpr std::uint64_t kByThreads = UINT64_MAX;
   std::uint64_t smallestInput = kByThreads;
-  bool twoPasses = false;                   // true: the two passes on one thread only
+  bool twoPasses = false;  // true: the two passes on one thread only
 };
 
 // The whole conversion: returns 0, or -1 when the input reads neither way,
@@ -117,7 +117,6 @@ converter::ConverterOptions stlConverterOptions();
 // The whole stlimport run on bytes in memory, into any sink (fuzz targets,
 // tests). Returns the exit code, 0 or 3.
 [[nodiscard]] int convertStlBytes(const std::uint8_t* data, std::size_t size, converter::OutputSink& sink,
-                                  const converter::WriteTime* fixedTime = nullptr,
-                                  const StlReadOptions& options = {});
+                                  const converter::WriteTime* fixedTime = nullptr, const StlReadOptions& options = {});
 
 }  // namespace varno::stl

@@ -44,8 +44,8 @@ bool convertWithStrtof(const char* begin, const char* end, float& out) {
   text[length] = '\0';
   char* stop = nullptr;
   const locale_t locale = cLocale();
-  const float value = locale != static_cast<locale_t>(nullptr) ? strtof_l(text, &stop, locale)
-                                                                : std::strtof(text, &stop);
+  const float value =
+      locale != static_cast<locale_t>(nullptr) ? strtof_l(text, &stop, locale) : std::strtof(text, &stop);
   if (stop == text) return false;
   out = value;
   return true;
@@ -60,8 +60,7 @@ constexpr std::uint64_t kEachByte = 0x0101010101010101;
 inline unsigned leadingDigits(std::uint64_t bytes) {
   const std::uint64_t highNibbles = 0xF0 * kEachByte;
   const std::uint64_t threes = 0x30 * kEachByte;
-  const std::uint64_t misses =
-      ((bytes & highNibbles) ^ threes) | (((bytes + 6 * kEachByte) & highNibbles) ^ threes);
+  const std::uint64_t misses = ((bytes & highNibbles) ^ threes) | (((bytes + 6 * kEachByte) & highNibbles) ^ threes);
   return misses == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(misses)) / 8;
 }
 
@@ -75,8 +74,7 @@ inline std::uint64_t digitsValue(std::uint64_t bytes, unsigned n) {
   v = v * 10 + (v >> 8);  // bytes 0, 2, 4 and 6 now hold pairs of digits
   const std::uint64_t pairs = 0x000000FF000000FF;
   // pair 0 * 10^6 + pair 2 * 10^2 and pair 1 * 10^4 + pair 3, in the top half
-  return ((v & pairs) * (100 + (1000000ull << 32)) + ((v >> 16) & pairs) * (1 + (10000ull << 32))) >>
-         32;
+  return ((v & pairs) * (100 + (1000000ull << 32)) + ((v >> 16) & pairs) * (1 + (10000ull << 32))) >> 32;
 }
 
 // Takes the digits at p into mantissa, eight bytes at a time (the NUL that
@@ -84,8 +82,7 @@ inline std::uint64_t digitsValue(std::uint64_t bytes, unsigned n) {
 // padding). The mantissa wraps once more than 19 digits came: the caller
 // counts digits. Returns the first byte that is no digit.
 inline const char* takeDigits(const char* p, std::uint64_t& mantissa) {
-  static constexpr std::uint64_t kScales[9] = {1,      10,      100,      1000,     10000,
-                                               100000, 1000000, 10000000, 100000000};
+  static constexpr std::uint64_t kScales[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   for (;;) {
     const std::uint64_t bytes = loadEightBytes(p);
     const unsigned n = leadingDigits(bytes);
@@ -113,12 +110,11 @@ inline const char* takeDigits(const char* p, std::uint64_t& mantissa) {
 //   away from a midpoint. Nearer, the division m / 10^-power, which rounds
 //   once, decides as for power >= 0. (Division is slow; this is rare.)
 inline bool exactFloat(std::uint64_t mantissa, int power, float& out) {
-  static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  static constexpr double kInversePowers[23] = {
-      1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
-      1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+  static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kInversePowers[23] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                                1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                                1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
   constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
   constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
   const double m = static_cast<double>(mantissa);
@@ -145,8 +141,7 @@ inline bool exactFloat(std::uint64_t mantissa, int power, float& out) {
 
 }  // namespace
 
-PaddedLine::PaddedLine(const char* line, std::size_t length)
-    : bytes_(line, length), visibleLength_(0) {
+PaddedLine::PaddedLine(const char* line, std::size_t length) : bytes_(line, length), visibleLength_(0) {
   visibleLength_ = std::strlen(bytes_.c_str());
   bytes_.append(kScanLookahead, '\0');
 }

@@ -74,9 +74,7 @@ class Keyword {
   // Setting bit 5 of a byte gives a lower-case letter only for that letter
   // and its upper-case form; a NUL matches no letter, so a match never
   // runs past the end of the text.
-  bool begins(const char* p) const {
-    return ((loadEightBytes(p) | 0x2020202020202020u) & mask_) == packed_;
-  }
+  bool begins(const char* p) const { return ((loadEightBytes(p) | 0x2020202020202020u) & mask_) == packed_; }
 
  private:
   std::string_view text_;
@@ -89,8 +87,7 @@ class LineScanner {
   // line[visibleLength] must be a NUL, the first in the line, with at least
   // kScanLookahead readable bytes behind it, as readLine and PaddedLine
   // give them.
-  LineScanner(const char* line, std::size_t visibleLength)
-      : cursor_(line), end_(line + visibleLength) {}
+  LineScanner(const char* line, std::size_t visibleLength) : cursor_(line), end_(line + visibleLength) {}
 
   // Skips white space (the NUL at the end is none).
   void skipSpace() {

@@ -121,9 +121,8 @@ Run runConverter(const std::string& program, const std::string& input, const std
 }
 
 Run runFloor(const std::string& input, const std::string& output, std::uint64_t outputBytes) {
-  const std::string command = "cat '" + input + "' '" + input + "' > /dev/null; dd if=/dev/zero of='" +
-                              output + "' bs=1M count=" + std::to_string(outputBytes) +
-                              " iflag=count_bytes status=none";
+  const std::string command = "cat '" + input + "' '" + input + "' > /dev/null; dd if=/dev/zero of='" + output +
+                              "' bs=1M count=" + std::to_string(outputBytes) + " iflag=count_bytes status=none";
   return runProgram({"/bin/sh", "-c", command}, output);
 }
 
@@ -144,9 +143,9 @@ std::vector<std::uint8_t> enhancedPicture(std::uint64_t shapes, std::uint64_t& r
   for (int i = 0; i < 3; ++i) emf.u32(0);
   for (std::int32_t v : {1280, 1024, 320, 240}) emf.i32(v);
   emf.records = 1;
-  emf.record(17, {8});              // MM_ANISOTROPIC
-  emf.record(9, {20000, 20000});    // window extent
-  emf.record(11, {1000, 1000});     // viewport extent
+  emf.record(17, {8});            // MM_ANISOTROPIC
+  emf.record(9, {20000, 20000});  // window extent
+  emf.record(11, {1000, 1000});   // viewport extent
 
   std::mt19937 random(2024);
   const auto rnd = [&random]() { return static_cast<std::uint32_t>(random()); };
@@ -265,7 +264,7 @@ std::vector<std::uint8_t> windowsPicture(std::uint64_t shapes, std::uint64_t& re
       record(0x041B, {coordinate(), coordinate(), coordinate(), coordinate()});  // META_RECTANGLE
     } else if (pick < 96) {
       record(0x0418, {coordinate(), coordinate(), coordinate(), coordinate()});  // META_ELLIPSE
-    } else if (pick < 98) {  // META_CREATEPENINDIRECT
+    } else if (pick < 98) {                                                      // META_CREATEPENINDIRECT
       const std::uint32_t colour = rnd() & 0xFFFFFF;
       record(0x02FA, {static_cast<std::int32_t>(rnd() % 5), static_cast<std::int32_t>(rnd() % 40), 0,
                       static_cast<std::int32_t>(colour & 0xFFFF), static_cast<std::int32_t>(colour >> 16)});
@@ -289,8 +288,7 @@ std::string processorsAndLoad() {
   std::ifstream loadavg("/proc/loadavg");
   std::string one, five, fifteen;
   loadavg >> one >> five >> fifteen;
-  return std::to_string(std::thread::hardware_concurrency()) + " processors, load " + one + " " + five + " " +
-         fifteen;
+  return std::to_string(std::thread::hardware_concurrency()) + " processors, load " + one + " " + five + " " + fifteen;
 }
 
 struct Measured {
@@ -366,9 +364,8 @@ bool measureAll(std::vector<Measured>& all, const std::string& folder) {
 
 void printAll(const std::vector<Measured>& all) {
   for (const Measured& m : all) {
-    std::printf("%s: %.1f MB in, %llu records, %.1f MB out\n", m.label.c_str(),
-                static_cast<double>(m.inputBytes) / 1e6, static_cast<unsigned long long>(m.records),
-                static_cast<double>(m.outputBytes) / 1e6);
+    std::printf("%s: %.1f MB in, %llu records, %.1f MB out\n", m.label.c_str(), static_cast<double>(m.inputBytes) / 1e6,
+                static_cast<unsigned long long>(m.records), static_cast<double>(m.outputBytes) / 1e6);
     printRow("I/O floor", m.floor, m, nullptr);
     printRow(m.program.substr(m.program.find_last_of('/') + 1).c_str(), m.best, m, &m.floor);
     std::printf("  %-10s user %.3f s, system %.3f s\n", "", m.best.userSeconds, m.best.systemSeconds);
@@ -410,7 +407,7 @@ int main(int argc, char** argv) {
     m.program = program;
     all.push_back(m);
   };
-  const auto generate = [&](const std::function<bool(std::uint64_t (&)[2])>& make, std::uint64_t (&counts)[2]) {
+  const auto generate = [&](const std::function<bool(std::uint64_t(&)[2])>& make, std::uint64_t(&counts)[2]) {
     int channel[2];
     if (::pipe(channel) != 0) return false;
     const pid_t pid = ::fork();

@@ -45,12 +45,10 @@ int main(int argc, char** argv) {
   }
   const double bareSeconds = median(bare);
   const double fullSeconds = median(full);
-  std::printf("input              %s (%ju bytes)\n", input.c_str(),
-              static_cast<std::uintmax_t>(fs::file_size(input)));
+  std::printf("input              %s (%ju bytes)\n", input.c_str(), static_cast<std::uintmax_t>(fs::file_size(input)));
   const double ratio = fullSeconds / bareSeconds;
   std::printf("bare read+transfer %.3f s (median of %d)\n", bareSeconds, runs);
   std::printf("cadimport          %.3f s (median of %d)\n", fullSeconds, runs);
-  std::printf("ratio              %.3f (overhead %.1f %%, goal below 15 %%)\n", ratio,
-              (ratio - 1.0) * 100.0);
+  std::printf("ratio              %.3f (overhead %.1f %%, goal below 15 %%)\n", ratio, (ratio - 1.0) * 100.0);
   return 0;
 }

@@ -80,8 +80,9 @@ int main(int argc, char** argv) {
       const double cx = static_cast<double>(k % side) * 120.0, cy = static_cast<double>(k / side) * 120.0;
       style.colourIndex = static_cast<std::int32_t>(1 + k % 6);
       if (w.beginRecord(varno::format::kRecordSplineSurface, length, style) < 0) return 1;
-      const std::int32_t head[6] = {kDegree, kDegree, static_cast<std::int32_t>(knots.size()),
-                                    static_cast<std::int32_t>(knots.size()), kPoles, kPoles};
+      const std::int32_t head[6] = {
+          kDegree, kDegree, static_cast<std::int32_t>(knots.size()), static_cast<std::int32_t>(knots.size()),
+          kPoles,  kPoles};
       for (std::int32_t v : head) w.putInt32(v);
       w.putDoubles(knots.data(), knots.size());
       w.putDoubles(knots.data(), knots.size());
@@ -105,8 +106,7 @@ int main(int argc, char** argv) {
     Point pts[8];
     for (long k = 0; k < count; ++k) {
       const double cx = static_cast<double>((k * 7919) % 1000), cy = static_cast<double>((k * 104729) % 1000);
-      for (int p = 0; p < 8; ++p)
-        pts[p] = {cx + 20.0 * std::cos(p * 0.8), cy + 20.0 * std::sin(p * 0.8), 0.0};
+      for (int p = 0; p < 8; ++p) pts[p] = {cx + 20.0 * std::cos(p * 0.8), cy + 20.0 * std::sin(p * 0.8), 0.0};
       style.colourIndex = static_cast<std::int32_t>(k % 7);
       if (w.writePoints(kRecordPolyline, 8, pts, style) != 0) return 1;
     }

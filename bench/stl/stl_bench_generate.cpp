@@ -45,10 +45,18 @@ void facet(std::int64_t i, float* v) {
   const float height = 5.0f * std::sin(column * 0.01f) * std::cos(row * 0.013f);
   // (c, r), (c + 1, r), (c + 1, r + 1) and (c, r), (c + 1, r + 1), (c, r + 1)
   const bool first = i % 2 == 0;
-  v[0] = 0.0f; v[1] = 0.0f; v[2] = 1.0f;
-  v[3] = column;         v[4] = row;                             v[5] = height;
-  v[6] = column + 0.25f; v[7] = first ? row : row + 0.25f;       v[8] = height + 0.01f;
-  v[9] = first ? column + 0.25f : column; v[10] = row + 0.25f;   v[11] = height - 0.02f;
+  v[0] = 0.0f;
+  v[1] = 0.0f;
+  v[2] = 1.0f;
+  v[3] = column;
+  v[4] = row;
+  v[5] = height;
+  v[6] = column + 0.25f;
+  v[7] = first ? row : row + 0.25f;
+  v[8] = height + 0.01f;
+  v[9] = first ? column + 0.25f : column;
+  v[10] = row + 0.25f;
+  v[11] = height - 0.02f;
 }
 
 }  // namespace
@@ -88,11 +96,17 @@ int main(int argc, char** argv) {
     for (std::int64_t i = 0; i < count; ++i) {
       facet(i, v);
       out.put("  facet normal ");
-      for (int k = 0; k < 3; ++k) { out.number(v[k]); out.put(k < 2 ? " " : "\n"); }
+      for (int k = 0; k < 3; ++k) {
+        out.number(v[k]);
+        out.put(k < 2 ? " " : "\n");
+      }
       out.put("    outer loop\n");
       for (int vertex = 0; vertex < 3; ++vertex) {
         out.put("      vertex ");
-        for (int k = 0; k < 3; ++k) { out.number(v[3 + 3 * vertex + k]); out.put(k < 2 ? " " : "\n"); }
+        for (int k = 0; k < 3; ++k) {
+          out.number(v[3 + 3 * vertex + k]);
+          out.put(k < 2 ? " " : "\n");
+        }
       }
       out.put("    endloop\n  endfacet\n");
     }

@@ -67,8 +67,9 @@ std::vector<Bytes> stlSeeds() {
   e.raw("solid cube\r\nendsolid cube\r\n");
   seeds.push_back(e.bytes());
   ByteBuilder upper;
-  upper.raw("SOLID P\nFACET NORMAL 1 0 0\nOUTER LOOP\nVERTEX 1 2 3\nVERTEX 4 5 6\nVERTEX 7 8 -9e3\n"
-             "ENDLOOP\nENDFACET\nEND SOLID\n");
+  upper.raw(
+      "SOLID P\nFACET NORMAL 1 0 0\nOUTER LOOP\nVERTEX 1 2 3\nVERTEX 4 5 6\nVERTEX 7 8 -9e3\n"
+      "ENDLOOP\nENDFACET\nEND SOLID\n");
   seeds.push_back(upper.bytes());
   ByteBuilder bin;
   for (int i = 0; i < 80; ++i) bin.u8(i < 5 ? static_cast<std::uint8_t>("solid"[i]) : 0);
@@ -96,9 +97,9 @@ std::vector<Bytes> stlSeeds() {
       float f;
       const std::uint32_t bits = (next() & 0x3FFFFFFFu) | 0x3C000000u;  // about 2^-7 to 2^+128
       std::memcpy(&f, &bits, sizeof f);
-      const double mid = (static_cast<double>(f) +
-                          static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()))) /
-                         2.0;
+      const double mid =
+          (static_cast<double>(f) + static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()))) /
+          2.0;
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.*e", digits - 1, mid);
       return std::string(next() % 2 ? "-" : "") + buf;
@@ -265,7 +266,7 @@ Bytes emfStateAndArcSeed() {
   e.simple(59, {});
   e.simple(43, {0, 0, 5, 5});
   e.simple(60, {});
-  e.simple(62, {0, 0, 10, 10});  // filled: kept
+  e.simple(62, {0, 0, 10, 10});                            // filled: kept
   e.simple(37, {static_cast<std::int32_t>(0x80000007u)});  // BLACK_PEN
   e.simple(40, {1});
   e.simple(37, {1});
@@ -315,7 +316,7 @@ Bytes emfTextSeed() {
   e.builder.u32(0);
   e.builder.u16('p'), e.builder.u16(0);
   e.end();
-  e.simple(22, {1 | 8});                            // update the position, bottom
+  e.simple(22, {1 | 8});                                       // update the position, bottom
   e.simple(108, {30, 40, 2, 0x300, 1, 0, 0, 'h' | 'i' << 8});  // SMALLTEXTOUT
   return e.finish();
 }
@@ -325,10 +326,10 @@ std::vector<Bytes> emfSeeds() {
   {
     Emf e;
     e.header(1280, 1024, 320, 240);
-    e.simple(17, {8});               // MM_ANISOTROPIC
-    e.simple(9, {1000, 1000});       // window extent
-    e.simple(11, {500, -500});       // viewport extent
-    e.simple(10, {10, 10});          // window origin
+    e.simple(17, {8});                      // MM_ANISOTROPIC
+    e.simple(9, {1000, 1000});              // window extent
+    e.simple(11, {500, -500});              // viewport extent
+    e.simple(10, {10, 10});                 // window origin
     e.simple(38, {1, 1, 30, 0, 0x0000FF});  // pen: dashed, red
     e.poly16(87, {0, 0, 100, 0, 100, 100});
     e.poly16(86, {10, 10, 20, 10, 20, 20});
@@ -353,9 +354,9 @@ std::vector<Bytes> emfSeeds() {
   {
     Emf e;
     e.header(1000, 1000, 250, 250);
-    e.simple(17, {2});  // MM_LOMETRIC
+    e.simple(17, {2});                                              // MM_LOMETRIC
     e.simple(95, {1, 0, 0, 0, 0, 0x10000, 20, 0, 0x00FF00, 0, 0});  // ext pen
-    e.begin(90);  // poly-polyline 16
+    e.begin(90);                                                    // poly-polyline 16
     e.rect(0, 0, 10, 10);
     e.builder.u32(2), e.builder.u32(4), e.builder.u32(2), e.builder.u32(2);
     for (int v : {0, 0, 5, 5, 9, 9, 1, 8}) e.builder.i16(static_cast<std::int16_t>(v));
@@ -414,9 +415,9 @@ std::vector<Bytes> wmfSeeds() {
   std::vector<Bytes> seeds;
   for (bool placeable : {false, true}) {
     Wmf w(placeable);
-    w.record(0x0103, {8});              // map mode
-    w.record(0x020B, {0, 0});           // window origin
-    w.record(0x020C, {1000, 1000});     // window extent
+    w.record(0x0103, {8});                    // map mode
+    w.record(0x020B, {0, 0});                 // window origin
+    w.record(0x020C, {1000, 1000});           // window extent
     w.record(0x02FA, {2, 15, 0, 0x00FF, 0});  // pen: dash-dot, red
     w.record(0x0325, {3, 0, 0, 500, 0, 500, 500});
     w.record(0x0324, {3, 10, 10, 20, 10, 20, 20});
@@ -425,17 +426,17 @@ std::vector<Bytes> wmfSeeds() {
     w.record(0x0418, {600, 600, 100, 200});
     w.record(0x0214, {5, 5});
     w.record(0x0213, {50, 60});
-    w.record(0x020F, {10, 10});         // offset window origin
-    w.record(0x0410, {2, 1, 3, 1});     // scale window extent
+    w.record(0x020F, {10, 10});      // offset window origin
+    w.record(0x0410, {2, 1, 3, 1});  // scale window extent
     seeds.push_back(w.finish());
   }
   {  // objects, saved states, arcs and text
     Wmf w(true);
     w.record(0x0103, {8});
     w.record(0x020C, {1000, 1000});
-    w.record(0x02FA, {0, 10, 0, 0x00FF, 0});  // pen 0
-    w.record(0x02FC, {0, 0, 0, 0});           // brush 1
-    w.record(0x02FA, {5, 0, 0, 0, 0});        // null pen 2
+    w.record(0x02FA, {0, 10, 0, 0x00FF, 0});                                                      // pen 0
+    w.record(0x02FC, {0, 0, 0, 0});                                                               // brush 1
+    w.record(0x02FA, {5, 0, 0, 0, 0});                                                            // null pen 2
     w.record(0x02FB, {-100, 0, 900, 900, 400, 0, 0, 0, 0, 'A' | 'r' << 8, 'i' | 'a' << 8, 'l'});  // font 3
     w.record(0x012D, {0});
     w.record(0x012D, {3});
@@ -446,7 +447,7 @@ std::vector<Bytes> wmfSeeds() {
     w.record(0x061C, {50, 50, 300, 400, 0, 0});           // round rectangle
     w.record(0x012E, {6 | 24});
     w.record(0x0209, {0, 0x00FF});
-    w.record(0x0521, {3, 'a' | 'b' << 8, 'c', 100, 200});                     // text out
+    w.record(0x0521, {3, 'a' | 'b' << 8, 'c', 100, 200});                      // text out
     w.record(0x0A32, {100, 200, 2, 4, 0, 0, 50, 50, 'o' | 'k' << 8, 20, 20});  // ext text out
     w.record(0x012D, {2});
     w.record(0x0127, {-1});
@@ -538,8 +539,7 @@ void modelSeeds(const std::string& dir, const std::string& scratch) {
   };
   auto elements = sampleElements();
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    save(static_cast<std::uint8_t>(i),
-         streamForm(scratch, [&](DrawingStream& s) { elements[i]->write(s); }));
+    save(static_cast<std::uint8_t>(i), streamForm(scratch, [&](DrawingStream& s) { elements[i]->write(s); }));
   }
   ElementList list;
   for (auto& e : sampleElements()) list.addElement(std::move(e));
@@ -600,8 +600,7 @@ void addSampleDrawings(const std::string& samples, std::vector<Bytes>& drawings)
       } else {
         const bool emf = std::strcmp(kind, "emf") == 0;
         output = converterOutput(
-            {emf ? varno::converter::kSourceEmf : varno::converter::kSourceWmf,
-             varno::converter::kDefaultExtents},
+            {emf ? varno::converter::kSourceEmf : varno::converter::kSourceWmf, varno::converter::kDefaultExtents},
             [&](varno::converter::FlatWriter& w, varno::converter::Extents&) {
               return emf ? varno::metafile::loadEnhancedMetafileBytes(input.data(), input.size(), w)
                          : varno::metafile::loadWindowsMetafileBytes(input.data(), input.size(), w);

@@ -7,9 +7,7 @@
 namespace varno::fuzz {
 namespace {
 
-std::string describe(const char* what, long long value) {
-  return std::string(what) + " " + std::to_string(value);
-}
+std::string describe(const char* what, long long value) { return std::string(what) + " " + std::to_string(value); }
 
 // The pen-width table of the flat writer, in millimetres.
 constexpr double kPenWidthTable[] = {0.18, 0.25, 0.35, 0.5, 0.7, 1.0, 1.4, 2.0};
@@ -75,8 +73,8 @@ Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output,
 
   if (exitCode == 3) {
     if (output.size() != expect.failureSize) {
-      return describe("exit code 3 with an output of", static_cast<long long>(output.size())) +
-             " bytes instead of " + std::to_string(expect.failureSize);
+      return describe("exit code 3 with an output of", static_cast<long long>(output.size())) + " bytes instead of " +
+             std::to_string(expect.failureSize);
     }
     if (layers.elementCount != 0) return describe("exit code 3 with element count", layers.elementCount);
     return {};

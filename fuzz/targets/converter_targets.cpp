@@ -34,8 +34,7 @@ Finding prefixed(const char* where, const Finding& finding) {
 
 // The record stream of an enhanced metafile that opened: every record lies
 // inside the buffer, the first is EMR_HEADER and the walk reaches the end.
-Finding checkRecordSource(const platform::EnhancedMetafile& metafile, const std::uint8_t* data,
-                          std::size_t size) {
+Finding checkRecordSource(const platform::EnhancedMetafile& metafile, const std::uint8_t* data, std::size_t size) {
   std::size_t seen = 0;
   std::size_t expectedOffset = 0;
   Finding finding;
@@ -88,8 +87,8 @@ Finding compareWithReference(const std::uint8_t* data, std::size_t size, int exi
                              const std::vector<std::uint8_t>& bytes) {
   const ReferenceStl ref = readStlReference(data, size);
   if (ref.ok != (exitCode == 0)) {
-    return ref.ok ? std::string("the plain reading reads the file as ") +
-                        (ref.ascii ? "ASCII" : "binary") + " STL, stlimport fails"
+    return ref.ok ? std::string("the plain reading reads the file as ") + (ref.ascii ? "ASCII" : "binary") +
+                        " STL, stlimport fails"
                   : "stlimport reads a file that the plain reading refuses";
   }
   if (!ref.ok) return {};
@@ -120,16 +119,15 @@ Finding compareWithReference(const std::uint8_t* data, std::size_t size, int exi
     for (int a = 0; a < 3; ++a) {
       if (!sameValue(gotNormal[a], static_cast<double>(want.normal[a]))) {
         char text[160];
-        std::snprintf(text, sizeof text, "facet %zu normal %d is %.9g (%a), the plain reading %.9g (%a)", i,
-                      a, gotNormal[a], gotNormal[a], static_cast<double>(want.normal[a]),
+        std::snprintf(text, sizeof text, "facet %zu normal %d is %.9g (%a), the plain reading %.9g (%a)", i, a,
+                      gotNormal[a], gotNormal[a], static_cast<double>(want.normal[a]),
                       static_cast<double>(want.normal[a]));
         return text;
       }
     }
     for (int v = 0; v < 3; ++v) {
       const double gotVertex[3] = {got.vertex[v].x, got.vertex[v].y, got.vertex[v].z};
-      const double expected[3] = {want.vertex[v][0] - lo[0], want.vertex[v][1] - lo[1],
-                                  want.vertex[v][2] - hi[2]};
+      const double expected[3] = {want.vertex[v][0] - lo[0], want.vertex[v][1] - lo[1], want.vertex[v][2] - hi[2]};
       for (int a = 0; a < 3; ++a) {
         if (!sameValue(gotVertex[a], expected[a])) {
           char text[200];
@@ -177,8 +175,8 @@ Finding checkStlPlacement(const std::vector<std::uint8_t>& bytes) {
     }
   }
   if (lo[0] != 0.0 || lo[1] != 0.0 || hi[2] != 0.0) {
-    return "the facets are not translated to the origin (lowest x " + std::to_string(lo[0]) +
-           ", lowest y " + std::to_string(lo[1]) + ", highest z " + std::to_string(hi[2]) + ")";
+    return "the facets are not translated to the origin (lowest x " + std::to_string(lo[0]) + ", lowest y " +
+           std::to_string(lo[1]) + ", highest z " + std::to_string(hi[2]) + ")";
   }
   const double size[3] = {hi[0], hi[1], hi[2] - lo[2]};
   for (int a = 0; a < 3; ++a) {
@@ -190,8 +188,7 @@ Finding checkStlPlacement(const std::vector<std::uint8_t>& bytes) {
     }
     // 25 * (1 + trunc(0.04 * size)) rounds twice: allow for that far out.
     if (highExtent < size[a] * (1.0 - 1e-12)) {
-      return "extent " + std::to_string(highExtent) + " does not hold the solid's size " +
-             std::to_string(size[a]);
+      return "extent " + std::to_string(highExtent) + " does not hold the solid's size " + std::to_string(size[a]);
     }
   }
   return {};
@@ -219,9 +216,9 @@ bool pickedForFiles(const std::uint8_t* data, std::size_t size) {
 // The program itself: runConverter with argv naming an input file that
 // holds the bytes and an output file, as a user runs it. Its exit code and
 // output must be those of the in-memory run, the clock readings aside.
-Finding compareWithProgram(const converter::ConverterOptions& options,
-                           const converter::PathConversion& conversion, const std::uint8_t* data,
-                           std::size_t size, int memoryExit, std::vector<std::uint8_t> memoryBytes) {
+Finding compareWithProgram(const converter::ConverterOptions& options, const converter::PathConversion& conversion,
+                           const std::uint8_t* data, std::size_t size, int memoryExit,
+                           std::vector<std::uint8_t> memoryBytes) {
   if (!pickedForFiles(data, size)) return {};
   MemoryFile input("varno-fuzz-input");
   MemoryFile output("varno-fuzz-output");
@@ -234,16 +231,15 @@ Finding compareWithProgram(const converter::ConverterOptions& options,
   std::vector<std::uint8_t> fileBytes;
   if (!output.read(fileBytes)) return "cannot read the output file back";
   if (fileExit != memoryExit) {
-    return "the program exits " + std::to_string(fileExit) + " on a file, " +
-           std::to_string(memoryExit) + " on the same bytes in memory";
+    return "the program exits " + std::to_string(fileExit) + " on a file, " + std::to_string(memoryExit) +
+           " on the same bytes in memory";
   }
   const bool glyphLayout = options.layout == converter::SectionLayout::WithSection3;
   clearClock(fileBytes, glyphLayout);
   clearClock(memoryBytes, glyphLayout);
   if (fileBytes != memoryBytes) {
-    return "the program writes " + std::to_string(fileBytes.size()) +
-           " bytes from a file, unlike the " + std::to_string(memoryBytes.size()) +
-           " bytes from the same bytes in memory";
+    return "the program writes " + std::to_string(fileBytes.size()) + " bytes from a file, unlike the " +
+           std::to_string(memoryBytes.size()) + " bytes from the same bytes in memory";
   }
   return {};
 }
@@ -263,7 +259,8 @@ Finding compareWithParts(const std::uint8_t* data, std::size_t size, int exitCod
            std::to_string(partsExit) + ", on one thread " + std::to_string(exitCode);
   }
   if (sink.bytes() != bytes) {
-    return "read in parts of " + std::to_string(options.partBytes) + " bytes, stlimport writes other bytes than on one thread";
+    return "read in parts of " + std::to_string(options.partBytes) +
+           " bytes, stlimport writes other bytes than on one thread";
   }
   return {};
 }
@@ -316,19 +313,20 @@ Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
   expect.failureSize = format::kGlyphElementSectionOffset;
   expect.glyphLayout = true;
   expect.expectedRecords = sound ? measure.records : -1;
-  expect.kinds = {converter::kRecordPoint, converter::kRecordPolyline, converter::kRecordBezier,
-                  converter::kRecordText, converter::kRecordGroup};
+  expect.kinds = {converter::kRecordPoint, converter::kRecordPolyline, converter::kRecordBezier, converter::kRecordText,
+                  converter::kRecordGroup};
   expect.penWidths = {0.35, 0.18};
   expect.groups = true;
   Finding finding = checkConverterRun(exitCode, sink.bytes(), sink.closed(), expect);
   if (!finding.empty()) return finding;
   if (sound != (exitCode == 0)) {
-    return sound ? "a glyph file that measures sound fails to convert"
-                 : "a glyph file that measures damaged converts";
+    return sound ? "a glyph file that measures sound fails to convert" : "a glyph file that measures damaged converts";
   }
-  if (sound && static_cast<std::int64_t>(sink.bytes().size()) != format::kGlyphElementSectionOffset + measure.recordBytes) {
-    return "the sheet's element section is " + std::to_string(sink.bytes().size() - format::kGlyphElementSectionOffset) +
-           " bytes, measured " + std::to_string(measure.recordBytes);
+  if (sound &&
+      static_cast<std::int64_t>(sink.bytes().size()) != format::kGlyphElementSectionOffset + measure.recordBytes) {
+    return "the sheet's element section is " +
+           std::to_string(sink.bytes().size() - format::kGlyphElementSectionOffset) + " bytes, measured " +
+           std::to_string(measure.recordBytes);
   }
   return compareWithProgram(
       options,
@@ -342,11 +340,10 @@ Finding runGlyphSheetTarget(const std::uint8_t* data, std::size_t size) {
 // input into the writer), checked against what every run of either must
 // give; exitCode receives the run's exit code.
 template <typename Load>
-Finding runMetafileConversion(const converter::ConverterOptions& options, const Load& load,
-                              converter::MemorySink& sink, int& exitCode) {
+Finding runMetafileConversion(const converter::ConverterOptions& options, const Load& load, converter::MemorySink& sink,
+                              int& exitCode) {
   exitCode = converter::runConversion(
-      sink, options, [&](converter::FlatWriter& writer, converter::Extents&) { return load(writer); },
-      &kFixedTime);
+      sink, options, [&](converter::FlatWriter& writer, converter::Extents&) { return load(writer); }, &kFixedTime);
   ConverterExpectation expect;
   expect.sourceKind = options.sourceKind;
   expect.kinds = {converter::kRecordPolyline, converter::kRecordBezier, converter::kRecordArc, converter::kRecordText};

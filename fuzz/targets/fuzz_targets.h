@@ -66,12 +66,12 @@ const FuzzTarget* findFuzzTarget(std::string_view name);
 struct ConverterExpectation {
   std::int32_t sourceKind = 0;
   std::size_t failureSize = format::kFlatElementSectionOffset;  // the file behind exit code 3
-  bool glyphLayout = false;            // three-entry directory with section 3
-  bool trailingBytesAllowed = false;   // records rolled back stay behind the count
-  std::int64_t expectedRecords = -1;   // when known in advance (-1: not known)
-  std::vector<std::int32_t> kinds;     // the record kinds the converter writes
-  std::vector<double> penWidths;       // the pen widths its records may carry (empty: the table)
-  bool groups = false;                 // records may name a parent group
+  bool glyphLayout = false;                                     // three-entry directory with section 3
+  bool trailingBytesAllowed = false;                            // records rolled back stay behind the count
+  std::int64_t expectedRecords = -1;                            // when known in advance (-1: not known)
+  std::vector<std::int32_t> kinds;                              // the record kinds the converter writes
+  std::vector<double> penWidths;  // the pen widths its records may carry (empty: the table)
+  bool groups = false;            // records may name a parent group
 };
 
 // Checks one finished run: the exit code is 0 or 3; on 0 the output passes
@@ -82,6 +82,6 @@ struct ConverterExpectation {
 // failure output, header and sections with element count 0 and nothing
 // behind them. closed tells whether the sink was closed.
 [[nodiscard]] Finding checkConverterRun(int exitCode, const std::vector<std::uint8_t>& output, bool closed,
-                          const ConverterExpectation& expect);
+                                        const ConverterExpectation& expect);
 
 }  // namespace varno::fuzz

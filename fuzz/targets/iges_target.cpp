@@ -26,8 +26,9 @@ namespace varno::fuzz {
 
 Finding runIgesTarget(const std::uint8_t* data, std::size_t size) {
   static const test::TempFolder folder(std::nothrow, "varno-fuzz-iges");
-  const ImporterRun run = runImporterOnBytes(folder, "in.igs", "cadimport",
-                                             static_cast<int (*)(int, const char* const*, std::ostream&)>(iges::runImport), data, size);
+  const ImporterRun run =
+      runImporterOnBytes(folder, "in.igs", "cadimport",
+                         static_cast<int (*)(int, const char* const*, std::ostream&)>(iges::runImport), data, size);
   if (!run.ran) return {};
   const int exitCode = run.exitCode;
   if (Finding finding = checkImporterExitCode(exitCode); !finding.empty()) return finding;

@@ -70,8 +70,7 @@ inline Finding checkImporterExitCode(int exitCode) {
 // Empty when the drawing at output passes.
 inline Finding checkModelDrawingFile(const std::string& output) {
   std::ifstream f(output, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                        std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   reader::CheckSummary summary;
   std::string error;
   if (!reader::checkDrawing(bytes.data(), bytes.size(), &summary, error)) {

@@ -26,9 +26,8 @@ namespace varno::fuzz {
 namespace {
 
 // The things a stream form can be read into.
-constexpr std::int32_t kElementTypes[] = {kTypePoint,         kTypeLine,        kTypePolyline,
-                                          kTypeArc,           kTypePolylineCurve, kTypeGridSurface,
-                                          kTypeSplineCurve,   kTypeSplineSurface};
+constexpr std::int32_t kElementTypes[] = {kTypePoint,         kTypeLine,        kTypePolyline,    kTypeArc,
+                                          kTypePolylineCurve, kTypeGridSurface, kTypeSplineCurve, kTypeSplineSurface};
 constexpr int kElementChoices = 8;
 constexpr int kChoiceList = 8;
 constexpr int kChoiceTrim = 9;
@@ -93,9 +92,8 @@ struct Readable {
     auto readable = [](const Element* e) {
       if (e->type != kTypeArc) return true;
       const auto* arc = static_cast<const ArcElement*>(e);
-      const float values[] = {arc->centre.x, arc->centre.y, arc->centre.z, arc->start, arc->end,
-                              arc->xAxis.x,  arc->xAxis.y,  arc->xAxis.z,  arc->yAxis.x, arc->yAxis.y,
-                              arc->yAxis.z};
+      const float values[] = {arc->centre.x, arc->centre.y, arc->centre.z, arc->start,   arc->end,    arc->xAxis.x,
+                              arc->xAxis.y,  arc->xAxis.z,  arc->yAxis.x,  arc->yAxis.y, arc->yAxis.z};
       for (float v : values) {
         if (!std::isfinite(v)) return false;
       }
@@ -222,8 +220,7 @@ Finding runModelTarget(const std::uint8_t* data, std::size_t size) {
     return "what was read and written back does not read again (" + std::to_string(r2) + ")";
   }
   if (second.bytesRemaining() != 0) {
-    return "reading the written form leaves " + std::to_string(second.bytesRemaining()) +
-           " bytes unread";
+    return "reading the written form leaves " + std::to_string(second.bytesRemaining()) + " bytes unread";
   }
   if (r2 != r) return "the written form reads back with a different result";
   if (arcs) return {};

@@ -112,8 +112,8 @@ Finding runReaderTarget(const std::uint8_t* data, std::size_t size) {
     return {};
   }
   if (records != drawing.elementCount() || records != summary.records) {
-    return "the walk yields " + std::to_string(records) + " records of " +
-           std::to_string(drawing.elementCount()) + " counted";
+    return "the walk yields " + std::to_string(records) + " records of " + std::to_string(drawing.elementCount()) +
+           " counted";
   }
   for (int i = 0; i < format::kRecordKindCount; ++i) {
     if (perKind[i] != summary.perKind[i]) return "per-kind counts differ between walk and summary";

@@ -4,8 +4,8 @@ namespace varno::fuzz {
 
 const std::vector<FuzzTarget>& fuzzTargets() {
   static const std::vector<FuzzTarget> targets = {
-      {"stl", runStlTarget},   {"glyphsheet", runGlyphSheetTarget}, {"emf", runEmfTarget},
-      {"wmf", runWmfTarget},   {"reader", runReaderTarget},        {"varno", runVarnoTarget},
+      {"stl", runStlTarget},       {"glyphsheet", runGlyphSheetTarget}, {"emf", runEmfTarget},
+      {"wmf", runWmfTarget},       {"reader", runReaderTarget},         {"varno", runVarnoTarget},
       {"model", runModelTarget},
 #ifdef VARNO_FUZZ_HAVE_RENDER
       {"render", runRenderTarget},

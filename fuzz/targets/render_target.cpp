@@ -44,9 +44,9 @@ bool isNameChar(char c) {
 }  // namespace
 
 Finding checkSvgDocument(const std::string& svg) {
-  static const char* const kGeometry[] = {"d", "x", "y", "width", "height", "stroke-width",
-                                          "font-size", "viewBox", "transform", "points",
-                                          "cx", "cy", "r", "x1", "y1", "x2", "y2"};
+  static const char* const kGeometry[] = {"d",         "x",       "y",         "width",  "height", "stroke-width",
+                                          "font-size", "viewBox", "transform", "points", "cx",     "cy",
+                                          "r",         "x1",      "y1",        "x2",     "y2"};
   std::vector<std::string> open;
   bool rootSeen = false;
   std::size_t i = 0;
@@ -143,8 +143,8 @@ Finding runRenderTarget(const std::uint8_t* data, std::size_t size) {
   const char* extension = hash % 16 == 1 ? ".png" : hash % 16 == 2 ? ".pdf" : ".svg";
   const std::string output = folder.file("out").string() + extension;
   std::remove(output.c_str());
-  std::vector<std::string> args = {input, "-o", output, "--view", kViews[(hash >> 4) % 4],
-                                   "--background", (hash >> 6) % 2 ? "black" : "white"};
+  std::vector<std::string> args = {
+      input, "-o", output, "--view", kViews[(hash >> 4) % 4], "--background", (hash >> 6) % 2 ? "black" : "white"};
   if ((hash >> 7) % 2) args.push_back("--shade");
   if (extension[1] != 's') args.insert(args.end(), {"--width", "48"});
 
@@ -156,8 +156,8 @@ Finding runRenderTarget(const std::uint8_t* data, std::size_t size) {
   std::string error;
   const bool sound = reader::checkDrawing(data, size, nullptr, error);
   if (exitCode != (sound ? 0 : 1)) {
-    return "varno render " + std::string(extension + 1) + " exits " + std::to_string(exitCode) +
-           " on a " + (sound ? "sound" : "damaged") + " drawing";
+    return "varno render " + std::string(extension + 1) + " exits " + std::to_string(exitCode) + " on a " +
+           (sound ? "sound" : "damaged") + " drawing";
   }
   if (exists(output) != sound) return sound ? "no picture for a sound drawing" : "a picture of a damaged drawing";
   if (sound && extension[1] == 's') return checkSvgDocument(readText(output));

@@ -47,9 +47,7 @@ End readLine(Input& in, std::string& line) {
 }
 
 // The word begins with the keyword, ignoring case.
-bool begins(const char* word, const char* keyword) {
-  return strncasecmp(word, keyword, std::strlen(keyword)) == 0;
-}
+bool begins(const char* word, const char* keyword) { return strncasecmp(word, keyword, std::strlen(keyword)) == 0; }
 
 bool readAscii(const std::uint8_t* data, std::size_t size, std::vector<ReferenceFacet>& facets) {
   Input in{data, size};
@@ -68,14 +66,12 @@ bool readAscii(const std::uint8_t* data, std::size_t size, std::vector<Reference
       return false;
     }
     readLine(in, line);
-    if (std::sscanf(line.c_str(), "%255s %255s", w1, w2) != 2 || !begins(w1, "outer") ||
-        !begins(w2, "loop")) {
+    if (std::sscanf(line.c_str(), "%255s %255s", w1, w2) != 2 || !begins(w1, "outer") || !begins(w2, "loop")) {
       return false;
     }
     for (auto& v : f.vertex) {
       readLine(in, line);
-      if (std::sscanf(line.c_str(), "%255s %f %f %f", w1, &v[0], &v[1], &v[2]) != 4 ||
-          !begins(w1, "vertex")) {
+      if (std::sscanf(line.c_str(), "%255s %f %f %f", w1, &v[0], &v[1], &v[2]) != 4 || !begins(w1, "vertex")) {
         return false;
       }
     }

@@ -27,7 +27,7 @@ namespace header {
 inline constexpr std::int32_t kMagicOffset = 0;
 inline constexpr std::int32_t kWord1Offset = 4;  // 1 in a drawing, 100 in a glyph file
 inline constexpr std::int32_t kWord2Offset = 8;
-inline constexpr std::int32_t kWord3Offset = 12;  // 2 model writer, 0 flat writer
+inline constexpr std::int32_t kWord3Offset = 12;         // 2 model writer, 0 flat writer
 inline constexpr std::int32_t kCreationTimeOffset = 16;  // seconds since 1970 UTC
 inline constexpr std::int32_t kWord5Offset = 20;
 inline constexpr std::int32_t kSourceKindOffset = 24;
@@ -71,7 +71,7 @@ inline constexpr std::int32_t kModelNamesOffset = 68;
 inline constexpr std::int32_t kFlatNamesOffset = 64;
 inline constexpr std::int32_t kFlatLayerCount = 8;
 inline constexpr std::int32_t kFlatFlagsOffset = kFlatNamesOffset + kFlatLayerCount * kLayerNameSize;  // 224
-inline constexpr std::int32_t kFlatSize = kFlatFlagsOffset + 4 * kFlatLayerCount;                     // 256
+inline constexpr std::int32_t kFlatSize = kFlatFlagsOffset + 4 * kFlatLayerCount;                      // 256
 
 // Bytes of the model writer's layout with L layers (260 for eight).
 constexpr std::int64_t modelSize(std::int64_t layerCount) {
@@ -93,8 +93,8 @@ inline constexpr std::int32_t kFlatLayerSectionOffset = kDirectoryOffset + 4 + 2
 inline constexpr std::int32_t kFlatElementSectionOffset = kFlatLayerSectionOffset + layers::kFlatSize;   // 404
 // Glyph sheet, three entries: (1, 156), (3, 412), (2, 420).
 inline constexpr std::int32_t kGlyphLayerSectionOffset = kDirectoryOffset + 4 + 3 * kDirectoryEntrySize;  // 156
-inline constexpr std::int32_t kGlyphSection3Offset = kGlyphLayerSectionOffset + layers::kFlatSize;       // 412
-inline constexpr std::int32_t kGlyphElementSectionOffset = kGlyphSection3Offset + kSection3Size;         // 420
+inline constexpr std::int32_t kGlyphSection3Offset = kGlyphLayerSectionOffset + layers::kFlatSize;        // 412
+inline constexpr std::int32_t kGlyphElementSectionOffset = kGlyphSection3Offset + kSection3Size;          // 420
 // Model writer with the eight standard layers: (1, 148), (2, 408).
 inline constexpr std::int32_t kModelLayerSectionOffset = kFlatLayerSectionOffset;  // 148
 inline constexpr std::int32_t kModelElementSectionOffset =
@@ -118,17 +118,17 @@ inline constexpr std::int32_t kElementHeaderSize = 112;
 
 namespace element {
 inline constexpr std::int32_t kKindOffset = 0;
-inline constexpr std::int32_t kLengthOffset = 4;  // bytes from the kind to the end of the payload
+inline constexpr std::int32_t kLengthOffset = 4;          // bytes from the kind to the end of the payload
 inline constexpr std::int32_t kReservedDoubleOffset = 8;  // 0.0
 inline constexpr std::int32_t kReserved16Offset = 16;     // 0
 inline constexpr std::int32_t kWordAOffset = 20;          // 0 model writer, 1 flat writer
 inline constexpr std::int32_t kBoundsOffset = 24;         // 6 doubles
 inline constexpr std::int32_t kColourIndexOffset = 72;
 inline constexpr std::int32_t kLineStyleOffset = 76;
-inline constexpr std::int32_t kPenWidthOffset = 80;   // double, millimetres
-inline constexpr std::int32_t kWordBOffset = 88;      // 1 model writer, 0 flat writer
-inline constexpr std::int32_t kParentGroupOffset = 92;  // sequence number of the group, -1 none
-inline constexpr std::int32_t kReserved96Offset = 96;   // 0
+inline constexpr std::int32_t kPenWidthOffset = 80;        // double, millimetres
+inline constexpr std::int32_t kWordBOffset = 88;           // 1 model writer, 0 flat writer
+inline constexpr std::int32_t kParentGroupOffset = 92;     // sequence number of the group, -1 none
+inline constexpr std::int32_t kReserved96Offset = 96;      // 0
 inline constexpr std::int32_t kSubBlockCountOffset = 100;  // 1
 inline constexpr std::int32_t kSubBlockIdOffset = 104;     // 1
 inline constexpr std::int32_t kPayloadOffsetOffset = 108;  // absolute offset of record byte 112
@@ -139,20 +139,20 @@ inline constexpr std::int32_t kSubBlockCount = 1;
 inline constexpr std::int32_t kSubBlockId = 1;
 
 // Sizes of the items of the payload arrays.
-inline constexpr std::int32_t kPointSize = 24;   // x, y, z doubles
-inline constexpr std::int32_t kPoleSize = 32;    // x, y, z, weight doubles
-inline constexpr std::int32_t kUvSize = 16;      // u, v doubles
-inline constexpr std::int32_t kFacetSize = 96;   // normal, three vertices
-inline constexpr std::int32_t kMemberSize = 4;   // int32 sequence number
+inline constexpr std::int32_t kPointSize = 24;    // x, y, z doubles
+inline constexpr std::int32_t kPoleSize = 32;     // x, y, z, weight doubles
+inline constexpr std::int32_t kUvSize = 16;       // u, v doubles
+inline constexpr std::int32_t kFacetSize = 96;    // normal, three vertices
+inline constexpr std::int32_t kMemberSize = 4;    // int32 sequence number
 inline constexpr std::int32_t kMatrixSize = 128;  // 4 x 4 doubles, row by row
 
 // Record lengths. Kinds with a count: the length of the record with none;
 // each item adds its size.
 inline constexpr std::int32_t kPointRecordLength = kElementHeaderSize + kPointSize;  // 136
-inline constexpr std::int32_t kPointListBaseLength = kElementHeaderSize + 4;        // 116, + 24 per point
-inline constexpr std::int32_t kFacetSetBaseLength = kElementHeaderSize + 4;         // 116, + 96 per facet
-inline constexpr std::int32_t kGroupBaseLength = kElementHeaderSize + 4;            // 116, + 4 per member
-inline constexpr std::int32_t kFontNameSize = 32;  // NUL-terminated
+inline constexpr std::int32_t kPointListBaseLength = kElementHeaderSize + 4;         // 116, + 24 per point
+inline constexpr std::int32_t kFacetSetBaseLength = kElementHeaderSize + 4;          // 116, + 96 per facet
+inline constexpr std::int32_t kGroupBaseLength = kElementHeaderSize + 4;             // 116, + 4 per member
+inline constexpr std::int32_t kFontNameSize = 32;                                    // NUL-terminated
 
 // Arc payload (kind 4, 180 bytes).
 namespace arc {
@@ -173,7 +173,7 @@ inline constexpr std::int32_t kLengthOffset = 24;
 inline constexpr std::int32_t kTextOffset = 28;
 // Offsets behind the L text bytes.
 inline constexpr std::int32_t kFontOffset = 0;
-inline constexpr std::int32_t kHeightOffset = kFontNameSize;     // double
+inline constexpr std::int32_t kHeightOffset = kFontNameSize;        // double
 inline constexpr std::int32_t kReservedOffset = kHeightOffset + 8;  // int32 0
 inline constexpr std::int32_t kMatrixOffset = kReservedOffset + 4;
 inline constexpr std::int32_t kTailSize = kMatrixOffset + kMatrixSize;  // 172

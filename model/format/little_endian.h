@@ -14,9 +14,7 @@ namespace varno::format {
 
 // --- Loads: `in` must hold the field's bytes (the caller checks). ---
 
-inline std::uint16_t loadU16(const std::uint8_t* in) {
-  return static_cast<std::uint16_t>(in[0] | in[1] << 8);
-}
+inline std::uint16_t loadU16(const std::uint8_t* in) { return static_cast<std::uint16_t>(in[0] | in[1] << 8); }
 
 inline std::int16_t loadI16(const std::uint8_t* in) { return static_cast<std::int16_t>(loadU16(in)); }
 

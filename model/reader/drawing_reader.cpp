@@ -81,7 +81,7 @@ class Drawing::Opener {
 
  private:
   [[nodiscard]] bool fail(ReadError::Part part, std::size_t partOffset, const char* field, std::size_t fieldOffset,
-            std::string what) {
+                          std::string what) {
     fault_ = ReadError{part, -1, partOffset, field, fieldOffset, std::move(what)};
     return false;
   }
@@ -98,7 +98,8 @@ class Drawing::Opener {
 
   [[nodiscard]] bool readHeader() {
     if (data_ == nullptr || size_ < kHeaderSize)
-      return failHeader("", 0, "file length " + decimal(size_) + " is shorter than the " + decimal(kHeaderSize) + "-byte header");
+      return failHeader(
+          "", 0, "file length " + decimal(size_) + " is shorter than the " + decimal(kHeaderSize) + "-byte header");
     ByteCursor in(data_, kHeaderSize);
     Header& h = out_.header_;
     h.magic = static_cast<std::uint32_t>(in.int32("magic"));
@@ -110,9 +111,11 @@ class Drawing::Opener {
     h.sourceKind = in.int32("sourceKind");
     if (h.magic != format::kMagic) return failHeader("magic", 0, "magic is not \"ONRV\"");
     if (h.fileKind == format::kGlyphFileWord1)
-      return failHeader("fileKind", 4, "word 1 is " + decimal(format::kGlyphFileWord1) + ": a glyph file, not a drawing");
+      return failHeader("fileKind", 4,
+                        "word 1 is " + decimal(format::kGlyphFileWord1) + ": a glyph file, not a drawing");
     if (h.fileKind != format::kDrawingWord1)
-      return failHeader("fileKind", 4, "word 1 is " + decimal(h.fileKind) + ", expected " + decimal(format::kDrawingWord1));
+      return failHeader("fileKind", 4,
+                        "word 1 is " + decimal(h.fileKind) + ", expected " + decimal(format::kDrawingWord1));
     if (h.layerLayout == format::kModelWriterWord3)
       out_.layers_.layout = LayerLayout::Model;
     else if (h.layerLayout == format::kFlatWriterWord3)
@@ -127,8 +130,9 @@ class Drawing::Opener {
     ByteCursor in(data_ + kDirectoryOffset, size_ - kDirectoryOffset, kDirectoryOffset);
     const std::int32_t entries = in.int32("entryCount");
     if (in.failed())
-      return failDirectory("entryCount", kDirectoryOffset,
-                           "file length " + decimal(size_) + " ends before the entry count at " + byteOffset(kDirectoryOffset));
+      return failDirectory(
+          "entryCount", kDirectoryOffset,
+          "file length " + decimal(size_) + " ends before the entry count at " + byteOffset(kDirectoryOffset));
     if (entries < 1 || static_cast<std::uint64_t>(entries) > in.remaining() / kDirectoryEntrySize)
       return failDirectory("entryCount", kDirectoryOffset,
                            "entry count " + decimal(entries) + " does not fit the file length " + decimal(size_));
@@ -144,8 +148,9 @@ class Drawing::Opener {
         return failDirectory("sectionId", at, where + ": section id " + decimal(entry.id) + " listed twice");
       if (entry.offset < 0 || static_cast<std::uint64_t>(entry.offset) > size_)
         return failDirectory("sectionOffset", at + 4,
-                             where + ": section " + decimal(entry.id) + " offset " + byteOffset(static_cast<std::uint32_t>(entry.offset)) +
-                                 " lies outside the file " + fileLength());
+                             where + ": section " + decimal(entry.id) + " offset " +
+                                 byteOffset(static_cast<std::uint32_t>(entry.offset)) + " lies outside the file " +
+                                 fileLength());
       sectionOffsets_[entry.id] = entry.offset;
       out_.directory_.push_back(entry);
     }
@@ -232,8 +237,8 @@ class Drawing::Opener {
                         "element count " + decimal(ls.elementCount) + " needs at least " +
                             decimal(static_cast<std::uint64_t>(ls.elementCount) * kElementHeaderSize) +
                             " bytes; the element section holds " + decimal(room));
-    const std::int64_t expected = ls.layout == LayerLayout::Model ? std::int64_t{ls.elementCount}
-                                                                  : std::int64_t{ls.elementCount} + 1;
+    const std::int64_t expected =
+        ls.layout == LayerLayout::Model ? std::int64_t{ls.elementCount} : std::int64_t{ls.elementCount} + 1;
     if (ls.secondCount != expected)
       return failLayers("secondCount", secondAt,
                         "second element count " + decimal(ls.secondCount) + " does not match element count " +

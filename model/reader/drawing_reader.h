@@ -168,12 +168,12 @@ VARNO_API const char* partName(ReadError::Part part);
 // --- File level. ---
 
 struct VARNO_API Header {
-  std::uint32_t magic = 0;  // 0x56524E4F, the bytes "ONRV"
+  std::uint32_t magic = 0;       // 0x56524E4F, the bytes "ONRV"
   std::int32_t fileKind = 0;     // word 1
   std::int32_t revision = 0;     // word 2
   std::int32_t layerLayout = 0;  // word 3: 2 model writer, 0 flat writer
   std::int32_t creationTime = 0;
-  std::int32_t writerMark = 0;   // word 5
+  std::int32_t writerMark = 0;  // word 5
   std::int32_t sourceKind = 0;
 };
 
@@ -330,8 +330,8 @@ using TrimLoops = ItemRun<TrimLoopItems>;
 struct VARNO_API SplineSurfacePayload {  // kind 50
   std::int32_t uDegree = 0;
   std::int32_t vDegree = 0;
-  DoubleArray uKnots;  // Ku = rows + uDegree + 1
-  DoubleArray vKnots;  // Kv = columns + vDegree + 1
+  DoubleArray uKnots;        // Ku = rows + uDegree + 1
+  DoubleArray vKnots;        // Kv = columns + vDegree + 1
   std::int32_t rows = 0;     // Nu
   std::int32_t columns = 0;  // Nv
   PoleArray poles;           // rows * columns, row by row
@@ -339,11 +339,11 @@ struct VARNO_API SplineSurfacePayload {  // kind 50
 };
 
 struct VARNO_API GroupPayload {  // kind 1000
-  Int32Array members;  // sequence numbers, each of an earlier record
+  Int32Array members;            // sequence numbers, each of an earlier record
 };
 
-using Payload = std::variant<PointPayload, PointList, ArcPayload, TextPayload, FacetSetPayload,
-                             SplineCurvePayload, SplineSurfacePayload, GroupPayload>;
+using Payload = std::variant<PointPayload, PointList, ArcPayload, TextPayload, FacetSetPayload, SplineCurvePayload,
+                             SplineSurfacePayload, GroupPayload>;
 
 struct VARNO_API Record {
   std::int32_t sequence = 0;  // 0-based position in the element section
@@ -443,9 +443,9 @@ enum class CheckLevel { Structure, Strict };
 // Opens and walks the whole buffer. True when sound; otherwise fault (or
 // error, as its one-line message) describes the first fault.
 [[nodiscard]] VARNO_API bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
-                                ReadError& fault, CheckLevel level = CheckLevel::Structure);
+                                          ReadError& fault, CheckLevel level = CheckLevel::Structure);
 [[nodiscard]] VARNO_API bool checkDrawing(const std::uint8_t* data, std::size_t size, CheckSummary* summary,
-                                std::string& error);
+                                          std::string& error);
 
 // A double as the shortest decimal text that reads back to the same value
 // ("0.35", "1e+300", "nan", "inf", "-inf"), for messages and dumps.

@@ -26,7 +26,6 @@ class OpenedDrawing;
                                          std::string& error);
 [[nodiscard]] VARNO_API bool openDrawing(const std::string& path, OpenedDrawing& out, std::string& error);
 
-
 class VARNO_API OpenedDrawing {
  public:
   OpenedDrawing() = default;

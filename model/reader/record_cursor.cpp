@@ -18,8 +18,7 @@ constexpr std::size_t kPayloadOffsetAt = format::element::kPayloadOffsetOffset;
 
 }  // namespace
 
-RecordCursor::RecordCursor(const Drawing& drawing)
-    : drawing_(&drawing), position_(drawing.elementSectionOffset()) {
+RecordCursor::RecordCursor(const Drawing& drawing) : drawing_(&drawing), position_(drawing.elementSectionOffset()) {
   // Bounded by open(): at most one entry per 112 bytes of the file.
   isGroup_.assign(static_cast<std::size_t>(drawing.elementCount()), false);
 }
@@ -77,7 +76,8 @@ bool RecordCursor::decode(Record& out) {
   readCommonHeader(in, out.header);
   if (in.failed())
     return fail(in.failedField(), in.failedOffset(),
-                "common element header (" + decimal(kElementHeaderSize) + " bytes) runs past the end of the file (length " + decimal(size) + ")");
+                "common element header (" + decimal(kElementHeaderSize) +
+                    " bytes) runs past the end of the file (length " + decimal(size) + ")");
   if (!checkCommonHeader(out.header)) return false;
 
   if (!decodePayload(out, drawing_->data(), fault_, out.payload)) return false;
@@ -93,15 +93,15 @@ bool RecordCursor::checkCommonHeader(const CommonHeader& h) {
   const std::size_t size = drawing_->size();
   const std::size_t at = position_;
   if (h.length < static_cast<std::int32_t>(kElementHeaderSize))
-    return fail("length", at + kLengthAt, "record length " + decimal(h.length) + " is less than " + decimal(kElementHeaderSize));
+    return fail("length", at + kLengthAt,
+                "record length " + decimal(h.length) + " is less than " + decimal(kElementHeaderSize));
   if (static_cast<std::size_t>(h.length) > size - at)
     return fail("length", at + kLengthAt,
-                "record length " + decimal(h.length) + " runs past the end of the file (length " + decimal(size) +
-                    ")");
+                "record length " + decimal(h.length) + " runs past the end of the file (length " + decimal(size) + ")");
   if (h.payloadOffset < 0 || static_cast<std::uint64_t>(h.payloadOffset) != at + kElementHeaderSize)
     return fail("payloadOffset", at + kPayloadOffsetAt,
-                "payload offset " + decimal(h.payloadOffset) + " is not record offset + " + decimal(kElementHeaderSize) + " (" +
-                    byteOffset(at + kElementHeaderSize) + ")");
+                "payload offset " + decimal(h.payloadOffset) + " is not record offset + " +
+                    decimal(kElementHeaderSize) + " (" + byteOffset(at + kElementHeaderSize) + ")");
   // The model writer takes the colour modulo 8 with truncation towards zero,
   // so its files may carry -7 to -1 for negative colours; the flat writer
   // only ever writes palette indices.
@@ -135,10 +135,13 @@ bool RecordCursor::checkParentGroup(const Record& record) {
   if (pending != pendingParents_.end()) {
     if (record.header.kind != format::kRecordGroup) {
       const auto [referrer, referrerOffset] = pending->second;
-      fault_ = ReadError{ReadError::Part::Record, referrer, referrerOffset, "parentGroup",
+      fault_ = ReadError{ReadError::Part::Record,
+                         referrer,
+                         referrerOffset,
+                         "parentGroup",
                          referrerOffset + kParentGroupAt,
-                         "parent group " + decimal(sequence_) + " is not a group record (record " +
-                             decimal(sequence_) + " is a " + format::recordKindName(record.header.kind) + ")"};
+                         "parent group " + decimal(sequence_) + " is not a group record (record " + decimal(sequence_) +
+                             " is a " + format::recordKindName(record.header.kind) + ")"};
       return false;
     }
     pendingParents_.erase(pending);

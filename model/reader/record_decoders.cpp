@@ -159,8 +159,8 @@ template <typename View>
   curve.knots = r.in.array<DoubleArray>(static_cast<std::size_t>(knots.value), "knots");
   curve.poles = r.in.array<PoleArray>(static_cast<std::size_t>(poles.value), "poles");
   if (r.in.failed() || !r.in.atEnd())
-    return r.fail(knots, "spline curve knot count " + decimal(knots.value) + " and pole count " +
-                             decimal(poles.value) + " do not fit record length " + r.length());
+    return r.fail(knots, "spline curve knot count " + decimal(knots.value) + " and pole count " + decimal(poles.value) +
+                             " do not fit record length " + r.length());
   out = curve;
   return true;
 }
@@ -187,8 +187,8 @@ template <typename View>
         return r.fail(points, polyline() + " point count " + decimal(points.value) + " is negative");
       (void)r.in.array<UvArray>(static_cast<std::size_t>(points.value), "trimLoops");
       if (r.in.failed())
-        return r.fail(points, polyline() + " point count " + decimal(points.value) + " does not fit record length " +
-                                  r.length());
+        return r.fail(
+            points, polyline() + " point count " + decimal(points.value) + " does not fit record length " + r.length());
     }
   }
   if (!r.in.atEnd())
@@ -206,8 +206,7 @@ template <typename View>
   if (uDegree.value < 0) return r.fail(uDegree, kSurface + ("u degree " + decimal(uDegree.value)) + " is negative");
   if (vDegree.value < 0) return r.fail(vDegree, kSurface + ("v degree " + decimal(vDegree.value)) + " is negative");
   if (rows.value < 0) return r.fail(rows, kSurface + ("pole rows " + decimal(rows.value)) + " is negative");
-  if (columns.value < 0)
-    return r.fail(columns, kSurface + ("pole columns " + decimal(columns.value)) + " is negative");
+  if (columns.value < 0) return r.fail(columns, kSurface + ("pole columns " + decimal(columns.value)) + " is negative");
   if (std::int64_t{uKnots.value} != std::int64_t{rows.value} + uDegree.value + 1)
     return r.fail(uKnots, kSurface + ("u knot count " + decimal(uKnots.value)) + " is not pole rows " +
                               decimal(rows.value) + " + u degree " + decimal(uDegree.value) + " + 1");
@@ -271,8 +270,9 @@ Decoder decoderFor(std::int32_t kind) {
 bool decodePayload(const Record& record, const std::uint8_t* data, ReadError& fault, Payload& out) {
   const Decoder decoder = decoderFor(record.header.kind);
   if (decoder == nullptr) {
-    fault = ReadError{ReadError::Part::Record, record.sequence, record.offset, "kind", record.offset,
-                      "unknown record kind " + decimal(record.header.kind)};
+    fault = ReadError{ReadError::Part::Record, record.sequence,
+                      record.offset,           "kind",
+                      record.offset,           "unknown record kind " + decimal(record.header.kind)};
     return false;
   }
   PayloadReader payload(record, data, fault);

@@ -152,8 +152,8 @@ class Judge {
   for (int i = 0; i < format::kHeaderReservedSize; ++i)
     if (reserved[i] != 0)
       return j.fail("reserved", reserved + i,
-                    "reserved byte at offset " + byteOffset(static_cast<std::uint32_t>(hf::kReservedOffset + i)) + " is " + decimal(reserved[i]) +
-                        ", not 0");
+                    "reserved byte at offset " + byteOffset(static_cast<std::uint32_t>(hf::kReservedOffset + i)) +
+                        " is " + decimal(reserved[i]) + ", not 0");
   const bool glyphSheet = source == format::kSourceGlyphSheet;
   if (glyphSheet != j.drawing().section3().has_value())
     return j.fail("sourceKind", hf::kSourceKindOffset,
@@ -255,8 +255,8 @@ struct PayloadJudge {
       const std::uint8_t* at = p + (i == 0 ? af::kStartAngleOffset : af::kEndAngleOffset);
       if (!j.finite(fields[i], static_cast<std::size_t>(at - j.drawing().data()), names[i], angles[i])) return false;
       if (std::fabs(angles[i]) > kMaxAngle)
-        return j.fail(fields[i], at, std::string(names[i]) + " " + number(angles[i]) + " is beyond " +
-                                         number(kMaxAngle) + " degrees");
+        return j.fail(fields[i], at,
+                      std::string(names[i]) + " " + number(angles[i]) + " is beyond " + number(kMaxAngle) + " degrees");
     }
     return j.matrix(payloadAt() + af::kMatrixOffset, "arc", v.matrix, true);
   }

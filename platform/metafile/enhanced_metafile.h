@@ -65,7 +65,7 @@ class InputFile {
 
  private:
   InputFile() = default;
-  void* mapped_ = nullptr;  // the mapping, when mapped
+  void* mapped_ = nullptr;                // the mapping, when mapped
   std::unique_ptr<std::uint8_t[]> read_;  // the bytes, when read
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
@@ -112,7 +112,7 @@ class EnhancedMetafile final : public EmfRecordSource {
   [[nodiscard]] bool validate();
 
   std::unique_ptr<InputFile> file_;  // owned, when opened from a file
-  std::vector<std::uint8_t> owned_;            // owned, when taken over
+  std::vector<std::uint8_t> owned_;  // owned, when taken over
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t end_ = 0;

@@ -49,8 +49,8 @@ using wmf::RecordStream;
 using wmf::WmfParams;
 
 std::int32_t clampToInt32(std::int64_t value) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 // Plays the WMF records against a device context of its own and writes the
@@ -114,15 +114,9 @@ class WmfRecordTranslator {
           emf_.pair(kEmrLineTo, word(1), word(0));
         }
         break;
-      case kMetaPolyline:
-        poly(kEmrPolyline16);
-        break;
-      case kMetaPolygon:
-        poly(kEmrPolygon16);
-        break;
-      case kMetaPolyPolygon:
-        polyPolygon();
-        break;
+      case kMetaPolyline: poly(kEmrPolyline16); break;
+      case kMetaPolygon: poly(kEmrPolygon16); break;
+      case kMetaPolyPolygon: polyPolygon(); break;
       case kMetaRectangle:
         if (has(4)) {
           drawing();
@@ -150,9 +144,7 @@ class WmfRecordTranslator {
       case kMetaRestoreDc:
         if (has(1)) restore(word(0));
         break;
-      default:
-        otherRecord(function);
-        break;
+      default: otherRecord(function); break;
     }
   }
 
@@ -193,9 +185,7 @@ class WmfRecordTranslator {
         break;
       }
       case wmf::kMetaCreatePalette:
-      case wmf::kMetaCreateRegion:
-        static_cast<void>(objects_.create(ObjectTable::Kind::Other));
-        break;
+      case wmf::kMetaCreateRegion: static_cast<void>(objects_.create(ObjectTable::Kind::Other)); break;
       case wmf::kMetaSelectObject:
         if (has(1)) {
           const ObjectTable::Kind kind = objects_.kind(loadU16(params_));
@@ -210,8 +200,7 @@ class WmfRecordTranslator {
           emitValue(kEmrDeleteObject, std::uint32_t{loadU16(params_)} + 1);
         }
         break;
-      default:
-        break;  // no counterpart that the translation draws
+      default: break;  // no counterpart that the translation draws
     }
   }
 
@@ -268,9 +257,7 @@ class WmfRecordTranslator {
 
   // The offset and scale records: value moved by the parameter word at
   // `by`, or times the word at `numerator` over the word at `denominator`.
-  std::int32_t moved(std::int32_t value, std::size_t by) const {
-    return clampToInt32(std::int64_t{value} + word(by));
-  }
+  std::int32_t moved(std::int32_t value, std::size_t by) const { return clampToInt32(std::int64_t{value} + word(by)); }
   bool scalable() const { return has(4) && word(0) != 0 && word(2) != 0; }
   std::int32_t scaled(std::int32_t value, std::size_t numerator, std::size_t denominator) const {
     return clampToInt32(std::int64_t{value} * word(numerator) / word(denominator));
@@ -313,15 +300,15 @@ class WmfRecordTranslator {
   std::int32_t toPixels(std::int32_t deviceUnits) const {
     const double pixels = std::round(deviceUnits * pixelsPerUnit_);
     if (deviceUnits != 0 && pixels == 0.0) return deviceUnits > 0 ? 1 : -1;
-    return static_cast<std::int32_t>(std::clamp<double>(pixels, std::numeric_limits<std::int32_t>::min(),
-                                                        std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::clamp<double>(pixels, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   }
 
   // Writes the viewport records whose values have changed.
   void placeViewport() {
     if (fitting_ && !fitFixed_) {
-      const double longer = std::max(std::fabs(static_cast<double>(deviceExtX())),
-                                     std::fabs(static_cast<double>(deviceExtY())));
+      const double longer =
+          std::max(std::fabs(static_cast<double>(deviceExtX())), std::fabs(static_cast<double>(deviceExtY())));
       if (longer > 0.0) pixelsPerUnit_ = kWmfFitPixels / longer;
     }
     const std::int32_t extX = toPixels(deviceExtX()), extY = toPixels(deviceExtY());
@@ -436,8 +423,7 @@ class WmfRecordTranslator {
     if (restored.windowOrgX != state_.windowOrgX || restored.windowOrgY != state_.windowOrgY) {
       emf_.pair(kEmrSetWindowOrgEx, restored.windowOrgX, restored.windowOrgY);
     }
-    const bool windowExtChanged =
-        restored.windowExtX != state_.windowExtX || restored.windowExtY != state_.windowExtY;
+    const bool windowExtChanged = restored.windowExtX != state_.windowExtX || restored.windowExtY != state_.windowExtY;
     if (windowExtChanged) emf_.pair(kEmrSetWindowExtEx, restored.windowExtX, restored.windowExtY);
     state_ = restored;
     if (windowExtChanged) {
@@ -454,11 +440,11 @@ class WmfRecordTranslator {
   std::vector<State> saved_;
   ObjectTable objects_;
 
-  bool fitting_ = false;   // a window extent with both sides nonzero was set
-  bool fitFixed_ = false;  // and a shape was drawn since
+  bool fitting_ = false;                                // a window extent with both sides nonzero was set
+  bool fitFixed_ = false;                               // and a shape was drawn since
   std::int32_t fitWindowX_ = 1440, fitWindowY_ = 1440;  // the window the fit follows
-  double pixelsPerUnit_ = 2540.0 / 1440.0;               // a twip, in 0.01 mm pixels
-  std::int32_t placedExtX_ = 2540, placedExtY_ = 2540;   // the viewport last written
+  double pixelsPerUnit_ = 2540.0 / 1440.0;              // a twip, in 0.01 mm pixels
+  std::int32_t placedExtX_ = 2540, placedExtY_ = 2540;  // the viewport last written
   std::int32_t placedOrgX_ = 0, placedOrgY_ = 0;
 };
 
@@ -513,8 +499,7 @@ bool WindowsMetafile::walk(Visit&& visit) const {
   return true;
 }
 
-bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size,
-                                   std::vector<std::uint8_t>& emf) {
+bool convertWindowsMetafileRecords(const std::uint8_t* bits, std::size_t size, std::vector<std::uint8_t>& emf) {
   emf.clear();
   const auto metafile = WindowsMetafile::open(bits, size, size);
   if (!metafile) return false;

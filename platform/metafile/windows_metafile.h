@@ -127,8 +127,8 @@ class WindowsMetafile final : public EmfRecordSource {
   // declared size) reads as zeros. The bits are borrowed: they must stay
   // alive and unchanged while the returned object is used. nullptr when
   // the bits are refused (shorter than the header, a broken record).
-  [[nodiscard]] static std::unique_ptr<WindowsMetafile> open(const std::uint8_t* bits,
-                                                             std::size_t size, std::size_t present);
+  [[nodiscard]] static std::unique_ptr<WindowsMetafile> open(const std::uint8_t* bits, std::size_t size,
+                                                             std::size_t present);
 
   WindowsMetafile(const WindowsMetafile&) = delete;
   WindowsMetafile& operator=(const WindowsMetafile&) = delete;

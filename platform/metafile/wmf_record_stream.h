@@ -59,8 +59,7 @@ class RecordStream {
     putI32(y);
     end();
   }
-  void box(std::uint32_t type, std::int32_t left, std::int32_t top, std::int32_t right,
-           std::int32_t bottom) {
+  void box(std::uint32_t type, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
     begin(type);
     putI32(left);
     putI32(top);
@@ -71,16 +70,16 @@ class RecordStream {
 
   void header() {
     begin(kEmrHeader);
-    putZeros(32);             // rclBounds, rclFrame: not used by the translation
-    putU32(kEmfSignature);    // 40
-    putU32(0x00010000);       // version
-    putU32(0);                // nBytes: not known while streaming
-    putU32(0);                // nRecords: likewise
-    putU16(1);                // nHandles
-    putU16(0);                // reserved
-    putU32(0);                // nDescription
-    putU32(0);                // offDescription
-    putU32(0);                // nPalEntries
+    putZeros(32);              // rclBounds, rclFrame: not used by the translation
+    putU32(kEmfSignature);     // 40
+    putU32(0x00010000);        // version
+    putU32(0);                 // nBytes: not known while streaming
+    putU32(0);                 // nRecords: likewise
+    putU16(1);                 // nHandles
+    putU16(0);                 // reserved
+    putU32(0);                 // nDescription
+    putU32(0);                 // offDescription
+    putU32(0);                 // nPalEntries
     putI32(kWmfDevicePixels);  // szlDevice
     putI32(kWmfDevicePixels);
     putI32(kWmfDeviceMillimetres);  // szlMillimeters

@@ -40,9 +40,7 @@ std::optional<std::string> currentDirectory() {
   }
 }
 
-bool setCurrentDirectory(const std::string& directory) {
-  return ::chdir(directory.c_str()) == 0;
-}
+bool setCurrentDirectory(const std::string& directory) { return ::chdir(directory.c_str()) == 0; }
 
 bool runAndWait(const std::string& programPath, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -92,8 +90,8 @@ class SpawnSetup {
 
 }  // namespace
 
-pid_t startChild(const std::string& programPath, const std::vector<std::string>& arguments,
-                 const ChildSetup& setup, int& errorNumber) {
+pid_t startChild(const std::string& programPath, const std::vector<std::string>& arguments, const ChildSetup& setup,
+                 int& errorNumber) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

@@ -32,8 +32,8 @@ std::optional<std::string> currentDirectory();
 
 // How startChild sets up the program it starts.
 struct ChildSetup {
-  std::string directory;       // its current directory; empty: ours
-  bool quiet = false;          // standard input from, output and error to /dev/null
+  std::string directory;  // its current directory; empty: ours
+  bool quiet = false;     // standard input from, output and error to /dev/null
 };
 
 // Starts the program at `programPath` directly (no shell, no search of
@@ -41,8 +41,8 @@ struct ChildSetup {
 // errorNumber set (errno value) when it could not be started. The child
 // has the inherited environment, our signal dispositions and an empty
 // signal mask.
-pid_t startChild(const std::string& programPath, const std::vector<std::string>& arguments,
-                 const ChildSetup& setup, int& errorNumber);
+pid_t startChild(const std::string& programPath, const std::vector<std::string>& arguments, const ChildSetup& setup,
+                 int& errorNumber);
 
 // How a child ended.
 struct ChildEnd {

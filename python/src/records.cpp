@@ -88,8 +88,8 @@ py::dict payloadOf(const reader::Record& record, py::handle base) {
           d["reserved"] = p.reserved;
           d["matrix"] = matrix(p.matrix);
         } else if constexpr (std::is_same_v<T, reader::FacetSetPayload>) {
-          d["facets"] = viewOf(f8(), {static_cast<py::ssize_t>(p.facets.size()), 4, 3}, {96, 24, 8},
-                               p.facets.data(), base);
+          d["facets"] =
+              viewOf(f8(), {static_cast<py::ssize_t>(p.facets.size()), 4, 3}, {96, 24, 8}, p.facets.data(), base);
         } else if constexpr (std::is_same_v<T, reader::SplineCurvePayload>) {
           d["degree"] = p.degree;
           d["knots"] = doubles(p.knots, base);
@@ -105,8 +105,8 @@ py::dict payloadOf(const reader::Record& record, py::handle base) {
                               p.poles.data(), base);
           d["trim_loops"] = trimLoops(p.trimLoops, base);
         } else {
-          d["members"] = viewOf(py::dtype("<i4"), {static_cast<py::ssize_t>(p.members.size())}, {4},
-                                p.members.data(), base);
+          d["members"] =
+              viewOf(py::dtype("<i4"), {static_cast<py::ssize_t>(p.members.size())}, {4}, p.members.data(), base);
         }
       },
       record.payload);
@@ -129,32 +129,37 @@ py::object attribute(RecordView& view, const std::string& name) {
 
 void defineRecords(py::module_& m) {
   using H = reader::CommonHeader;
-  auto header = [](auto member) {
-    return [member](const RecordView& v) { return v.record().header.*member; };
-  };
+  auto header = [](auto member) { return [member](const RecordView& v) { return v.record().header.*member; }; };
   py::class_<RecordView>(m, "Record", "One element record of a drawing: its common header and its payload.")
-      .def_property_readonly("sequence", [](const RecordView& v) { return v.record().sequence; },
-                             "0-based position in the element section")
-      .def_property_readonly("offset", [](const RecordView& v) { return v.record().offset; },
-                             "absolute offset of the record's first byte")
+      .def_property_readonly(
+          "sequence", [](const RecordView& v) { return v.record().sequence; },
+          "0-based position in the element section")
+      .def_property_readonly(
+          "offset", [](const RecordView& v) { return v.record().offset; }, "absolute offset of the record's first byte")
       .def_property_readonly("kind", header(&H::kind), "record kind: 1 point, 2 polyline, ... 1000 group")
-      .def_property_readonly("kind_name", [](const RecordView& v) { return format::recordKindName(v.record().header.kind); },
-                             "the kind in words, as varno dump names it")
+      .def_property_readonly(
+          "kind_name", [](const RecordView& v) { return format::recordKindName(v.record().header.kind); },
+          "the kind in words, as varno dump names it")
       .def_property_readonly("length", header(&H::length), "record length in bytes")
       .def_property_readonly("colour", header(&H::colourIndex), "colour index 0 to 7")
-      .def_property_readonly("colour_name", [](const RecordView& v) { return format::colourName(v.record().header.colourIndex); })
+      .def_property_readonly("colour_name",
+                             [](const RecordView& v) { return format::colourName(v.record().header.colourIndex); })
       .def_property_readonly("line_style", header(&H::lineStyle), "0 solid, 1 dashed, 2 dash-dot")
-      .def_property_readonly("line_style_name", [](const RecordView& v) { return format::lineStyleName(v.record().header.lineStyle); })
+      .def_property_readonly("line_style_name",
+                             [](const RecordView& v) { return format::lineStyleName(v.record().header.lineStyle); })
       .def_property_readonly("pen_width", header(&H::penWidth), "pen width in millimetres")
-      .def_property_readonly("parent_group", header(&H::parentGroup), "sequence number of the holding group, -1 for none")
-      .def_property_readonly("bounds",
-                             [](const RecordView& v) {
-                               const double* b = v.record().header.bounds;
-                               return py::make_tuple(b[0], b[1], b[2], b[3], b[4], b[5]);
-                             },
-                             "xmin, xmax, ymin, ymax, zmin, zmax")
-      .def_property_readonly("fields", [](RecordView& v) { return py::list(payload(v).attr("keys")()); },
-                             "the names of the payload's attributes")
+      .def_property_readonly("parent_group", header(&H::parentGroup),
+                             "sequence number of the holding group, -1 for none")
+      .def_property_readonly(
+          "bounds",
+          [](const RecordView& v) {
+            const double* b = v.record().header.bounds;
+            return py::make_tuple(b[0], b[1], b[2], b[3], b[4], b[5]);
+          },
+          "xmin, xmax, ymin, ymax, zmin, zmax")
+      .def_property_readonly(
+          "fields", [](RecordView& v) { return py::list(payload(v).attr("keys")()); },
+          "the names of the payload's attributes")
       .def("__getattr__", &attribute, py::arg("name"))
       .def("__repr__", [](const RecordView& v) {
         return "<varno.Record " + std::to_string(v.record().sequence) + ": " +

@@ -121,7 +121,8 @@ void fillTrim(TrimBoundary& trim, const py::list& loops) {
       UvPolyline& line = loop.polyline(static_cast<int32_t>(k));
       static_cast<void>(line.setPointCount(static_cast<int32_t>(uv.shape(0))));
       auto p = uv.unchecked<2>();
-      for (py::ssize_t i = 0; i < uv.shape(0); ++i) line.point(static_cast<int32_t>(i)) = Point2(f(p(i, 0)), f(p(i, 1)));
+      for (py::ssize_t i = 0; i < uv.shape(0); ++i)
+        line.point(static_cast<int32_t>(i)) = Point2(f(p(i, 0)), f(p(i, 1)));
     }
   }
 }
@@ -141,8 +142,8 @@ int32_t addArc(Builder& b, const Doubles& centre, double radius, double start, d
   return b.add(std::move(arc), style);
 }
 
-int32_t addText(Builder& b, const std::string& latin1, const Doubles& position, double height,
-                const std::string& font, const py::object& frame, const Style& style) {
+int32_t addText(Builder& b, const std::string& latin1, const Doubles& position, double height, const std::string& font,
+                const py::object& frame, const Style& style) {
   auto text = std::make_unique<TextElement>();
   text->text = latin1;
   text->position = pointFrom(position, "position");
@@ -195,7 +196,8 @@ int32_t addSplineSurface(Builder& b, int32_t uDegree, int32_t vDegree, const Dou
   auto surface = std::make_unique<SplineSurfaceElement>();
   surface->uDegree = uDegree;
   surface->vDegree = vDegree;
-  static_cast<void>(surface->setKnotCounts(static_cast<int32_t>(uKnots.shape(0)), static_cast<int32_t>(vKnots.shape(0))));
+  static_cast<void>(
+      surface->setKnotCounts(static_cast<int32_t>(uKnots.shape(0)), static_cast<int32_t>(vKnots.shape(0))));
   static_cast<void>(surface->setPoleGrid(static_cast<int32_t>(rows), static_cast<int32_t>(columns)));
   fillKnots(surface->uKnots(), uKnots);
   fillKnots(surface->vKnots(), vKnots);
@@ -237,64 +239,70 @@ void defineWriting(py::module_& m) {
   py::class_<Builder>(m, "_Builder")
       .def(py::init<>())
       .def("__len__", &Builder::size)
-      .def("add_point",
-           [](Builder& b, const Doubles& position, int c, int l, double w) {
-             auto point = std::make_unique<PointElement>();
-             point->position = pointFrom(position, "position");
-             return b.add(std::move(point), styleOf(c, l, w));
-           },
-           py::arg("position"), py::kw_only(), colour, lineStyle, penWidth)
-      .def("add_polyline",
-           [](Builder& b, const Doubles& points, int c, int l, double w) {
-             auto polyline = std::make_unique<PolylineElement>();
-             fillPoints(*polyline, points);
-             return b.add(std::move(polyline), styleOf(c, l, w));
-           },
-           py::arg("points"), py::kw_only(), colour, lineStyle, penWidth)
-      .def("add_bezier",
-           [](Builder& b, const Doubles& points, int c, int l, double w) {
-             auto curve = std::make_unique<BezierCurveElement>();
-             fillPoints(*curve, points);
-             return b.add(std::move(curve), styleOf(c, l, w));
-           },
-           py::arg("points"), py::kw_only(), colour, lineStyle, penWidth)
-      .def("add_arc",
-           [](Builder& b, const Doubles& centre, double radius, double start, double end, const Doubles& x,
-              const Doubles& y, int32_t flag, int c, int l, double w) {
-             return addArc(b, centre, radius, start, end, x, y, flag, styleOf(c, l, w));
-           },
-           py::arg("centre"), py::arg("radius"), py::arg("start_angle") = 0.0, py::arg("end_angle") = 360.0,
-           py::arg("x_axis") = std::vector<double>{1, 0, 0}, py::arg("y_axis") = std::vector<double>{0, 1, 0},
-           py::arg("flag") = 0, py::kw_only(), colour, lineStyle, penWidth)
-      .def("add_text",
-           [](Builder& b, const std::string& text, const Doubles& position, double height, const std::string& font,
-              const py::object& frame, int c, int l, double w) {
-             return addText(b, text, position, height, font, frame, styleOf(c, l, w));
-           },
-           py::arg("text"), py::arg("position"), py::arg("height") = 1.0, py::arg("font") = "Arial",
-           py::arg("matrix") = py::none(), py::kw_only(), colour, lineStyle, penWidth)
-      .def("add_facets",
-           [](Builder& b, const Doubles& facets, int c, int l, double w) {
-             return addFacets(b, facets, styleOf(c, l, w));
-           },
-           py::arg("facets"), py::kw_only(), colour, lineStyle, penWidth)
-      .def("add_spline_curve",
-           [](Builder& b, int32_t degree, const Doubles& knots, const Doubles& poles, int c, int l, double w) {
-             return addSplineCurve(b, degree, knots, poles, styleOf(c, l, w));
-           },
-           py::arg("degree"), py::arg("knots"), py::arg("poles"), py::kw_only(), colour, lineStyle, penWidth)
-      .def("add_spline_surface",
-           [](Builder& b, int32_t ud, int32_t vd, const Doubles& uk, const Doubles& vk, const Doubles& poles,
-              const py::list& trim, int c, int l, double w) {
-             return addSplineSurface(b, ud, vd, uk, vk, poles, trim, styleOf(c, l, w));
-           },
-           py::arg("u_degree"), py::arg("v_degree"), py::arg("u_knots"), py::arg("v_knots"), py::arg("poles"),
-           py::arg("trim_loops") = py::list(), py::kw_only(), colour, lineStyle, penWidth)
-      .def("add_group",
-           [](Builder& b, const std::vector<int32_t>& members, int c, int l, double w) {
-             return addGroup(b, members, styleOf(c, l, w));
-           },
-           py::arg("members"), py::kw_only(), colour, lineStyle, penWidth)
+      .def(
+          "add_point",
+          [](Builder& b, const Doubles& position, int c, int l, double w) {
+            auto point = std::make_unique<PointElement>();
+            point->position = pointFrom(position, "position");
+            return b.add(std::move(point), styleOf(c, l, w));
+          },
+          py::arg("position"), py::kw_only(), colour, lineStyle, penWidth)
+      .def(
+          "add_polyline",
+          [](Builder& b, const Doubles& points, int c, int l, double w) {
+            auto polyline = std::make_unique<PolylineElement>();
+            fillPoints(*polyline, points);
+            return b.add(std::move(polyline), styleOf(c, l, w));
+          },
+          py::arg("points"), py::kw_only(), colour, lineStyle, penWidth)
+      .def(
+          "add_bezier",
+          [](Builder& b, const Doubles& points, int c, int l, double w) {
+            auto curve = std::make_unique<BezierCurveElement>();
+            fillPoints(*curve, points);
+            return b.add(std::move(curve), styleOf(c, l, w));
+          },
+          py::arg("points"), py::kw_only(), colour, lineStyle, penWidth)
+      .def(
+          "add_arc",
+          [](Builder& b, const Doubles& centre, double radius, double start, double end, const Doubles& x,
+             const Doubles& y, int32_t flag, int c, int l,
+             double w) { return addArc(b, centre, radius, start, end, x, y, flag, styleOf(c, l, w)); },
+          py::arg("centre"), py::arg("radius"), py::arg("start_angle") = 0.0, py::arg("end_angle") = 360.0,
+          py::arg("x_axis") = std::vector<double>{1, 0, 0}, py::arg("y_axis") = std::vector<double>{0, 1, 0},
+          py::arg("flag") = 0, py::kw_only(), colour, lineStyle, penWidth)
+      .def(
+          "add_text",
+          [](Builder& b, const std::string& text, const Doubles& position, double height, const std::string& font,
+             const py::object& frame, int c, int l,
+             double w) { return addText(b, text, position, height, font, frame, styleOf(c, l, w)); },
+          py::arg("text"), py::arg("position"), py::arg("height") = 1.0, py::arg("font") = "Arial",
+          py::arg("matrix") = py::none(), py::kw_only(), colour, lineStyle, penWidth)
+      .def(
+          "add_facets",
+          [](Builder& b, const Doubles& facets, int c, int l, double w) {
+            return addFacets(b, facets, styleOf(c, l, w));
+          },
+          py::arg("facets"), py::kw_only(), colour, lineStyle, penWidth)
+      .def(
+          "add_spline_curve",
+          [](Builder& b, int32_t degree, const Doubles& knots, const Doubles& poles, int c, int l, double w) {
+            return addSplineCurve(b, degree, knots, poles, styleOf(c, l, w));
+          },
+          py::arg("degree"), py::arg("knots"), py::arg("poles"), py::kw_only(), colour, lineStyle, penWidth)
+      .def(
+          "add_spline_surface",
+          [](Builder& b, int32_t ud, int32_t vd, const Doubles& uk, const Doubles& vk, const Doubles& poles,
+             const py::list& trim, int c, int l,
+             double w) { return addSplineSurface(b, ud, vd, uk, vk, poles, trim, styleOf(c, l, w)); },
+          py::arg("u_degree"), py::arg("v_degree"), py::arg("u_knots"), py::arg("v_knots"), py::arg("poles"),
+          py::arg("trim_loops") = py::list(), py::kw_only(), colour, lineStyle, penWidth)
+      .def(
+          "add_group",
+          [](Builder& b, const std::vector<int32_t>& members, int c, int l, double w) {
+            return addGroup(b, members, styleOf(c, l, w));
+          },
+          py::arg("members"), py::kw_only(), colour, lineStyle, penWidth)
       .def("_read",
            [](Builder& b, const std::string& path) {
              reader::OpenedDrawing file;

@@ -47,17 +47,35 @@ TEST(ConvertBatch, FolderRunsTakeWhatTheyAreAskedAndUnknownFilesDoNotFailThem) {
   };
   using S = std::map<std::string, std::string>;
   const std::vector<Case> cases = {
-      {"a folder", {"IN"}, "", 0,
-       S{{"README", "unknown"}, {"notes.txt", "unknown"}, {"parts/box.stl", "converted"},
-         {"parts/old/box.stl", "converted"}, {"parts/sheet.emf", "converted"}}},
+      {"a folder",
+       {"IN"},
+       "",
+       0,
+       S{{"README", "unknown"},
+         {"notes.txt", "unknown"},
+         {"parts/box.stl", "converted"},
+         {"parts/old/box.stl", "converted"},
+         {"parts/sheet.emf", "converted"}}},
       {"a named file of no kind", {"IN", "IN/README"}, "", 1, {}},
-      {"includes", {"--include", "*.stl", "--include=*.emf", "IN"}, "", 0,
+      {"includes",
+       {"--include", "*.stl", "--include=*.emf", "IN"},
+       "",
+       0,
        S{{"parts/box.stl", "converted"}, {"parts/old/box.stl", "converted"}, {"parts/sheet.emf", "converted"}}},
-      {"excludes", {"--exclude", "old", "--exclude", "*.txt", "--exclude=README", "IN"}, "", 0,
+      {"excludes",
+       {"--exclude", "old", "--exclude", "*.txt", "--exclude=README", "IN"},
+       "",
+       0,
        S{{"parts/box.stl", "converted"}, {"parts/sheet.emf", "converted"}}},
-      {"a list", {"--files-from", "LIST"}, "IN/parts/box.stl\nIN/parts/sheet.emf\n", 0,
+      {"a list",
+       {"--files-from", "LIST"},
+       "IN/parts/box.stl\nIN/parts/sheet.emf\n",
+       0,
        S{{"IN/parts/box.stl", "converted"}, {"IN/parts/sheet.emf", "converted"}}},
-      {"a NUL list", {"-0", "--files-from=LIST"}, std::string("IN/parts/box.stl\0", 17), 0,
+      {"a NUL list",
+       {"-0", "--files-from=LIST"},
+       std::string("IN/parts/box.stl\0", 17),
+       0,
        S{{"IN/parts/box.stl", "converted"}}},
       {"a listed file of no kind", {"--files-from", "LIST"}, "IN/notes.txt\n", 1, S{{"IN/notes.txt", "unknown"}}},
   };
@@ -96,17 +114,17 @@ TEST(ConvertBatch, AListFromStandardInputAndADryRun) {
   supplierFolder(scratch);
   writeFile(scratch / "list", "parts/box.stl\nREADME\n");
   // From standard input, names relative to the current folder keep their path.
-  const test::ProgramResult listed = test::runProgram(
-      {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" convert -o \"$3\" --files-from - < \"$4\"", "sh", scratch / "in",
-       VARNO_TOOL, scratch / "out", scratch / "list"});
+  const test::ProgramResult listed =
+      test::runProgram({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" convert -o \"$3\" --files-from - < \"$4\"", "sh",
+                        scratch / "in", VARNO_TOOL, scratch / "out", scratch / "list"});
   EXPECT_EQ(listed.code, 1) << listed.err;  // README was named
   EXPECT_EQ(statuses(scratch / "out/convert-summary.jsonl"),
             (std::map<std::string, std::string>{{"parts/box.stl", "converted"}, {"README", "unknown"}}));
   EXPECT_TRUE(fs::exists(scratch / "out/parts/box.stl.vno"));
 
   test::RunOptions options;
-  const test::ProgramResult dry =
-      test::runProgram({VARNO_TOOL, "convert", "-n", "-o", scratch / "dry", "--exclude", "old", scratch / "in"}, options);
+  const test::ProgramResult dry = test::runProgram(
+      {VARNO_TOOL, "convert", "-n", "-o", scratch / "dry", "--exclude", "old", scratch / "in"}, options);
   EXPECT_EQ(dry.code, 0) << dry.err;
   std::vector<std::string> lines;
   std::istringstream text(dry.out);
@@ -178,10 +196,12 @@ TEST(ConvertBatch, ASummaryInUseRefusesASecondRun) {
   }
   // Two runs at once on one folder: one works, the other is refused, and
   // every summary line is whole.
-  test::RunningProgram first = test::startProgram({VARNO_TOOL, "convert", "-o", scratch / "out", "--force", scratch / "in"});
+  test::RunningProgram first =
+      test::startProgram({VARNO_TOOL, "convert", "-o", scratch / "out", "--force", scratch / "in"});
   const Ran second = convert({"-o", scratch / "out", "--force", scratch / "in"});
   const test::ProgramResult firstEnd = first.wait();
-  EXPECT_TRUE((firstEnd.code == 0 && (second.exit == 0 || second.exit == 3)) || (firstEnd.code == 3 && second.exit == 0))
+  EXPECT_TRUE((firstEnd.code == 0 && (second.exit == 0 || second.exit == 3)) ||
+              (firstEnd.code == 3 && second.exit == 0))
       << firstEnd.code << " " << second.exit;
   EXPECT_EQ(statuses(summaryPath), (std::map<std::string, std::string>{{"box.stl", "converted"}}));
 }
@@ -252,7 +272,8 @@ TEST(ConvertBatch, AnInputThatChangesWhileItConvertsIsNotStamped) {
   // So the next run converts it again rather than skip it.
   fs::remove_all(scratch / "marks");
   fs::create_directories(scratch / "marks");
-  const Ran again = convert({"-o", scratch / "out", scratch / "in"}, {{"MARKS=" + scratch / "marks", "PAUSE=0"}}, varno);
+  const Ran again =
+      convert({"-o", scratch / "out", scratch / "in"}, {{"MARKS=" + scratch / "marks", "PAUSE=0"}}, varno);
   EXPECT_EQ(again.exit, 0) << again.errText;
   EXPECT_EQ(statuses(scratch / "out/convert-summary.jsonl").at("slow.stl"), "converted");
   EXPECT_TRUE(fs::exists(scratch / "out/slow.stl.stamp"));
@@ -308,8 +329,9 @@ TEST(ConvertBatch, ConvertersDieWithARunKilledOutright) {
   slowStlimport(scratch);
   fs::create_directories(scratch / "marks");
   for (int i = 0; i < 2; ++i) writeFile(scratch / "in/s" + std::to_string(i) + ".stl", "solid\nendsolid\n");
-  test::RunningProgram running = test::startProgram({varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"},
-                                                    runOptions({{"MARKS=" + scratch / "marks", "PAUSE="}}));
+  test::RunningProgram running =
+      test::startProgram({varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"},
+                         runOptions({{"MARKS=" + scratch / "marks", "PAUSE="}}));
   const std::vector<pid_t> converters = waitForMarks(scratch / "marks", 2);
   ASSERT_EQ(converters.size(), 2u);
   ASSERT_EQ(::kill(running.pid(), SIGKILL), 0);
@@ -321,7 +343,8 @@ TEST(ConvertBatch, ConvertersDieWithARunKilledOutright) {
       const std::string state = readFile("/proc/" + std::to_string(converter) + "/stat");
       return !state.empty() && state.find(") Z") == std::string::npos;
     };
-    while (alive() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (alive() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(alive()) << converter << " still runs";
   }
 }
@@ -331,7 +354,8 @@ TEST(ConvertBatch, AThreadLimitStopsTheRunWithAMessage) {
   // The limit counts every process and thread of the user: run as a user
   // of its own, one no other process has.
   const std::string user = std::to_string(60000 + ::getpid() % 5000);
-  for (const auto& [limit, words] : {std::pair{1, "no worker could be started"}, {2, "1 of 4 workers could be started"}}) {
+  for (const auto& [limit, words] :
+       {std::pair{1, "no worker could be started"}, {2, "1 of 4 workers could be started"}}) {
     SCOPED_TRACE(limit);
     ScratchFolder scratch;
     const std::string varno = VARNO_TOOL;
@@ -346,8 +370,7 @@ TEST(ConvertBatch, AThreadLimitStopsTheRunWithAMessage) {
          // (LeakSanitizer's check at exit needs a thread of its own.)
          "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"; ulimit -u " + std::to_string(limit) +
              " && exec \"$0\" convert -o \"$1\" -j 4 \"$2\"",
-         varno,
-         scratch / "out", scratch / "in"});
+         varno, scratch / "out", scratch / "in"});
     EXPECT_EQ(ran.code, 3) << ran.err;  // not an abort
     EXPECT_NE(ran.err.find(words), std::string::npos) << ran.err;
     // The worker that could be made could start no converter either.
@@ -370,8 +393,14 @@ TEST(ConvertBatch, ShardAutoFollowsTheScheduler) {
     const char* summaryName;  // or the words of the error
   };
   const std::vector<Case> cases = {
-      {{"SLURM_ARRAY_TASK_ID=3", "SLURM_ARRAY_TASK_MIN=1", "SLURM_ARRAY_TASK_COUNT=4"}, {}, 0, "convert-summary-3-of-4.jsonl"},
-      {{"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=2"}, {}, 0, "convert-summary-1-of-2.jsonl"},
+      {{"SLURM_ARRAY_TASK_ID=3", "SLURM_ARRAY_TASK_MIN=1", "SLURM_ARRAY_TASK_COUNT=4"},
+       {},
+       0,
+       "convert-summary-3-of-4.jsonl"},
+      {{"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=2"},
+       {},
+       0,
+       "convert-summary-1-of-2.jsonl"},
       {{"JOB_COMPLETION_INDEX=4"}, {"--shards", "5"}, 0, "convert-summary-5-of-5.jsonl"},
       {{"JOB_COMPLETION_INDEX=5"}, {"--shards", "5"}, 2, "is not one of 5 shards"},
       {{"JOB_COMPLETION_INDEX=1"}, {}, 2, "needs --shards N"},
@@ -390,8 +419,10 @@ TEST(ConvertBatch, ShardAutoFollowsTheScheduler) {
     args.push_back(scratch / "in");
     const Ran ran = run(args, {environment});
     EXPECT_EQ(ran.exit, c.exit) << ran.errText;
-    if (c.exit == 0) EXPECT_TRUE(fs::exists(scratch / "out/" + c.summaryName));
-    else EXPECT_NE(ran.errText.find(c.summaryName), std::string::npos) << ran.errText;
+    if (c.exit == 0)
+      EXPECT_TRUE(fs::exists(scratch / "out/" + c.summaryName));
+    else
+      EXPECT_NE(ran.errText.find(c.summaryName), std::string::npos) << ran.errText;
   }
 }
 
@@ -404,9 +435,9 @@ TEST(ConvertBatch, ASmallConverterWhoseWriteFailsLeavesNoCutFile) {
     ScratchFolder scratch;
     const std::string output = scratch / "out.vno";
     writeFile(output, "an older drawing");
-    const test::ProgramResult ran = test::runProgram(
-        {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$1\" \"$2\"",
-         std::string(VARNO_BIN_DIR) + "/" + program, kExamples + input, output});
+    const test::ProgramResult ran =
+        test::runProgram({"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$1\" \"$2\"",
+                          std::string(VARNO_BIN_DIR) + "/" + program, kExamples + input, output});
     EXPECT_EQ(ran.code, 3) << ran.err;
     EXPECT_FALSE(fs::exists(output));
     // Without the limit the same run writes its drawing.

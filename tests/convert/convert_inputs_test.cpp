@@ -44,8 +44,8 @@ TEST(ConvertInputs, OutputFolderSummaryAndRepeatsAreLeftOut) {
   writeFile(scratch / "in/out/a.stl.vno", "old output");
   writeFile(scratch / "in/summary.jsonl", "{}");
   writeFile(scratch / "other/a.stl", "another a");
-  const std::vector<Input> inputs = collectInputs(
-      {scratch / "in", scratch / "in/a.stl", scratch / "other/a.stl"}, {}, scratch / "in/out", scratch / "in/summary.jsonl");
+  const std::vector<Input> inputs = collectInputs({scratch / "in", scratch / "in/a.stl", scratch / "other/a.stl"}, {},
+                                                  scratch / "in/out", scratch / "in/summary.jsonl");
   ASSERT_EQ(inputs.size(), 2u);
   EXPECT_EQ(inputs[0].relative, "a.stl");
   EXPECT_FALSE(inputs[0].settled);
@@ -68,7 +68,8 @@ TEST(ConvertInputs, WhatCannotBeReadIsSettled) {
 
 TEST(ConvertInputs, ShardsCoverEveryNameOnceAndStayPut) {
   std::vector<std::string> names;
-  for (int i = 0; i < 2000; ++i) names.push_back("folder" + std::to_string(i % 17) + "/part" + std::to_string(i) + ".igs");
+  for (int i = 0; i < 2000; ++i)
+    names.push_back("folder" + std::to_string(i % 17) + "/part" + std::to_string(i) + ".igs");
   for (unsigned count : {1u, 2u, 3u, 7u, 64u}) {
     std::map<unsigned, int> sizes;
     for (const std::string& name : names) {
@@ -103,7 +104,7 @@ TEST(ConvertInputs, SummaryTextIsJsonWhateverTheFileNames) {
       // A byte outside a valid sequence: the lone surrogate U+DC00 + byte,
       // not the code point of its value (that would name another file).
       {"latin1 caf\xE9", "\"latin1 caf\\uDCE9\""},
-      {"cut \xE2\x82", "\"cut \\uDCE2\\uDC82\""},                // a sequence cut short
+      {"cut \xE2\x82", "\"cut \\uDCE2\\uDC82\""},  // a sequence cut short
       {"overlong \xC0\xAF", "\"overlong \\uDCC0\\uDCAF\""},
       {"surrogate \xED\xA0\x80", "\"surrogate \\uDCED\\uDCA0\\uDC80\""},
       {"\xF5\xFF", "\"\\uDCF5\\uDCFF\""},
@@ -116,8 +117,8 @@ TEST(ConvertInputs, IncludeAndExcludeGlobsPickTheWalkedFiles) {
     std::vector<std::string> include, exclude;
     std::vector<std::string> taken;
   };
-  const std::vector<std::string> files = {"README", "a.stl", "docs/notes.txt", "old/b.stl", "parts/c.igs",
-                                          "parts/old/d.igs"};
+  const std::vector<std::string> files = {"README",    "a.stl",       "docs/notes.txt",
+                                          "old/b.stl", "parts/c.igs", "parts/old/d.igs"};
   const std::vector<Case> cases = {
       {{}, {}, files},
       {{"*.stl"}, {}, {"a.stl", "old/b.stl"}},
@@ -164,9 +165,9 @@ TEST(ConvertInputs, ListedFilesAreNamedByTheirPathBelowTheirFolder) {
 TEST(ConvertInputs, ProcessorsFollowTheCgroupQuota) {
   ScratchFolder scratch;
   const std::string root = scratch / "cg";
-  writeFile(root + "/pod/cpu.max", "200000 100000\n");          // 2 processors
-  writeFile(root + "/pod/worker/cpu.max", "max 100000\n");      // no own limit
-  writeFile(root + "/lean/cpu.max", "150000 100000\n");         // 1.5: 2
+  writeFile(root + "/pod/cpu.max", "200000 100000\n");      // 2 processors
+  writeFile(root + "/pod/worker/cpu.max", "max 100000\n");  // no own limit
+  writeFile(root + "/lean/cpu.max", "150000 100000\n");     // 1.5: 2
   writeFile(root + "/open/cpu.max", "max 100000\n");
   EXPECT_EQ(cgroupProcessorQuota(root, "0::/pod/worker\n"), std::optional<unsigned>(2));
   EXPECT_EQ(cgroupProcessorQuota(root, "0::/lean\n"), std::optional<unsigned>(2));

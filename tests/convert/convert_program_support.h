@@ -134,14 +134,15 @@ inline std::string lonelyVarno(const ScratchFolder& scratch) {
 inline void slowStlimport(const ScratchFolder& scratch) {
   ASSERT_EQ(run({std::string(VARNO_BIN_DIR) + "/stlimport", kExamples + "box_ascii.stl", scratch / "quick.vno"}).exit,
             0);
-  writeFile(scratch / "bin/stlimport",
-            "#!/bin/sh\ncase \"$1\" in */quick*) cp \"" + scratch / "quick.vno" + "\" \"$2\"; exit 0;; esac\n"
-            "printf 'ONRV' > \"$2\"\necho $$ > \"$MARKS/$$\"\n"
-            "if [ -n \"$PAUSE\" ]; then sleep \"$PAUSE\"; cp \"" + scratch / "quick.vno" + "\" \"$2\"; exit 0; fi\n"
-            "[ -n \"$STUBBORN\" ] && trap '' INT TERM\n"
-            "exec sleep 120\n");
+  writeFile(scratch / "bin/stlimport", "#!/bin/sh\ncase \"$1\" in */quick*) cp \"" + scratch / "quick.vno" +
+                                           "\" \"$2\"; exit 0;; esac\n"
+                                           "printf 'ONRV' > \"$2\"\necho $$ > \"$MARKS/$$\"\n"
+                                           "if [ -n \"$PAUSE\" ]; then sleep \"$PAUSE\"; cp \"" +
+                                           scratch / "quick.vno" +
+                                           "\" \"$2\"; exit 0; fi\n"
+                                           "[ -n \"$STUBBORN\" ] && trap '' INT TERM\n"
+                                           "exec sleep 120\n");
   fs::permissions(scratch / "bin/stlimport", fs::perms::owner_all);
 }
-
 
 }  // namespace varno::batch::testing

@@ -148,7 +148,8 @@ TEST(ConvertProgram, FailuresLeaveNoOutputAndSayWhy) {
       {"old.wmf", wmf(0x0200, 9), "unknown", "version 0x0200 is neither 0x0100 nor 0x0300"},
       {"long.wmf", wmf(0x0300, 1000), "failed", "declares 2000 bytes but the file holds 18"},
       {"broken.emf", emfWithRecordPastTheEnd(), "failed", "record 1 at offset 100 has the size 4000, past the end"},
-      {"tiny.glyph", std::string("ONRV\x64\0\0\0", 8), "failed", "shorter (8 bytes) than the 128-byte glyph file header"},
+      {"tiny.glyph", std::string("ONRV\x64\0\0\0", 8), "failed",
+       "shorter (8 bytes) than the 128-byte glyph file header"},
       {"notes.txt", "just words\n", "unknown", "none of the known kinds"},
       {"indented.stl", " solid x\nendsolid x\n", "unknown", "blanks before \"solid\""},
       {"output.vno", std::string("ONRV\x01\0\0\0", 8) + std::string(120, '\0'), "unknown", "a VARNO drawing already"},
@@ -191,13 +192,15 @@ TEST(ConvertProgram, UpToDateInputsAreSkippedUntilTheyChange) {
   using Statuses = std::map<std::string, std::string>;
 
   ASSERT_EQ(convert({"-o", out, scratch / "in"}).exit, 0);
-  EXPECT_EQ(statuses(), (Statuses{{"box_ascii.stl", "converted"}, {"sample.emf", "converted"}, {"tetra_binary.stl", "converted"}}));
+  EXPECT_EQ(statuses(),
+            (Statuses{{"box_ascii.stl", "converted"}, {"sample.emf", "converted"}, {"tetra_binary.stl", "converted"}}));
   const auto written = fs::last_write_time(out + "/sample.emf.vno");
   const std::string elements = summary(out + "/convert-summary.jsonl").at("sample.emf").at("elements");
 
   const Ran again = convert({"-o", out, scratch / "in"});
   EXPECT_EQ(again.exit, 0);
-  EXPECT_EQ(statuses(), (Statuses{{"box_ascii.stl", "skipped"}, {"sample.emf", "skipped"}, {"tetra_binary.stl", "skipped"}}));
+  EXPECT_EQ(statuses(),
+            (Statuses{{"box_ascii.stl", "skipped"}, {"sample.emf", "skipped"}, {"tetra_binary.stl", "skipped"}}));
   EXPECT_EQ(fs::last_write_time(out + "/sample.emf.vno"), written);
   EXPECT_EQ(summary(out + "/convert-summary.jsonl").at("sample.emf").at("elements"), elements);
   EXPECT_EQ(summary(out + "/convert-summary.jsonl").at("sample.emf").at("output"), out + "/sample.emf.vno");
@@ -206,10 +209,12 @@ TEST(ConvertProgram, UpToDateInputsAreSkippedUntilTheyChange) {
   writeFile(scratch / "in/box_ascii.stl", readFile(kExamples + "box_ascii.stl") + "\n");
   fs::remove(out + "/tetra_binary.stl.vno");
   ASSERT_EQ(convert({"-o", out, scratch / "in"}).exit, 0);
-  EXPECT_EQ(statuses(), (Statuses{{"box_ascii.stl", "converted"}, {"sample.emf", "skipped"}, {"tetra_binary.stl", "converted"}}));
+  EXPECT_EQ(statuses(),
+            (Statuses{{"box_ascii.stl", "converted"}, {"sample.emf", "skipped"}, {"tetra_binary.stl", "converted"}}));
 
   ASSERT_EQ(convert({"-o", out, "--force", scratch / "in"}).exit, 0);
-  EXPECT_EQ(statuses(), (Statuses{{"box_ascii.stl", "converted"}, {"sample.emf", "converted"}, {"tetra_binary.stl", "converted"}}));
+  EXPECT_EQ(statuses(),
+            (Statuses{{"box_ascii.stl", "converted"}, {"sample.emf", "converted"}, {"tetra_binary.stl", "converted"}}));
 }
 
 TEST(ConvertProgram, ShardsOfOneFolderConvertEveryInputOnce) {
@@ -323,8 +328,9 @@ TEST(ConvertProgram, InterruptionStopsTheConvertersAndLeavesNoPartialOutput) {
     writeFile(scratch / "in/quick.stl", "solid\nendsolid\n");
     for (int i = 0; i < 6; ++i) writeFile(scratch / "in/s" + std::to_string(i) + ".stl", "solid\nendsolid\n");
 
-    test::RunningProgram convert = test::startProgram(
-        {varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"}, runOptions({{"MARKS=" + scratch / "marks", stubborn ? "STUBBORN=1" : "STUBBORN="}}));
+    test::RunningProgram convert =
+        test::startProgram({varno, "convert", "-o", scratch / "out", "-j", "2", scratch / "in"},
+                           runOptions({{"MARKS=" + scratch / "marks", stubborn ? "STUBBORN=1" : "STUBBORN="}}));
     // Until both converters wait (a guard against hanging, not a timing).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<pid_t> converters;
@@ -373,7 +379,8 @@ TEST(ConvertProgram, ATerminalSeesAProgressLine) {
   }
   std::string seen;
   char buffer[512];
-  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+    seen.append(buffer, static_cast<std::size_t>(got));
   ::close(terminal);
   EXPECT_EQ(finish(child), 0);
   EXPECT_NE(seen.find("\r\033[K1/2 done, 0 failed, 0 unknown,"), std::string::npos) << seen;

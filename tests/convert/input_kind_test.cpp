@@ -161,9 +161,11 @@ TEST(InputKind, UnknownReasonsSayWhatTheFileLooksLike) {
 TEST(InputKind, CorpusFilesByFolder) {
   const std::filesystem::path corpus = VARNO_CORPUS_DIR;
   if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  const std::vector<std::pair<std::string, InputKind>> folders = {
-      {"emf", InputKind::Emf}, {"wmf", InputKind::Wmf}, {"iges", InputKind::Iges}, {"stl", InputKind::Stl},
-      {"step", InputKind::Step}};
+  const std::vector<std::pair<std::string, InputKind>> folders = {{"emf", InputKind::Emf},
+                                                                  {"wmf", InputKind::Wmf},
+                                                                  {"iges", InputKind::Iges},
+                                                                  {"stl", InputKind::Stl},
+                                                                  {"step", InputKind::Step}};
   int files = 0;
   for (const auto& [folder, kind] : folders) {
     for (const auto& entry : std::filesystem::directory_iterator(corpus / folder)) {

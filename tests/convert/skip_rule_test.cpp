@@ -114,8 +114,7 @@ TEST(ConvertSkipRule, StampAndOutputChanges) {
       {"another version", stampLine("version", "version 0"), "converted"},
       {"another digest", stampLine("digest", "digest 00"), "converted"},
       {"another output size", stampLine("output-size", "output-size 1"), "converted"},
-      {"an output time one nanosecond earlier",
-       editStamp([](const std::string& t) {
+      {"an output time one nanosecond earlier", editStamp([](const std::string& t) {
          std::smatch m;
          std::regex_search(t, m, std::regex("\noutput-time ([0-9]+)\n"));
          return replaceLine(t, "output-time", "output-time " + std::to_string(std::stoll(m[1]) - 1));

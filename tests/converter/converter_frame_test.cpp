@@ -106,10 +106,8 @@ TEST_F(ConverterFrameTest, FailedConversionLeavesTheEmptyDrawing) {
 
 TEST_F(ConverterFrameTest, GlyphSheetFailureLeaves420Bytes) {
   const fs::path out = folder_ / "out.vno";
-  options_ = ConverterOptions{kSourceGlyphSheet, Extents{0, 320, 0, 320, 0, 10},
-                              SectionLayout::WithSection3};
-  EXPECT_EQ(run({"glyphsheet", "in", out.string()},
-                [](const char*, FlatWriter&, Extents&) { return -1; }),
+  options_ = ConverterOptions{kSourceGlyphSheet, Extents{0, 320, 0, 320, 0, 10}, SectionLayout::WithSection3};
+  EXPECT_EQ(run({"glyphsheet", "in", out.string()}, [](const char*, FlatWriter&, Extents&) { return -1; }),
             kExitConversionFailed);
   const auto bytes = readFile(out);
   ASSERT_EQ(bytes.size(), 420u);

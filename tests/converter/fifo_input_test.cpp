@@ -133,8 +133,7 @@ TEST_F(FifoInputTest, EveryConverterReadsAFifoAsTheFile) {
     reapWriter(writer);
     ASSERT_FALSE(throughFifo.timedOut) << "still waiting for its input after 20 seconds";
     EXPECT_EQ(throughFifo.code, 0) << throughFifo;
-    EXPECT_EQ(withoutClock(readFile(fromFifo), c.layerOffset),
-              withoutClock(readFile(fromFile), c.layerOffset));
+    EXPECT_EQ(withoutClock(readFile(fromFifo), c.layerOffset), withoutClock(readFile(fromFile), c.layerOffset));
   }
 }
 

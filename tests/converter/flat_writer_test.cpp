@@ -23,8 +23,7 @@ using test::stringAt;
 constexpr WriteTime kTime{1767139200, 46022.25};  // fixed clock for byte-exact files
 
 // The expected header and sections, built field by field from the layout.
-ByteBuilder expectedStart(std::int32_t sourceKind, std::int32_t count, const Extents& extents,
-                          SectionLayout layout) {
+ByteBuilder expectedStart(std::int32_t sourceKind, std::int32_t count, const Extents& extents, SectionLayout layout) {
   ByteBuilder b;
   b.raw("ONRV").i32(1).i32(1).i32(0).i32(kTime.unixSeconds).i32(-1).i32(sourceKind).zeros(100);
   if (layout == SectionLayout::Standard) {
@@ -32,11 +31,9 @@ ByteBuilder expectedStart(std::int32_t sourceKind, std::int32_t count, const Ext
   } else {
     b.i32(3).i32(1).i32(156).i32(3).i32(412).i32(2).i32(420);
   }
-  b.f64(extents.xmin).f64(extents.xmax).f64(extents.ymin).f64(extents.ymax).f64(extents.zmin)
-      .f64(extents.zmax);
+  b.f64(extents.xmin).f64(extents.xmax).f64(extents.ymin).f64(extents.ymax).f64(extents.zmin).f64(extents.zmax);
   b.i32(count).f64(kTime.oleDate).i32(count + 1);
-  for (const char* name : {"Dessin", "Texte", "Cote", "Hachure", "plan 1", "plan 2", "plan 3",
-                           "plan 4"}) {
+  for (const char* name : {"Dessin", "Texte", "Cote", "Hachure", "plan 1", "plan 2", "plan 3", "plan 4"}) {
     b.text(name, 20);
   }
   for (int i = 0; i < 8; ++i) b.i32(1);
@@ -44,9 +41,8 @@ ByteBuilder expectedStart(std::int32_t sourceKind, std::int32_t count, const Ext
   return b;
 }
 
-void expectedRecordHeader(ByteBuilder& b, std::int32_t kind, std::int32_t length,
-                          std::int32_t recordOffset, std::int32_t colour, std::int32_t style,
-                          double width, std::int32_t parent) {
+void expectedRecordHeader(ByteBuilder& b, std::int32_t kind, std::int32_t length, std::int32_t recordOffset,
+                          std::int32_t colour, std::int32_t style, double width, std::int32_t parent) {
   b.i32(kind).i32(length).f64(0.0).i32(0).i32(1);
   for (int i = 0; i < 6; ++i) b.f64(0.0);
   b.i32(colour).i32(style).f64(width).i32(0).i32(parent).i32(0).i32(1).i32(1).i32(recordOffset + 112);
@@ -60,8 +56,7 @@ TEST(FlatWriterTest, HeaderAndStandardSectionsAreByteExact) {
   writer.writeSections(0, kDefaultExtents);
   EXPECT_EQ(writer.filePosition(), 404);
   ASSERT_TRUE(writer.finish());
-  EXPECT_TRUE(sameBytes(sink.bytes(),
-                        expectedStart(kSourceEmf, 0, kDefaultExtents, SectionLayout::Standard).bytes()));
+  EXPECT_TRUE(sameBytes(sink.bytes(), expectedStart(kSourceEmf, 0, kDefaultExtents, SectionLayout::Standard).bytes()));
 }
 
 TEST(FlatWriterTest, GlyphSheetSectionsCarrySection3) {
@@ -74,8 +69,7 @@ TEST(FlatWriterTest, GlyphSheetSectionsCarrySection3) {
   EXPECT_EQ(writer.filePosition(), 420);
   ASSERT_TRUE(writer.finish());
   ASSERT_EQ(sink.bytes().size(), 420u);
-  EXPECT_TRUE(sameBytes(sink.bytes(),
-                        expectedStart(kSourceGlyphSheet, 0, sheet, SectionLayout::WithSection3).bytes()));
+  EXPECT_TRUE(sameBytes(sink.bytes(), expectedStart(kSourceGlyphSheet, 0, sheet, SectionLayout::WithSection3).bytes()));
   EXPECT_EQ(doubleAt(sink.bytes(), 412), 5.0);
 }
 
@@ -150,7 +144,7 @@ TEST(FlatWriterTest, RejectedElementsWriteNothing) {
   writer.writeHeader(kSourceEmf);
   writer.writeSections(0, kDefaultExtents);
   const double data[3] = {};
-  EXPECT_EQ(writer.writeElement(kRecordPoint, 1, data), -1);   // not a writeElement kind
+  EXPECT_EQ(writer.writeElement(kRecordPoint, 1, data), -1);  // not a writeElement kind
   EXPECT_EQ(writer.writeElement(kRecordPolyline, -1, data), -1);
   EXPECT_EQ(writer.writeElement(kRecordPolyline, INT32_MAX, data), -1);  // length overflows
   EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, nullptr), -1);
@@ -348,9 +342,9 @@ struct PenWidthCase {
 
 TEST(PenTablesTest, PenWidthIndexThresholds) {
   const PenWidthCase cases[] = {
-      {-1.0, 0}, {0.0, 0},  {0.18, 0}, {0.2149, 0}, {0.215, 1}, {0.25, 1}, {0.3, 2},
-      {0.35, 2}, {0.425, 3}, {0.5, 3}, {0.6, 4},   {0.7, 4},   {0.85, 5}, {1.0, 5},
-      {1.2, 6},  {1.4, 6},  {1.7, 7},  {2.0, 7},   {2.99, 7},  {3.0, 4},  {10.0, 4},
+      {-1.0, 0}, {0.0, 0},   {0.18, 0}, {0.2149, 0}, {0.215, 1}, {0.25, 1}, {0.3, 2},
+      {0.35, 2}, {0.425, 3}, {0.5, 3},  {0.6, 4},    {0.7, 4},   {0.85, 5}, {1.0, 5},
+      {1.2, 6},  {1.4, 6},   {1.7, 7},  {2.0, 7},    {2.99, 7},  {3.0, 4},  {10.0, 4},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format::penWidthIndex(c.widthMm), c.index) << "width " << c.widthMm;
@@ -372,14 +366,12 @@ struct ColourCase {
 
 TEST(PenTablesTest, NearestColour) {
   const ColourCase cases[] = {
-      {128, 128, 128, 7}, {127, 127, 127, 0}, {255, 128, 0, 6}, {255, 127, 0, 1},
-      {0, 0, 128, 3},     {0, 0, 127, 0},     {0, 0, 255, 3},   {0, 255, 255, 4},
-      {255, 0, 255, 5},   {255, 255, 255, 7}, {0, 0, 0, 0},     {0, 200, 10, 2},
+      {128, 128, 128, 7}, {127, 127, 127, 0}, {255, 128, 0, 6}, {255, 127, 0, 1},   {0, 0, 128, 3}, {0, 0, 127, 0},
+      {0, 0, 255, 3},     {0, 255, 255, 4},   {255, 0, 255, 5}, {255, 255, 255, 7}, {0, 0, 0, 0},   {0, 200, 10, 2},
   };
   for (const auto& c : cases) {
     const std::uint32_t colorRef = c.red | c.green << 8 | c.blue << 16;
-    EXPECT_EQ(format::nearestColour(colorRef), c.index)
-        << "rgb " << c.red << ", " << c.green << ", " << c.blue;
+    EXPECT_EQ(format::nearestColour(colorRef), c.index) << "rgb " << c.red << ", " << c.green << ", " << c.blue;
     // The top byte of a COLORREF plays no part.
     EXPECT_EQ(format::nearestColour(colorRef | 0xFF000000u), c.index);
   }
@@ -397,9 +389,12 @@ TEST(WriteTimeTest, OleAutomationDate) {
     double expected;
   };
   const Case cases[] = {
-      {1899, 12, 30, 0, 0, 0, 0.0},     {1899, 12, 31, 0, 0, 0, 1.0},
-      {1900, 1, 1, 0, 0, 0, 2.0},       {1900, 3, 1, 0, 0, 0, 61.0},
-      {2000, 1, 1, 12, 0, 0, 36526.5},  {2026, 12, 31, 6, 0, 0, 46387.25},
+      {1899, 12, 30, 0, 0, 0, 0.0},
+      {1899, 12, 31, 0, 0, 0, 1.0},
+      {1900, 1, 1, 0, 0, 0, 2.0},
+      {1900, 3, 1, 0, 0, 0, 61.0},
+      {2000, 1, 1, 12, 0, 0, 36526.5},
+      {2026, 12, 31, 6, 0, 0, 46387.25},
       {1970, 1, 1, 0, 0, 1, 25569.0 + 1.0 / 86400.0},
   };
   for (const auto& c : cases) {

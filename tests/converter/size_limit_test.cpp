@@ -59,8 +59,7 @@ std::vector<std::uint8_t> readExample(const char* name) {
   return test::readFile(std::string(VARNO_SOURCE_DIR) + "/examples/" + name);
 }
 
-using BytesConversion =
-    std::function<std::int32_t(const std::vector<std::uint8_t>&, FlatWriter&, Extents&)>;
+using BytesConversion = std::function<std::int32_t(const std::vector<std::uint8_t>&, FlatWriter&, Extents&)>;
 
 struct Converter {
   const char* name;
@@ -127,16 +126,16 @@ TEST(SizeLimitTest, EveryConverterFailsADrawingThatPassesTheOffsetRange) {
 // fit again after a roll-back do not make the drawing whole.
 TEST(SizeLimitTest, RefusedRecordFailsTheRunEvenWhenTheConversionSucceeds) {
   HeadSink sink;
-  const int exitCode = runConversion(sink, ConverterOptions{kSourceEmf, kDefaultExtents},
-                                     [](FlatWriter& writer, Extents&) {
-                                       const double line[6] = {0, 0, 0, 1, 1, 0};
-                                       writer.rollBack(INT32_MAX - 100, 0);  // a 164-byte polyline no longer fits
-                                       EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), -1);
-                                       EXPECT_TRUE(writer.sizeLimitPassed());
-                                       writer.rollBack(404, 0);
-                                       EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
-                                       return 0;
-                                     });
+  const int exitCode =
+      runConversion(sink, ConverterOptions{kSourceEmf, kDefaultExtents}, [](FlatWriter& writer, Extents&) {
+        const double line[6] = {0, 0, 0, 1, 1, 0};
+        writer.rollBack(INT32_MAX - 100, 0);  // a 164-byte polyline no longer fits
+        EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), -1);
+        EXPECT_TRUE(writer.sizeLimitPassed());
+        writer.rollBack(404, 0);
+        EXPECT_EQ(writer.writeElement(kRecordPolyline, 2, line), 0);
+        return 0;
+      });
   EXPECT_EQ(exitCode, kExitConversionFailed);
   EXPECT_EQ(sink.length(), 404u);
 }

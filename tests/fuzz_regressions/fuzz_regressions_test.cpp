@@ -128,9 +128,9 @@ std::vector<Sample> samplesFor(const std::string& target) {
     // The smaller corpus files: the largest take a minute each under the
     // sanitizers, and the STEP corpus test reads them all.
     addFiles(corpus / "step", {}, samples);
-    samples.erase(std::remove_if(samples.begin(), samples.end(),
-                                 [](const Sample& s) { return s.bytes.size() > 200 * 1024; }),
-                  samples.end());
+    samples.erase(
+        std::remove_if(samples.begin(), samples.end(), [](const Sample& s) { return s.bytes.size() > 200 * 1024; }),
+        samples.end());
   } else if (target == "glyphsheet") {
     addFiles(kExamples, {".glyph"}, samples);
   } else if (target == "reader" || target == "varno" || target == "render") {
@@ -141,12 +141,12 @@ std::vector<Sample> samplesFor(const std::string& target) {
       samples.push_back({kExamples / name, sink.bytes()});
     }
     samples.push_back({kExamples / "sample.emf", convertedExample(kExamples / "sample.emf", conv::kSourceEmf,
-                                                                   varno::metafile::loadEnhancedMetafileBytes)});
+                                                                  varno::metafile::loadEnhancedMetafileBytes)});
     samples.push_back({kExamples / "sample.wmf", convertedExample(kExamples / "sample.wmf", conv::kSourceWmf,
-                                                                   varno::metafile::loadWindowsMetafileBytes)});
-    samples.push_back({kExamples / "letters.glyph", convertedExample(kExamples / "letters.glyph",
-                                                                      conv::kSourceGlyphSheet,
-                                                                      varno::glyphs::convertGlyphBuffer)});
+                                                                  varno::metafile::loadWindowsMetafileBytes)});
+    samples.push_back(
+        {kExamples / "letters.glyph",
+         convertedExample(kExamples / "letters.glyph", conv::kSourceGlyphSheet, varno::glyphs::convertGlyphBuffer)});
   }
   return samples;
 }
@@ -381,7 +381,8 @@ TEST(ConverterProperty, RefusesAnUnsoundRecordAndAWrongSourceKind) {
   std::memcpy(&pen.bytes[kRecord0 + format::element::kPenWidthOffset], &offTable, 8);
   EXPECT_NE(checkConverterRun(0, pen.bytes, true, emfExpectation()), "");
   FrameRun parent = runFrame(2, 0);
-  patchInt32(parent.bytes, kRecord1 + format::element::kParentGroupOffset, 0);  // second record inside the first: not a group
+  patchInt32(parent.bytes, kRecord1 + format::element::kParentGroupOffset,
+             0);  // second record inside the first: not a group
   EXPECT_NE(checkConverterRun(0, parent.bytes, true, emfExpectation()), "");
   // A polyline from a converter that writes only facet sets.
   ConverterExpectation facetsOnly = emfExpectation();

@@ -98,7 +98,7 @@ TEST(GlyphSheet, AllEmptyGlyphFileGivesGridAndLabels) {
     int code;
     double x, y;
     std::int32_t length;
-  } labels[] = {{0, 0, 17, 313}, {9, 180, 17, 313}, {15, 300, 17, 314}, {16, 0, 37, 314},
+  } labels[] = {{0, 0, 17, 313},   {9, 180, 17, 313},  {15, 300, 17, 314},  {16, 0, 37, 314},
                 {65, 20, 97, 314}, {99, 60, 137, 314}, {100, 80, 137, 315}, {255, 300, 317, 315}};
   for (const auto& l : labels) {
     const Record& r = s.records[34 + l.code];
@@ -153,10 +153,10 @@ TEST(GlyphSheet, GlyphRecordsAreGroupedInWritingOrder) {
   GlyphFileBuilder b;
   // Code 0: a polyline segment, a Bézier segment with flag 7 and an empty
   // segment in the first contour; an empty contour after it.
-  b.setGlyph(0, Glyph{1.5, {GlyphContour{{GlyphSegment{0, {{0, 0}, {1, 0}, {1, 1}}},
-                                           GlyphSegment{7, {{0, 0}, {0.5, 1}, {1, 1}, {1.5, 0}}},
-                                           GlyphSegment{0, {}}}},
-                            GlyphContour{}}});
+  b.setGlyph(0, Glyph{1.5,
+                      {GlyphContour{{GlyphSegment{0, {{0, 0}, {1, 0}, {1, 1}}},
+                                     GlyphSegment{7, {{0, 0}, {0.5, 1}, {1, 1}, {1.5, 0}}}, GlyphSegment{0, {}}}},
+                       GlyphContour{}}});
   // Code 65: no contours.
   b.setGlyph(65, Glyph{0.5, {}});
   Sheet s;
@@ -284,7 +284,8 @@ TEST(GlyphSheet, DamagedOrForeignInputIsRefusedWithNothingDrawn) {
       {"offset table cut short", [](Bytes& f) { f.resize(128 + 4 * 100); }},
       {"drawing word 1", [](Bytes& f) { patchInt32(f, 4, 1); }},
       {"wrong magic", [](Bytes& f) { f[3] = 'W'; }},
-      {"junk", [](Bytes& f) {
+      {"junk",
+       [](Bytes& f) {
          for (std::size_t i = 0; i < f.size(); ++i) f[i] = static_cast<std::uint8_t>(i * 37 + 11);
        }},
       {"offset past the end", [&](Bytes& f) { patchInt32(f, table65, static_cast<std::int32_t>(f.size() + 1)); }},

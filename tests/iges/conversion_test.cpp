@@ -136,10 +136,8 @@ TEST(IgesWire, SegmentsJoinOnlyWhenCloserThanTheMergeTolerance) {
     std::vector<int32_t> types;
   };
   const Case cases[] = {
-      {0.0, false, {kTypePolyline}},
-      {0.0009, false, {kTypePolyline}},
-      {0.0011, false, {kTypeLine, kTypeLine}},
-      {0.5, false, {kTypeLine, kTypeLine}},
+      {0.0, false, {kTypePolyline}},           {0.0009, false, {kTypePolyline}},
+      {0.0011, false, {kTypeLine, kTypeLine}}, {0.5, false, {kTypeLine, kTypeLine}},
       {0.0, true, {kTypeLine, kTypeLine}},  // starts where the first one starts
   };
   for (const Case& c : cases) {
@@ -155,8 +153,7 @@ TEST(IgesWire, OnlyNeighboursInListOrderChain) {
   // line, spline, line, line: the lone first line stays, the last two merge.
   DrawingModel model;
   convert(model, wireOf({segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), bsplineEdge(),
-                              segment(gp_Pnt(1, 0, 0), gp_Pnt(2, 0, 0)),
-                              segment(gp_Pnt(2, 0, 0), gp_Pnt(3, 0, 0))}));
+                         segment(gp_Pnt(1, 0, 0), gp_Pnt(2, 0, 0)), segment(gp_Pnt(2, 0, 0), gp_Pnt(3, 0, 0))}));
   EXPECT_EQ(typesOf(model), (std::vector<int32_t>{kTypeLine, kTypeSplineCurve, kTypePolyline}));
 }
 
@@ -166,8 +163,7 @@ TEST(IgesEdge, LoneEdgesByCurveClass) {
   convert(model, loneCircle());
   convert(model, bsplineEdge());
   convert(model, ellipseEdge());
-  ASSERT_EQ(typesOf(model),
-            (std::vector<int32_t>{kTypeLine, kTypeArc, kTypeSplineCurve, kTypeSplineCurve}));
+  ASSERT_EQ(typesOf(model), (std::vector<int32_t>{kTypeLine, kTypeArc, kTypeSplineCurve, kTypeSplineCurve}));
   auto& line = elementAs<LineElement>(model, 0);
   expectPoint(line.start, 1, 2, 3);
   expectPoint(line.end, 4, 5, 6);
@@ -315,8 +311,7 @@ TEST(IgesFace, EdgesOutOfOrderAndReversedAreChained) {
 TEST(IgesFace, ReversedEdgeIsStoredFromTheEndOfItsRange) {
   // One circle of radius 2 on the plane z = 0, taken against its sense:
   // the loop starts at the angle 2 pi and runs clockwise.
-  const TopoDS_Edge circle =
-      BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0)).Edge();
+  const TopoDS_Edge circle = BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0)).Edge();
   BRep_Builder builder;
   TopoDS_Face face;
   builder.MakeFace(face, new Geom_Plane(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1))), 1e-7);
@@ -344,25 +339,22 @@ TopoDS_Face faceFromSegments(const std::vector<TopoDS_Edge>& edges) {
 }
 
 TopoDS_Face gapFace() {
-  return faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
-                           segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
-                           segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0)),
-                           segment(gp_Pnt(0, 9, 0), gp_Pnt(0, 0, 0))});
+  return faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)), segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
+                           segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0)), segment(gp_Pnt(0, 9, 0), gp_Pnt(0, 0, 0))});
 }
 
 TopoDS_Face openFace() {
-  return faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
-                           segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
+  return faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)), segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
                            segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0))});
 }
 
 TEST(IgesFace, ProjectedBoundaryOfSegmentsCloses) {
   SplineSurfaceElement element;
-  ASSERT_EQ(fill(faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
-                                   segment(gp_Pnt(10, 0, 0), gp_Pnt(0, 10, 0)),
-                                   segment(gp_Pnt(0, 10, 0), gp_Pnt(0, 0, 0))}),
-                 element),
-            0);
+  ASSERT_EQ(
+      fill(faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)), segment(gp_Pnt(10, 0, 0), gp_Pnt(0, 10, 0)),
+                             segment(gp_Pnt(0, 10, 0), gp_Pnt(0, 0, 0))}),
+           element),
+      0);
   ASSERT_EQ(element.trimBoundary.count(), 1);
   expectChained(element.trimBoundary.loop(0));
 }
@@ -378,7 +370,7 @@ TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
   convertShape(model, openFace(), diagnostics);
   convertShape(model, gapFace(), diagnostics);
   convertShape(model, bareSplineFace(1.0 - 1e-10), diagnostics);  // the last knot span has no length
-  convertShape(model, bareSplineFace(), diagnostics);  // sound: kept
+  convertShape(model, bareSplineFace(), diagnostics);             // sound: kept
   EXPECT_EQ(console.str(),
             "Vecteur de noeuds incorrect ??? - 0\n"
             "Restriction non fermee (1) ??? - 0\n"
@@ -399,8 +391,10 @@ TEST(IgesFace, DiagnosticsAreNumberedPerCounterAcrossFaces) {
 std::vector<std::pair<double, int>> knotRuns(const float* flat, int n) {
   std::vector<std::pair<double, int>> runs;
   for (int i = 0; i < n; ++i) {
-    if (!runs.empty() && runs.back().first == flat[i]) ++runs.back().second;
-    else runs.push_back({flat[i], 1});
+    if (!runs.empty() && runs.back().first == flat[i])
+      ++runs.back().second;
+    else
+      runs.push_back({flat[i], 1});
   }
   return runs;
 }
@@ -430,8 +424,7 @@ Handle(Geom_BSplineSurface) surfaceOf(const SplineSurfaceElement& element) {
       weights(r + 1, c + 1) = p.w;
     }
   }
-  return new Geom_BSplineSurface(poles, weights, uKnots, vKnots, uMults, vMults, element.uDegree,
-                                 element.vDegree);
+  return new Geom_BSplineSurface(poles, weights, uKnots, vKnots, uMults, vMults, element.uDegree, element.vDegree);
 }
 
 // Largest distance, relative to the face's size, from the trim points drawn
@@ -464,7 +457,7 @@ double worstTrimDeviation(const SplineSurfaceElement& element, const TopoDS_Face
 
 // A face on the surface bounded by the triangle (u0, v0), (u1, v0),
 // (u0, v1) of its parameter space; its slanted side runs across the surface.
-TopoDS_Face triangleOn(const Handle(Geom_Surface)& surface, double u0, double u1, double v0, double v1) {
+TopoDS_Face triangleOn(const Handle(Geom_Surface) & surface, double u0, double u1, double v0, double v1) {
   const gp_Pnt2d corners[3] = {gp_Pnt2d(u0, v0), gp_Pnt2d(u1, v0), gp_Pnt2d(u0, v1)};
   BRepBuilderAPI_MakeWire wire;
   for (int i = 0; i < 3; ++i) {
@@ -488,12 +481,14 @@ TEST(IgesFace, TrimLoopsFollowTheFaceOnConvertedSurfaces) {
       triangleOn(new Geom_SurfaceOfRevolution(new Geom_Line(gp_Pnt(3, 0, 0), gp_Dir(0.3, 0, 1)),
                                               gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1))),
                  0.3, 4.0, 0.0, 5.0),
-      triangleOn(new Geom_SurfaceOfLinearExtrusion(
-                     new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0), gp_Dir(0.2, 0, 1)),
+      triangleOn(new Geom_SurfaceOfLinearExtrusion(new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0),
+                                                   gp_Dir(0.2, 0, 1)),
                  0.5, 3.0, 0.0, 4.0),
       BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(gp_Ax3(), 4.0), 0.2, 2.5, 0.0, 6.0, 1e-7).Face(),
       BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(gp_Ax3(), 4.0), 0.0, 2 * M_PI, -1.0, 3.0, 1e-7).Face(),
-      BRepBuilderAPI_MakeFace(new Geom_ConicalSurface(gp_Ax3(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 0)), 0.4, 2.0), 1.0, 4.0, 0.5, 5.0, 1e-7).Face(),
+      BRepBuilderAPI_MakeFace(new Geom_ConicalSurface(gp_Ax3(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 0)), 0.4, 2.0), 1.0, 4.0,
+                              0.5, 5.0, 1e-7)
+          .Face(),
       BRepBuilderAPI_MakeFace(new Geom_SphericalSurface(gp_Ax3(), 3.0), 0.5, 5.0, -1.0, 1.2, 1e-7).Face(),
       planarFaceWithHole(),
   };
@@ -565,8 +560,7 @@ TEST(IgesFace, PeriodicFaceAcrossThePeriodStartIsWrittenWhole) {
   // natural bounds: the element covers the whole face, its knots on the
   // face's own range, which its loops use too.
   Handle(Geom_BSplineSurface) periodicSpline = GeomConvert::SurfaceToBSplineSurface(
-      new Geom_RectangularTrimmedSurface(new Geom_CylindricalSurface(gp_Ax3(), 3.0), 0.0, 2 * M_PI,
-                                         0.0, 4.0));
+      new Geom_RectangularTrimmedSurface(new Geom_CylindricalSurface(gp_Ax3(), 3.0), 0.0, 2 * M_PI, 0.0, 4.0));
   periodicSpline->SetUPeriodic();
   Handle(Geom_Surface) cylinder = new Geom_CylindricalSurface(gp_Ax3(), 4.0);
   Handle(Geom_Surface) torus = new Geom_ToroidalSurface(gp_Ax3(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 0)), 6.0, 2.0);
@@ -577,8 +571,7 @@ TEST(IgesFace, PeriodicFaceAcrossThePeriodStartIsWrittenWhole) {
        BRepBuilderAPI_MakeFace(cylinder, -1.0, 2 * M_PI - 1.0, -2.0, 2.0, 1e-7).Face()},
       {"torus, u and v across 0", BRepBuilderAPI_MakeFace(torus, -1.0, 2.0, -2.5, 1.0, 1e-7).Face()},
       {"torus, u across 2 pi", BRepBuilderAPI_MakeFace(torus, 5.0, 7.5, 0.5, 2.0, 1e-7).Face()},
-      {"periodic B-spline, u across 0",
-       BRepBuilderAPI_MakeFace(periodicSpline, -1.0, 1.5, 0.5, 3.5, 1e-7).Face()},
+      {"periodic B-spline, u across 0", BRepBuilderAPI_MakeFace(periodicSpline, -1.0, 1.5, 0.5, 3.5, 1e-7).Face()},
   };
   for (const auto& [what, face] : cases) {
     SCOPED_TRACE(what);
@@ -605,8 +598,8 @@ TEST(IgesFace, PeriodicFaceAcrossThePeriodStartIsWrittenWhole) {
 // builder given bounds would move a periodic range into the first period).
 // With curvesOnFace false, the two sides along u have only 3D curves,
 // which the conversion projects.
-TopoDS_Face rectangleOn(const Handle(Geom_Surface)& surface, double u0, double u1, double v0,
-                        double v1, bool curvesOnFace = true) {
+TopoDS_Face rectangleOn(const Handle(Geom_Surface) & surface, double u0, double u1, double v0, double v1,
+                        bool curvesOnFace = true) {
   const gp_Pnt2d corners[4] = {gp_Pnt2d(u0, v0), gp_Pnt2d(u1, v0), gp_Pnt2d(u1, v1), gp_Pnt2d(u0, v1)};
   BRepBuilderAPI_MakeWire wire;
   for (int i = 0; i < 4; ++i) {
@@ -658,18 +651,18 @@ TEST(IgesFace, PeriodicFaceOutsideTheFirstPeriodKeepsItsOwnParameters) {
   };
   const double hair = 1e-10;  // within the parametric confusion
   const Case cases[] = {
-      {"cylinder, a half turn from u = -pi/2", rectangleOn(cylinder, -M_PI / 2, M_PI / 2, 0.0, 5.0),
-       -M_PI / 2, M_PI / 2, 0.0, 5.0},
+      {"cylinder, a half turn from u = -pi/2", rectangleOn(cylinder, -M_PI / 2, M_PI / 2, 0.0, 5.0), -M_PI / 2,
+       M_PI / 2, 0.0, 5.0},
       {"cylinder, u from -7 to -5", rectangleOn(cylinder, -7.0, -5.0, -1.0, 2.0), -7.0, -5.0, -1.0, 2.0},
       {"torus, u past the end, v below 0", rectangleOn(torus, 6.5, 8.0, -2.5, -1.0), 6.5, 8.0, -2.5, -1.0},
       {"torus, u across 0, v across 2 pi", rectangleOn(torus, -1.0, 2.0, 5.5, 7.0), -1.0, 2.0, 5.5, 7.0},
       {"cylinder, a hair below u = 0", rectangleOn(cylinder, -hair, 3.0, 0.0, 1.0), 0.0, 3.0, 0.0, 1.0},
-      {"cylinder from u = -pi/2, sides along u projected",
-       rectangleOn(cylinder, -M_PI / 2, M_PI / 2, 0.0, 5.0, false), -M_PI / 2, M_PI / 2, 0.0, 5.0},
-      {"torus past the end in u and v, sides along u projected",
-       rectangleOn(torus, 6.5, 8.0, 5.5, 7.0, false), 6.5, 8.0, 5.5, 7.0},
-      {"torus below 0 in u and v, sides along u projected",
-       rectangleOn(torus, -1.0, 2.0, -2.5, -1.0, false), -1.0, 2.0, -2.5, -1.0},
+      {"cylinder from u = -pi/2, sides along u projected", rectangleOn(cylinder, -M_PI / 2, M_PI / 2, 0.0, 5.0, false),
+       -M_PI / 2, M_PI / 2, 0.0, 5.0},
+      {"torus past the end in u and v, sides along u projected", rectangleOn(torus, 6.5, 8.0, 5.5, 7.0, false), 6.5,
+       8.0, 5.5, 7.0},
+      {"torus below 0 in u and v, sides along u projected", rectangleOn(torus, -1.0, 2.0, -2.5, -1.0, false), -1.0, 2.0,
+       -2.5, -1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -726,10 +719,9 @@ TEST(IgesFace, LoopsJoinAndCloseOnlyWithinTheTolerance) {
     SCOPED_TRACE(std::string(c.atClosure ? "closure" : "chain") + " gap " + std::to_string(c.gap));
     const double closureGap = c.atClosure ? c.gap : 0.0;
     const double chainGap = c.atClosure ? 0.0 : c.gap;
-    const TopoDS_Face face = faceFromSegments({segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)),
-                                               segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
-                                               segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0)),
-                                               segment(gp_Pnt(0, 10 - chainGap, 0), gp_Pnt(0, closureGap, 0))});
+    const TopoDS_Face face = faceFromSegments(
+        {segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)), segment(gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)),
+         segment(gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0)), segment(gp_Pnt(0, 10 - chainGap, 0), gp_Pnt(0, closureGap, 0))});
     std::ostringstream console;
     FaceDiagnostics diagnostics(console);
     SplineSurfaceElement element;
@@ -753,8 +745,8 @@ TEST(IgesFace, SmallFacesKeepTheirSurfacesAndLoops) {
   // A box a few thousandths of a unit across, its faces each a tiny part
   // of their planes, and a small cylinder face: none is dropped.
   const TopoDS_Shape box = scaled(boxSolid(), 1e-4);
-  const TopoDS_Face tube = BRepBuilderAPI_MakeFace(
-      new Geom_CylindricalSurface(gp_Ax3(), 0.002), 0.0, M_PI, 0.0, 0.004, 1e-9).Face();
+  const TopoDS_Face tube =
+      BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(gp_Ax3(), 0.002), 0.0, M_PI, 0.0, 0.004, 1e-9).Face();
   BRep_Builder builder;
   TopoDS_Compound model;
   builder.MakeCompound(model);
@@ -808,7 +800,12 @@ std::pair<double, double> loopDistances(const SplineSurfaceElement& element, con
 // The solid cut by an oblique plane and drilled across, off its axis.
 TopoDS_Shape cutAndDrilled(const TopoDS_Shape& solid) {
   const gp_Ax2 slant(gp_Pnt(0, 0, 2.5), gp_Dir(0.35, 0.2, 1.0));
-  const TopoDS_Shape above = BRepPrimAPI_MakeBox(gp_Ax2(slant.Location().Translated(gp_Vec(slant.XDirection()) * -50 + gp_Vec(slant.YDirection()) * -50), slant.Direction(), slant.XDirection()), 100, 100, 50).Shape();
+  const TopoDS_Shape above =
+      BRepPrimAPI_MakeBox(
+          gp_Ax2(slant.Location().Translated(gp_Vec(slant.XDirection()) * -50 + gp_Vec(slant.YDirection()) * -50),
+                 slant.Direction(), slant.XDirection()),
+          100, 100, 50)
+          .Shape();
   const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-20, 1.2, 0.8), gp_Dir(1, 0, 0)), 0.7, 40).Shape();
   const TopoDS_Shape cut = BRepAlgoAPI_Cut(solid, above).Shape();
   return BRepAlgoAPI_Cut(cut, drill).Shape();
@@ -862,8 +859,7 @@ TEST(IgesFace, SmallFaceLoopsFollowItsCurves) {
     ASSERT_EQ(element.trimBoundary.count(), 1);
     expectChained(element.trimBoundary.loop(0));
     const auto [atPoints, atChords] = loopDistances(element, face);
-    std::cout << "[ distance ] points " << atPoints << ", chord middles " << atChords
-              << " of the face size\n";
+    std::cout << "[ distance ] points " << atPoints << ", chord middles " << atChords << " of the face size\n";
     EXPECT_LT(atPoints, 1e-5);
     EXPECT_LT(atChords, 0.01);
   }
@@ -891,8 +887,8 @@ TEST(IgesFace, EdgeShorterThanTheToleranceChainsInItsPlace) {
   // tolerance is 0.1): after C-D the start of E-A lies within the
   // tolerance too, and it comes before D-E in the wire's list.
   const gp_Pnt a(0, 0, 0), b(10, 0, 0), c(10, 10, 0), d(0.0005, 10, 0), e(0, 10, 0);
-  const TopoDS_Face face = faceFromSegments(
-      {segment(a, b), segment(b, c), segment(c, d), segment(e, a), segment(d, e)});
+  const TopoDS_Face face =
+      faceFromSegments({segment(a, b), segment(b, c), segment(c, d), segment(e, a), segment(d, e)});
   std::ostringstream console;
   FaceDiagnostics diagnostics(console);
   SplineSurfaceElement element;

@@ -83,17 +83,14 @@ TEST_P(Corpus, ConvertsAndLogsEveryIndependentEntity) {
     ASSERT_EQ(logged.count(number), 1u) << "entity " << number << " missing from the log";
     const std::string& text = logged[number];
     switch (treatmentOf(typeForm.first, typeForm.second)) {
-      case EntityTreatment::NotTransferred:
-        EXPECT_EQ(text, " - Type non transferee") << number;
-        break;
+      case EntityTreatment::NotTransferred: EXPECT_EQ(text, " - Type non transferee") << number; break;
       case EntityTreatment::Transferred:
         ++transfers;
         EXPECT_TRUE(text == " - Entite transferee" || text == " - ERREUR de transfert") << text;
         break;
       case EntityTreatment::Unfiltered:
         ++transfers;
-        EXPECT_TRUE(text == " - Entite transferee (non filtree)" ||
-                    text == " - ERREUR de transfert (non filtree)")
+        EXPECT_TRUE(text == " - Entite transferee (non filtree)" || text == " - ERREUR de transfert (non filtree)")
             << text;
         break;
     }
@@ -101,9 +98,12 @@ TEST_P(Corpus, ConvertsAndLogsEveryIndependentEntity) {
   int transferLines = 0;
   int diagnostics = 0;
   for (const std::string& line : splitLines(console)) {
-    if (line.rfind("Transfert de l'entite ", 0) == 0) ++transferLines;
-    else if (line.find(" ??? - ") != std::string::npos) ++diagnostics;
-    else EXPECT_EQ(line.rfind("-> Geometry ", 0), 0u) << line;
+    if (line.rfind("Transfert de l'entite ", 0) == 0)
+      ++transferLines;
+    else if (line.find(" ??? - ") != std::string::npos)
+      ++diagnostics;
+    else
+      EXPECT_EQ(line.rfind("-> Geometry ", 0), 0u) << line;
   }
   EXPECT_EQ(transferLines, transfers);
 
@@ -113,8 +113,7 @@ TEST_P(Corpus, ConvertsAndLogsEveryIndependentEntity) {
   ASSERT_TRUE(reader::checkDrawing(drawing.data(), drawing.size(), &summary, error)) << error;
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), "   Nombre d'entites importees : " + std::to_string(summary.records));
-  std::cout << "[ corpus ] " << name << ": " << summary.records << " records, " << diagnostics
-            << " face diagnostics\n";
+  std::cout << "[ corpus ] " << name << ": " << summary.records << " records, " << diagnostics << " face diagnostics\n";
 }
 
 std::vector<std::string> casesOrPlaceholder() {

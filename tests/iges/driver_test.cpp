@@ -65,18 +65,18 @@ TEST(IgesLogPath, BufferTakesAtMost255Characters) {
 
 TEST(IgesEntityFilter, TreatmentByTypeAndForm) {
   const std::tuple<int, int, EntityTreatment> cases[] = {
-      {102, 0, EntityTreatment::Transferred},    {106, 12, EntityTreatment::Transferred},
-      {110, 0, EntityTreatment::Transferred},    {126, 0, EntityTreatment::Transferred},
-      {128, 0, EntityTreatment::Transferred},    {143, 0, EntityTreatment::Transferred},
-      {144, 0, EntityTreatment::Transferred},    {186, 0, EntityTreatment::Transferred},
-      {402, 1, EntityTreatment::Transferred},    {402, 7, EntityTreatment::Transferred},
+      {102, 0, EntityTreatment::Transferred},     {106, 12, EntityTreatment::Transferred},
+      {110, 0, EntityTreatment::Transferred},     {126, 0, EntityTreatment::Transferred},
+      {128, 0, EntityTreatment::Transferred},     {143, 0, EntityTreatment::Transferred},
+      {144, 0, EntityTreatment::Transferred},     {186, 0, EntityTreatment::Transferred},
+      {402, 1, EntityTreatment::Transferred},     {402, 7, EntityTreatment::Transferred},
       {402, 16, EntityTreatment::NotTransferred}, {510, 1, EntityTreatment::Transferred},
-      {514, 1, EntityTreatment::Transferred},    {108, 1, EntityTreatment::NotTransferred},
-      {124, 0, EntityTreatment::NotTransferred}, {314, 0, EntityTreatment::NotTransferred},
-      {404, 0, EntityTreatment::NotTransferred}, {406, 15, EntityTreatment::NotTransferred},
-      {410, 0, EntityTreatment::NotTransferred}, {502, 1, EntityTreatment::NotTransferred},
-      {504, 1, EntityTreatment::NotTransferred}, {508, 1, EntityTreatment::NotTransferred},
-      {100, 0, EntityTreatment::Unfiltered},     {116, 0, EntityTreatment::Unfiltered},
+      {514, 1, EntityTreatment::Transferred},     {108, 1, EntityTreatment::NotTransferred},
+      {124, 0, EntityTreatment::NotTransferred},  {314, 0, EntityTreatment::NotTransferred},
+      {404, 0, EntityTreatment::NotTransferred},  {406, 15, EntityTreatment::NotTransferred},
+      {410, 0, EntityTreatment::NotTransferred},  {502, 1, EntityTreatment::NotTransferred},
+      {504, 1, EntityTreatment::NotTransferred},  {508, 1, EntityTreatment::NotTransferred},
+      {100, 0, EntityTreatment::Unfiltered},      {116, 0, EntityTreatment::Unfiltered},
       {0, 0, EntityTreatment::Unfiltered},
   };
   for (const auto& [type, form, treatment] : cases) {
@@ -85,7 +85,7 @@ TEST(IgesEntityFilter, TreatmentByTypeAndForm) {
 }
 
 TEST(IgesAttributes, ColourAndLevelMapping) {
-  const std::pair<int, int> colours[] = {{0, 10}, {1, 8}, {2, 1}, {3, 2}, {4, 3}, {5, 5},
+  const std::pair<int, int> colours[] = {{0, 10}, {1, 8}, {2, 1}, {3, 2}, {4, 3},  {5, 5},
                                          {6, 6},  {7, 4}, {8, 7}, {9, 9}, {-1, 9}, {-7, 9}};
   for (const auto& [rank, value] : colours) EXPECT_EQ(colourValueFor(rank), value) << rank;
   const std::pair<int, bool> levels[] = {{-1, false}, {0, true}, {1, true}, {999, true}, {1000, false}};
@@ -99,7 +99,7 @@ TEST(IgesConsole, GeometryRanges) {
   EXPECT_EQ(geometryRange(3, 3), "");
 }
 
-void setGlobalSection(const Handle(IGESData_IGESModel)& model) {
+void setGlobalSection(const Handle(IGESData_IGESModel) & model) {
   IGESData_GlobalSection g = model->GlobalSection();
   g.SetAuthorName(new TCollection_HAsciiString("Anne Auteur"));
   g.SetCompanyName(new TCollection_HAsciiString(""));
@@ -120,7 +120,7 @@ void setGlobalSection(const Handle(IGESData_IGESModel)& model) {
 TEST(IgesRun, LogAndConsoleTextWordForWord) {
   const std::string folder = freshFolder("driver_log_text");
   writeIges(folder + "/in_igs", {squareWire(), loneCircle(), boxSolid()}, false,
-            [](const Handle(IGESData_IGESModel)& model) {
+            [](const Handle(IGESData_IGESModel) & model) {
               setGlobalSection(model);
               // Distinct values show where each status goes in the entity line.
               Handle(IGESData_IGESEntity) circle = model->Entity(6);
@@ -177,24 +177,22 @@ TEST(IgesRun, LogAndConsoleTextWordForWord) {
   EXPECT_EQ(log.back(), "   Nombre d'entites importees : 8");
 
   const std::string n = log[expected.size()].substr(24);
-  EXPECT_EQ(run.consoleLines(), (std::vector<std::string>{
-                                    "Transfert de l'entite 1 / " + n, "-> Geometry 1",
-                                    "Transfert de l'entite 6 / " + n, "-> Geometry 2",
-                                    "Transfert de l'entite 8 / " + n, "-> Geometry 3-8"}));
+  EXPECT_EQ(run.consoleLines(), (std::vector<std::string>{"Transfert de l'entite 1 / " + n, "-> Geometry 1",
+                                                          "Transfert de l'entite 6 / " + n, "-> Geometry 2",
+                                                          "Transfert de l'entite 8 / " + n, "-> Geometry 3-8"}));
 }
 
 TEST(IgesRun, EntityColourReachesEveryRecord) {
   // One line entity per IGES colour number; the record's colour index is
   // the stored colour value modulo 8.
-  const std::pair<int, int> cases[] = {{0, 2}, {1, 0}, {2, 1}, {3, 2}, {4, 3},
-                                       {5, 5}, {6, 6}, {7, 4}, {8, 7}};
+  const std::pair<int, int> cases[] = {{0, 2}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 5}, {6, 6}, {7, 4}, {8, 7}};
   std::vector<TopoDS_Shape> shapes;
   for (size_t i = 0; i < std::size(cases); ++i) {
     shapes.push_back(segment(gp_Pnt(0, double(i), 0), gp_Pnt(5, double(i), 0)));
   }
   shapes.push_back(segment(gp_Pnt(0, 20, 0), gp_Pnt(5, 20, 0)));  // refers to a colour definition
   const std::string folder = freshFolder("driver_colours");
-  writeIges(folder + "/in_igs", shapes, false, [&](const Handle(IGESData_IGESModel)& model) {
+  writeIges(folder + "/in_igs", shapes, false, [&](const Handle(IGESData_IGESModel) & model) {
     int line = 0;
     for (int i = 1; i <= model->NbEntities(); ++i) {
       Handle(IGESData_IGESEntity) e = model->Entity(i);
@@ -279,8 +277,8 @@ void writeSubfigureChain(const std::string& path, int levels, bool circular) {
   for (int k = 0; k < levels; ++k) {
     const std::size_t listed = entities.size() - 1;
     entities.push_back({308, "308,0,1HA,1," + pointer(listed) + ";", "00010200"});
-    entities.push_back({408, "408," + pointer(entities.size() - 1) + ",0.,0.,0.,1.;",
-                        k + 1 == levels ? "00000000" : "00010000"});
+    entities.push_back(
+        {408, "408," + pointer(entities.size() - 1) + ",0.,0.,0.,1.;", k + 1 == levels ? "00000000" : "00010000"});
   }
   if (circular) entities[2].parameters = "308,0,1HA,1," + pointer(entities.size() - 1) + ";";
   auto record = [](const std::string& data, char section, std::size_t number) {
@@ -295,8 +293,8 @@ void writeSubfigureChain(const std::string& path, int levels, bool circular) {
     const Entity& e = entities[i];
     char first[128];
     char second[128];
-    std::snprintf(first, sizeof first, "%8d%8zu%8d%8d%8d%8d%8d%8d%8s", e.type, parameterLines + 1, 0,
-                  0, 0, 0, 0, 0, e.status);
+    std::snprintf(first, sizeof first, "%8d%8zu%8d%8d%8d%8d%8d%8d%8s", e.type, parameterLines + 1, 0, 0, 0, 0, 0, 0,
+                  e.status);
     std::snprintf(second, sizeof second, "%8d%8d%8d%8d%8d%24s%8d", e.type, 0, 0, 1, 0, "", 0);
     directory += record(first, 'D', 2 * i + 1) + record(second, 'D', 2 * i + 2);
     char data[128];
@@ -307,8 +305,7 @@ void writeSubfigureChain(const std::string& path, int levels, bool circular) {
   std::snprintf(counts, sizeof counts, "S      1G      2D%7zuP%7zu", 2 * entities.size(), parameterLines);
   const std::string text =
       record("", 'S', 1) + record("1H,,1H;,4HTEST,8Hchain.ig,,,32,38,6,308,15,,1.,2,2HMM,1,0.01,", 'G', 1) +
-      record("15H20240101.000000,1E-07,0.,,,11,0;", 'G', 2) + directory + parameters +
-      record(counts, 'T', 1);
+      record("15H20240101.000000,1E-07,0.,,,11,0;", 'G', 2) + directory + parameters + record(counts, 'T', 1);
   writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
@@ -349,8 +346,7 @@ TEST(IgesProgram, WrongArgumentCountPrintsUsage) {
   for (const std::vector<std::string>& arguments : cases) {
     const varno::test::ProgramResult run = runProgram(CADIMPORT_PATH, arguments);
     EXPECT_EQ(run.code, 1) << arguments.size() << " arguments";
-    EXPECT_EQ(run.out, std::string("usage: ") + CADIMPORT_PATH +
-                              " <IGES input file> <VARNO output file>\n");
+    EXPECT_EQ(run.out, std::string("usage: ") + CADIMPORT_PATH + " <IGES input file> <VARNO output file>\n");
   }
 }
 
@@ -391,17 +387,17 @@ TEST(IgesProgram, DrawingBeyondTheOffsetRangeIsASaveFailure) {
     multiplicities(i) = 1;
   }
   multiplicities(1) = multiplicities(kPoles - 2) = 4;
-  const TopoDS_Face face = BRepBuilderAPI_MakeFace(
-      new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3), 1e-7).Face();
+  const TopoDS_Face face =
+      BRepBuilderAPI_MakeFace(new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3), 1e-7)
+          .Face();
 
   const std::string folder = freshFolder("program_beyond_offsets");
   const std::uintmax_t available = std::filesystem::space(folder).available;
   if (available < (std::uintmax_t{5} << 30)) {  // the drawing, and room to spare
     GTEST_SKIP() << "needs 5 GiB of disk under " << folder << ", " << (available >> 20) << " MiB free";
   }
-  writeIges(folder + "/in.igs", {face}, false, [](const Handle(IGESData_IGESModel)& model) {
-    Handle(IGESData_HArray1OfIGESEntity) members =
-        new IGESData_HArray1OfIGESEntity(1, model->NbEntities());
+  writeIges(folder + "/in.igs", {face}, false, [](const Handle(IGESData_IGESModel) & model) {
+    Handle(IGESData_HArray1OfIGESEntity) members = new IGESData_HArray1OfIGESEntity(1, model->NbEntities());
     for (int i = 1; i <= model->NbEntities(); ++i) members->SetValue(i, model->Entity(i));
     Handle(IGESBasic_SubfigureDef) definition = new IGESBasic_SubfigureDef;
     definition->Init(0, new TCollection_HAsciiString("surface"), members);
@@ -446,24 +442,41 @@ TEST(IgesRun, FailuresExitWithTheirCodeAndMessages) {
     bool logWritten;
   };
   const Case cases[] = {
-      {"missing input", folder + "/absent_igs", folder + "/out1", kExitInputUnreadable,
+      {"missing input",
+       folder + "/absent_igs",
+       folder + "/out1",
+       kExitInputUnreadable,
        {"ERREUR sur le fichier <" + folder + "/absent_igs>", "=> Probleme de lecture de ce fichier."},
        false},
-      {"input is a folder", folder, folder + "/out2", kExitInputUnreadable,
-       {"ERREUR sur le fichier <" + folder + ">", "=> Probleme de lecture de ce fichier."}, false},
-      {"empty input", folder + "/zero_igs", folder + "/out3", kExitInputUnreadable,
+      {"input is a folder",
+       folder,
+       folder + "/out2",
+       kExitInputUnreadable,
+       {"ERREUR sur le fichier <" + folder + ">", "=> Probleme de lecture de ce fichier."},
+       false},
+      {"empty input",
+       folder + "/zero_igs",
+       folder + "/out3",
+       kExitInputUnreadable,
        {"ERREUR sur le fichier <" + folder + "/zero_igs>", "=> Probleme de lecture de ce fichier."},
        false},
-      {"no IGES sections", folder + "/binary_igs", folder + "/out4", kExitInputUnreadable,
+      {"no IGES sections",
+       folder + "/binary_igs",
+       folder + "/out4",
+       kExitInputUnreadable,
        {"ERREUR sur le fichier <" + folder + "/binary_igs>", "=> Probleme de lecture de ce fichier."},
        false},
-      {"log folder missing", folder + "/good_igs", folder + "/nowhere/out", kExitLogNotOpened,
-       {"ERREUR sur le fichier <" + folder + "/nowhere/out.log>",
-        "=> Probleme d'ouverture de ce fichier."},
+      {"log folder missing",
+       folder + "/good_igs",
+       folder + "/nowhere/out",
+       kExitLogNotOpened,
+       {"ERREUR sur le fichier <" + folder + "/nowhere/out.log>", "=> Probleme d'ouverture de ce fichier."},
        false},
-      {"log path too long", folder + "/good_igs", folder + "/" + longName, kExitLogNotOpened,
-       {"ERREUR sur le fichier <" + folder + "/" + longName + ".log>",
-        "=> Probleme d'ouverture de ce fichier."},
+      {"log path too long",
+       folder + "/good_igs",
+       folder + "/" + longName,
+       kExitLogNotOpened,
+       {"ERREUR sur le fichier <" + folder + "/" + longName + ".log>", "=> Probleme d'ouverture de ce fichier."},
        false},
   };
   for (const Case& c : cases) {

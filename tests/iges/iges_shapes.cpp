@@ -40,8 +40,7 @@ TopoDS_Wire wireWithCircle() {
   BRepBuilderAPI_MakeWire wire;
   wire.Add(segment(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)));
   wire.Add(segment(gp_Pnt(10, 0, 0), gp_Pnt(20, 0, 0)));
-  Handle(Geom_TrimmedCurve) arc =
-      GC_MakeArcOfCircle(gp_Pnt(20, 0, 0), gp_Pnt(25, 5, 0), gp_Pnt(30, 0, 0)).Value();
+  Handle(Geom_TrimmedCurve) arc = GC_MakeArcOfCircle(gp_Pnt(20, 0, 0), gp_Pnt(25, 5, 0), gp_Pnt(30, 0, 0)).Value();
   wire.Add(BRepBuilderAPI_MakeEdge(arc).Edge());
   wire.Add(segment(gp_Pnt(30, 0, 0), gp_Pnt(40, 0, 0)));
   wire.Add(segment(gp_Pnt(40, 0, 0), gp_Pnt(50, 0, 0)));
@@ -72,8 +71,7 @@ TopoDS_Edge bsplineEdge() {
 }
 
 TopoDS_Edge ellipseEdge() {
-  Handle(Geom_Ellipse) ellipse =
-      new Geom_Ellipse(gp_Elips(gp_Ax2(gp_Pnt(-5, 5, 2), gp_Dir(0, 0, 1)), 8, 3));
+  Handle(Geom_Ellipse) ellipse = new Geom_Ellipse(gp_Elips(gp_Ax2(gp_Pnt(-5, 5, 2), gp_Dir(0, 0, 1)), 8, 3));
   return BRepBuilderAPI_MakeEdge(ellipse, 0.3, 2.5).Edge();
 }
 
@@ -89,8 +87,7 @@ TopoDS_Wire rectangle(double x0, double y0, double x1, double y1, double z) {
 }  // namespace
 
 TopoDS_Face planarFaceWithHole() {
-  BRepBuilderAPI_MakeFace face(gp_Pln(gp_Pnt(0, 0, 1), gp_Dir(0, 0, 1)),
-                               rectangle(0, 0, 20, 10, 1));
+  BRepBuilderAPI_MakeFace face(gp_Pln(gp_Pnt(0, 0, 1), gp_Dir(0, 0, 1)), rectangle(0, 0, 20, 10, 1));
   face.Add(TopoDS::Wire(rectangle(5, 4, 9, 6, 1).Reversed()));
   return face.Face();
 }
@@ -136,8 +133,7 @@ TopoDS_Face bareSplineFace(double secondKnot) {
   TColStd_Array1OfInteger vMults(1, 2);
   vMults(1) = 4;
   vMults(2) = 4;
-  Handle(Geom_BSplineSurface) surface =
-      new Geom_BSplineSurface(poles, uKnots, vKnots, uMults, vMults, 3, 3);
+  Handle(Geom_BSplineSurface) surface = new Geom_BSplineSurface(poles, uKnots, vKnots, uMults, vMults, 3, 3);
   TopoDS_Face face;
   BRep_Builder().MakeFace(face, surface, 1e-7);
   return face;

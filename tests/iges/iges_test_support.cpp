@@ -46,8 +46,7 @@ void prepareChildSanitizerOptions() {
     setenv(name, (value + option).c_str(), 1);
   };
   extend("ASAN_OPTIONS", "fast_unwind_on_malloc=0", "fast_unwind_on_malloc");
-  extend("LSAN_OPTIONS", std::string("suppressions=") + VARNO_SOURCE_DIR + "/tests/iges/lsan.supp",
-         "suppressions=");
+  extend("LSAN_OPTIONS", std::string("suppressions=") + VARNO_SOURCE_DIR + "/tests/iges/lsan.supp", "suppressions=");
 }
 
 varno::test::ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments) {
@@ -65,7 +64,7 @@ std::string freshFolder(const std::string& name) {
 }
 
 void writeIges(const std::string& path, const std::vector<TopoDS_Shape>& shapes, bool brep,
-               const std::function<void(const Handle(IGESData_IGESModel)&)>& tweak) {
+               const std::function<void(const Handle(IGESData_IGESModel) &)>& tweak) {
   IGESControl_Controller::Init();
   IGESControl_Writer writer("MM", brep ? 1 : 0);
   for (const TopoDS_Shape& shape : shapes) writer.AddShape(shape);
@@ -129,8 +128,7 @@ namespace {
 using Homogeneous = std::array<double, 4>;
 
 // De Boor's algorithm on homogeneous points (x·w, y·w, z·w, w).
-Homogeneous deBoor(int degree, const reader::DoubleArray& knots,
-                   const std::vector<Homogeneous>& points, double t) {
+Homogeneous deBoor(int degree, const reader::DoubleArray& knots, const std::vector<Homogeneous>& points, double t) {
   const int n = static_cast<int>(points.size());
   int k = degree;
   while (k < n - 1 && t >= knots[static_cast<size_t>(k + 1)]) ++k;
@@ -158,8 +156,7 @@ gp_Pnt cartesian(const Homogeneous& h) { return gp_Pnt(h[0] / h[3], h[1] / h[3],
 
 }  // namespace
 
-gp_Pnt evaluateSplineCurve(int degree, const reader::DoubleArray& knots,
-                           const reader::PoleArray& poles, double t) {
+gp_Pnt evaluateSplineCurve(int degree, const reader::DoubleArray& knots, const reader::PoleArray& poles, double t) {
   std::vector<Homogeneous> points;
   for (const reader::Pole& p : poles) points.push_back(homogeneous(p));
   return cartesian(deBoor(degree, knots, points, t));
@@ -179,12 +176,12 @@ gp_Pnt evaluateSplineSurface(const reader::SplineSurfacePayload& s, double u, do
 
 gp_Pnt evaluateArc(const reader::ArcPayload& arc, double degrees) {
   const double a = degrees * M_PI / 180.0;
-  const double local[3] = {arc.centre.x + arc.radius * std::cos(a),
-                           arc.centre.y + arc.radius * std::sin(a), arc.centre.z};
+  const double local[3] = {arc.centre.x + arc.radius * std::cos(a), arc.centre.y + arc.radius * std::sin(a),
+                           arc.centre.z};
   double out[3];
   for (int i = 0; i < 3; ++i) {
-    out[i] = arc.matrix[i * 4 + 0] * local[0] + arc.matrix[i * 4 + 1] * local[1] +
-             arc.matrix[i * 4 + 2] * local[2] + arc.matrix[i * 4 + 3];
+    out[i] = arc.matrix[i * 4 + 0] * local[0] + arc.matrix[i * 4 + 1] * local[1] + arc.matrix[i * 4 + 2] * local[2] +
+             arc.matrix[i * 4 + 3];
   }
   return gp_Pnt(out[0], out[1], out[2]);
 }

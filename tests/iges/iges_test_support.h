@@ -26,15 +26,15 @@ std::string freshFolder(const std::string& name);
 // brep false writes faces as trimmed surfaces, true as B-rep solids and
 // shells. tweak may change the model's entities before the file is written.
 void writeIges(const std::string& path, const std::vector<TopoDS_Shape>& shapes, bool brep = false,
-               const std::function<void(const Handle(IGESData_IGESModel)&)>& tweak = {});
+               const std::function<void(const Handle(IGESData_IGESModel) &)>& tweak = {});
 
 struct ImportRun {
   int exitCode = -1;
   std::string console;
-  std::string log;  // empty when no log was written
-  std::vector<std::uint8_t> drawing;  // empty when no drawing was written
+  std::string log;                      // empty when no log was written
+  std::vector<std::uint8_t> drawing;    // empty when no drawing was written
   std::vector<reader::Record> records;  // views into drawing
-  std::string readError;  // set when the drawing does not read back
+  std::string readError;                // set when the drawing does not read back
 
   std::vector<std::string> consoleLines() const;
   std::vector<std::string> logLines() const;
@@ -49,7 +49,6 @@ ImportRun collectRun(int exitCode, const std::string& console, const std::string
 // Runs the importer in this process with the program name "cadimport", with
 // the given number of worker processes (kAutomaticWorkers: as cadimport).
 ImportRun runImporter(const std::string& input, const std::string& output, int workers = kAutomaticWorkers);
-
 
 // Runs the program with the arguments (each passed as it is, whatever
 // characters it holds) under the sanitizer options below; out holds what it
@@ -70,8 +69,7 @@ std::vector<std::string> splitLines(const std::string& text);  // "\n"-ended lin
 
 // The point of a rational B-spline of this degree, flat knots and poles at
 // parameter t (knots clamped at both ends; t inside the knot range).
-gp_Pnt evaluateSplineCurve(int degree, const reader::DoubleArray& knots,
-                           const reader::PoleArray& poles, double t);
+gp_Pnt evaluateSplineCurve(int degree, const reader::DoubleArray& knots, const reader::PoleArray& poles, double t);
 gp_Pnt evaluateSplineSurface(const reader::SplineSurfacePayload& s, double u, double v);
 // The arc's point at angle a (degrees) through its frame matrix.
 gp_Pnt evaluateArc(const reader::ArcPayload& arc, double degrees);

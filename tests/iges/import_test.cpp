@@ -73,8 +73,7 @@ double worstDeviation(const ImportRun& run, const TopoDS_Shape& source) {
       const double t0 = curve->knots[0];
       const double t1 = curve->knots[curve->knots.size() - 1];
       for (int i = 0; i <= 32; ++i) {
-        note(evaluateSplineCurve(curve->degree, curve->knots, curve->poles,
-                                 t0 + (t1 - t0) * i / 32.0));
+        note(evaluateSplineCurve(curve->degree, curve->knots, curve->poles, t0 + (t1 - t0) * i / 32.0));
       }
     } else if (const auto* surface = std::get_if<SplineSurfacePayload>(&record.payload)) {
       const double u0 = surface->uKnots[0];
@@ -83,8 +82,7 @@ double worstDeviation(const ImportRun& run, const TopoDS_Shape& source) {
       const double v1 = surface->vKnots[surface->vKnots.size() - 1];
       for (int i = 0; i <= 8; ++i) {
         for (int j = 0; j <= 8; ++j) {
-          const gp_Pnt p =
-              evaluateSplineSurface(*surface, u0 + (u1 - u0) * i / 8.0, v0 + (v1 - v0) * j / 8.0);
+          const gp_Pnt p = evaluateSplineSurface(*surface, u0 + (u1 - u0) * i / 8.0, v0 + (v1 - v0) * j / 8.0);
           worst = std::max(worst, distanceToSurfaces(p, source) / size);
         }
       }
@@ -126,27 +124,45 @@ struct FixtureCase {
 
 std::vector<FixtureCase> fixtureCases() {
   return {
-      {"closed_square_wire", [] { return std::vector<TopoDS_Shape>{squareWire()}; }, false,
-       {kPolyline}, {"-> Geometry 1"}},
-      {"wire_with_circle", [] { return std::vector<TopoDS_Shape>{wireWithCircle()}; }, false,
-       {kCurve, kPolyline, kPolyline}, {"-> Geometry 1-3"}},
-      {"lone_circle", [] { return std::vector<TopoDS_Shape>{loneCircle()}; }, false, {kArc},
+      {"closed_square_wire",
+       [] { return std::vector<TopoDS_Shape>{squareWire()}; },
+       false,
+       {kPolyline},
        {"-> Geometry 1"}},
+      {"wire_with_circle",
+       [] { return std::vector<TopoDS_Shape>{wireWithCircle()}; },
+       false,
+       {kCurve, kPolyline, kPolyline},
+       {"-> Geometry 1-3"}},
+      {"lone_circle", [] { return std::vector<TopoDS_Shape>{loneCircle()}; }, false, {kArc}, {"-> Geometry 1"}},
       {"bspline_and_ellipse",
-       [] { return std::vector<TopoDS_Shape>{bsplineEdge(), ellipseEdge()}; }, false,
-       {kCurve, kCurve}, {"-> Geometry 1", "-> Geometry 2"}},
-      {"planar_face_with_hole", [] { return std::vector<TopoDS_Shape>{planarFaceWithHole()}; },
-       false, {kSurface}, {"-> Geometry 1"}},
-      {"shuffled_face", [] { return std::vector<TopoDS_Shape>{shuffledFace()}; }, false,
-       {kSurface}, {"-> Geometry 1"}},
-      {"box_solid", [] { return std::vector<TopoDS_Shape>{boxSolid()}; }, true,
-       {kSurface, kSurface, kSurface, kSurface, kSurface, kSurface}, {"-> Geometry 1-6"}},
+       [] {
+         return std::vector<TopoDS_Shape>{bsplineEdge(), ellipseEdge()};
+       },
+       false,
+       {kCurve, kCurve},
+       {"-> Geometry 1", "-> Geometry 2"}},
+      {"planar_face_with_hole",
+       [] { return std::vector<TopoDS_Shape>{planarFaceWithHole()}; },
+       false,
+       {kSurface},
+       {"-> Geometry 1"}},
+      {"shuffled_face", [] { return std::vector<TopoDS_Shape>{shuffledFace()}; }, false, {kSurface}, {"-> Geometry 1"}},
+      {"box_solid",
+       [] { return std::vector<TopoDS_Shape>{boxSolid()}; },
+       true,
+       {kSurface, kSurface, kSurface, kSurface, kSurface, kSurface},
+       {"-> Geometry 1-6"}},
       {"box_solid_thousandths_across",
-       [] { return std::vector<TopoDS_Shape>{scaled(boxSolid(), 1e-4)}; }, true,
-       {kSurface, kSurface, kSurface, kSurface, kSurface, kSurface}, {"-> Geometry 1-6"}},
+       [] { return std::vector<TopoDS_Shape>{scaled(boxSolid(), 1e-4)}; },
+       true,
+       {kSurface, kSurface, kSurface, kSurface, kSurface, kSurface},
+       {"-> Geometry 1-6"}},
       {"located_nested_compound",
-       [] { return std::vector<TopoDS_Shape>{locatedNestedCompound()}; }, false,
-       {kPolyline, kArc}, {"-> Geometry 1-2"}},
+       [] { return std::vector<TopoDS_Shape>{locatedNestedCompound()}; },
+       false,
+       {kPolyline, kArc},
+       {"-> Geometry 1-2"}},
   };
 }
 
@@ -167,14 +183,15 @@ TEST_P(ImportFixture, KindsOrderConsoleAndGeometry) {
 
   std::vector<std::string> geometry;
   for (const std::string& line : run.consoleLines()) {
-    if (line.rfind("-> Geometry ", 0) == 0) geometry.push_back(line);
-    else EXPECT_EQ(line.rfind("Transfert de l'entite ", 0), 0u) << line;
+    if (line.rfind("-> Geometry ", 0) == 0)
+      geometry.push_back(line);
+    else
+      EXPECT_EQ(line.rfind("Transfert de l'entite ", 0), 0u) << line;
   }
   EXPECT_EQ(geometry, c.geometryLines);
   const std::vector<std::string> logLines = run.logLines();
   ASSERT_FALSE(logLines.empty());
-  EXPECT_EQ(logLines.back(),
-            "   Nombre d'entites importees : " + std::to_string(run.records.size()));
+  EXPECT_EQ(logLines.back(), "   Nombre d'entites importees : " + std::to_string(run.records.size()));
 
   const double deviation = worstDeviation(run, compoundOf(shapes));
   std::cout << "[ deviation ] " << c.name << ": " << deviation << " of the model size\n";
@@ -238,8 +255,8 @@ TEST(IgesImportDetails, FarFromTheOriginFloatRoundingBoundsTheDeviation) {
   const TopoDS_Shape far = compoundOf(shapes);
   const double deviation = worstDeviation(run, far);
   const double bound = 0.5 * FLT_EPSILON * 1001.3 * std::sqrt(3.0) / shapeSize(far);
-  std::cout << "[ deviation ] far from the origin: " << deviation << " of the model size (float bound "
-            << bound << ")\n";
+  std::cout << "[ deviation ] far from the origin: " << deviation << " of the model size (float bound " << bound
+            << ")\n";
   EXPECT_LT(deviation, bound);
 }
 

@@ -183,8 +183,8 @@ TEST(WorkerRunner, AUnitWhoseWorkerDiesIsConvertedAgainHereWholeAndInOrder) {
 TEST(WorkerRunner, OneWorkerOrOneUnitRunsHere) {
   for (const int workers : {0, 1}) {
     std::vector<std::size_t> items;
-    const cad::WorkerReport report = cad::convertInWorkers(
-        {{0}, {1}}, 2, workers, Recorder{}, [&](std::size_t item, ItemResult& r) {
+    const cad::WorkerReport report =
+        cad::convertInWorkers({{0}, {1}}, 2, workers, Recorder{}, [&](std::size_t item, ItemResult& r) {
           EXPECT_EQ(r.status, ::getpid());
           items.push_back(item);
         });
@@ -222,9 +222,9 @@ TEST(WorkerImport, ManyIndependentFacesGiveTheBytesLogAndConsoleOfOneProcess) {
   std::vector<TopoDS_Shape> faces;
   for (int i = 0; i < 6; ++i) {
     const gp_Ax2 at(gp_Pnt(30.0 * i, 0, 0), gp::DZ());
-    for (const TopoDS_Shape& shape : {BRepPrimAPI_MakeSphere(at, 5, 2.0).Shape(),
-                                      BRepPrimAPI_MakeTorus(at, 8, 2, 4.0).Shape(),
-                                      BRepPrimAPI_MakeCylinder(at, 4, 9, 5.0).Shape()})
+    for (const TopoDS_Shape& shape :
+         {BRepPrimAPI_MakeSphere(at, 5, 2.0).Shape(), BRepPrimAPI_MakeTorus(at, 8, 2, 4.0).Shape(),
+          BRepPrimAPI_MakeCylinder(at, 4, 9, 5.0).Shape()})
       for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next()) faces.push_back(face.Current());
   }
   const std::string folder = freshFolder("worker_faces");

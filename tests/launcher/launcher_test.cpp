@@ -111,17 +111,15 @@ TEST_P(LauncherDirectoryTest, IsTheModulePathUpToItsLastSeparator) {
   EXPECT_EQ(launcherDirectory(GetParam().modulePath), GetParam().directory);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, LauncherDirectoryTest,
-    ::testing::Values(DirectoryCase{"/opt/tools/dxfrun.exe", "/opt/tools/"},  // the original name
-                      DirectoryCase{"/opt/tools/dxfrun", "/opt/tools/"},
-                      DirectoryCase{"/opt/tools/x", "/opt/tools/"},
-                      DirectoryCase{"/opt/tools/a-much-longer-launcher-name", "/opt/tools/"},
-                      DirectoryCase{"/opt/my tools/dxfrun", "/opt/my tools/"},
-                      DirectoryCase{"/opt/v1.2/dxfrun", "/opt/v1.2/"},
-                      DirectoryCase{"/dxfrun", "/"},
-                      DirectoryCase{"dxfrun", ""},
-                      DirectoryCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Paths, LauncherDirectoryTest,
+                         ::testing::Values(DirectoryCase{"/opt/tools/dxfrun.exe", "/opt/tools/"},  // the original name
+                                           DirectoryCase{"/opt/tools/dxfrun", "/opt/tools/"},
+                                           DirectoryCase{"/opt/tools/x", "/opt/tools/"},
+                                           DirectoryCase{"/opt/tools/a-much-longer-launcher-name", "/opt/tools/"},
+                                           DirectoryCase{"/opt/my tools/dxfrun", "/opt/my tools/"},
+                                           DirectoryCase{"/opt/v1.2/dxfrun", "/opt/v1.2/"},
+                                           DirectoryCase{"/dxfrun", "/"}, DirectoryCase{"dxfrun", ""},
+                                           DirectoryCase{"", ""}));
 
 TEST(LauncherDirectory, AgreesWithTheFixedLengthRuleForTheOriginalName) {
   for (const std::string path : {"/opt/tools/dxfrun.exe", "/a/dxfrun.exe", "/dxfrun.exe"}) {
@@ -155,23 +153,29 @@ TEST_P(CommandLineTest, IsThePiecesInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
-    ::testing::Values(
-        CommandLineCase{"TwoArguments", "/opt/tools/", {"a.dxf", "b.out"}, "a.dxf b.out",
-                        "/opt/tools/dxf.exe a.dxf b.out \"/opt/tools/Config.dtk\" "},
-        CommandLineCase{"NoArguments", "/opt/tools/", {}, "",
-                        "/opt/tools/dxf.exe  \"/opt/tools/Config.dtk\" "},
-        CommandLineCase{"QuotedArgument", "/opt/tools/", {"\"my drawing.dxf\"", "out"},
-                        "\"my drawing.dxf\" out",
-                        "/opt/tools/dxf.exe \"my drawing.dxf\" out \"/opt/tools/Config.dtk\" "},
-        CommandLineCase{"DirectoryWithBlanks", "/opt/my tools/", {"a.dxf"}, "a.dxf",
-                        "/opt/my tools/dxf.exe a.dxf \"/opt/my tools/Config.dtk\" "}),
+    ::testing::Values(CommandLineCase{"TwoArguments",
+                                      "/opt/tools/",
+                                      {"a.dxf", "b.out"},
+                                      "a.dxf b.out",
+                                      "/opt/tools/dxf.exe a.dxf b.out \"/opt/tools/Config.dtk\" "},
+                      CommandLineCase{
+                          "NoArguments", "/opt/tools/", {}, "", "/opt/tools/dxf.exe  \"/opt/tools/Config.dtk\" "},
+                      CommandLineCase{"QuotedArgument",
+                                      "/opt/tools/",
+                                      {"\"my drawing.dxf\"", "out"},
+                                      "\"my drawing.dxf\" out",
+                                      "/opt/tools/dxf.exe \"my drawing.dxf\" out \"/opt/tools/Config.dtk\" "},
+                      CommandLineCase{"DirectoryWithBlanks",
+                                      "/opt/my tools/",
+                                      {"a.dxf"},
+                                      "a.dxf",
+                                      "/opt/my tools/dxf.exe a.dxf \"/opt/my tools/Config.dtk\" "}),
     CaseName{});
 
 TEST(ConverterStart, IsTheConverterWithTheArgumentsAndTheConfigurationPath) {
   const auto start = converterStart("/opt/my tools/", {"a b.dxf", "", "\"q\""});
   EXPECT_EQ(start.programPath, "/opt/my tools/dxf.exe");
-  EXPECT_EQ(start.arguments,
-            (Strings{"/opt/my tools/dxf.exe", "a b.dxf", "", "\"q\"", "/opt/my tools/Config.dtk"}));
+  EXPECT_EQ(start.arguments, (Strings{"/opt/my tools/dxf.exe", "a b.dxf", "", "\"q\"", "/opt/my tools/Config.dtk"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -212,23 +216,22 @@ TEST_P(LauncherProgramTest, StartsTheConverterInItsDirectoryWithItsArguments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LauncherProgramTest,
-    ::testing::Values(
-        ProgramCase{"TwoArguments", "launcher-", "dxfrun", {"a.dxf", "b.out"}},
-        ProgramCase{"NoArguments", "launcher-", "dxfrun", {}},
-        ProgramCase{"BlanksAndQuotes",
-                    "launcher-",
-                    "dxfrun",
-                    {"my drawing.dxf", "\"/data/quoted path.dxf\"", "a\"b", "it's", "", "  lead",
-                     "tab\there"}},
-        ProgramCase{"ShellCharacters",
-                    "launcher-",
-                    "dxfrun",
-                    {"; touch injected", "$(touch injected)", "`touch injected`", "| touch injected",
-                     "*", "> injected"}},
-        ProgramCase{"DirectoryWithBlanks", "launcher dir with blanks ", "dxfrun", {"a.dxf", "b c"}},
-        ProgramCase{"RenamedShort", "launcher-", "x", {"a.dxf"}},
-        ProgramCase{"RenamedLong", "launcher-", "a-much-longer-launcher-name.bin", {"a.dxf"}},
-        ProgramCase{"RenamedTenCharacters", "launcher-", "tenchars.x", {"a.dxf"}}),
+    ::testing::Values(ProgramCase{"TwoArguments", "launcher-", "dxfrun", {"a.dxf", "b.out"}},
+                      ProgramCase{"NoArguments", "launcher-", "dxfrun", {}},
+                      ProgramCase{
+                          "BlanksAndQuotes",
+                          "launcher-",
+                          "dxfrun",
+                          {"my drawing.dxf", "\"/data/quoted path.dxf\"", "a\"b", "it's", "", "  lead", "tab\there"}},
+                      ProgramCase{"ShellCharacters",
+                                  "launcher-",
+                                  "dxfrun",
+                                  {"; touch injected", "$(touch injected)", "`touch injected`", "| touch injected", "*",
+                                   "> injected"}},
+                      ProgramCase{"DirectoryWithBlanks", "launcher dir with blanks ", "dxfrun", {"a.dxf", "b c"}},
+                      ProgramCase{"RenamedShort", "launcher-", "x", {"a.dxf"}},
+                      ProgramCase{"RenamedLong", "launcher-", "a-much-longer-launcher-name.bin", {"a.dxf"}},
+                      ProgramCase{"RenamedTenCharacters", "launcher-", "tenchars.x", {"a.dxf"}}),
     CaseName{});
 
 struct FailureCase {
@@ -254,11 +257,11 @@ TEST_P(LauncherFailureTest, EndsWithZeroAndPrintsNothing) {
   EXPECT_FALSE(readRecord(home.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Converter, LauncherFailureTest,
-    ::testing::Values(FailureCase{"Missing", false, fs::perms::none},
-                      FailureCase{"NotExecutable", true, fs::perms::owner_read | fs::perms::owner_write}),
-    CaseName{});
+INSTANTIATE_TEST_SUITE_P(Converter, LauncherFailureTest,
+                         ::testing::Values(FailureCase{"Missing", false, fs::perms::none},
+                                           FailureCase{"NotExecutable", true,
+                                                       fs::perms::owner_read | fs::perms::owner_write}),
+                         CaseName{});
 
 // ---------------------------------------------------------------------------
 // The directory handling, in this process: the converter runs in the

@@ -70,10 +70,11 @@ struct WorldCase {
 
 TEST(MetafileWorld, TurnedOrShearedEllipseIsOneArcOnItsMappedEllipse) {
   const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-  for (const WorldCase& w : std::vector<WorldCase>{{"rotated 30 degrees", float(c), float(s), float(-s), float(c), 50, 20},
-                                                   {"rotated 90 degrees", 0, 1, -1, 0, 0, 0},
-                                                   {"sheared", 1, 0, 0.5f, 1, 0, 0},
-                                                   {"mirrored and turned", 0, 1, 1, 0, 0, 0}}) {
+  for (const WorldCase& w :
+       std::vector<WorldCase>{{"rotated 30 degrees", float(c), float(s), float(-s), float(c), 50, 20},
+                              {"rotated 90 degrees", 0, 1, -1, 0, 0, 0},
+                              {"sheared", 1, 0, 0.5f, 1, 0, 0},
+                              {"mirrored and turned", 0, 1, 1, 0, 0, 0}}) {
     SCOPED_TRACE(w.name);
     const Converted out = emfOf([&](EmfWriter& e) {
       e.mapMode(3).worldTransform({w.m11, w.m12, w.m21, w.m22, w.dx, w.dy}).ellipse(0, 0, 200, 100);
@@ -105,18 +106,36 @@ TEST(MetafileWorld, PointsGoThroughTheTransformAndItsModes) {
     Points expected;  // of the line (0, 0) - (100, 0) in MM_HIMETRIC
   };
   const std::vector<Case> cases = {
-      {"set: turned a quarter", [](EmfWriter& e) { e.worldTransform({0, 1, -1, 0, 0, 0}); }, {{0, 0}, {0, 1}}},
-      {"set: moved", [](EmfWriter& e) { e.worldTransform({1, 0, 0, 1, 100, 200}); }, {{1, 2}, {2, 2}}},
+      {"set: turned a quarter",
+       [](EmfWriter& e) {
+         e.worldTransform({0, 1, -1, 0, 0, 0});
+       },
+       {{0, 0}, {0, 1}}},
+      {"set: moved",
+       [](EmfWriter& e) {
+         e.worldTransform({1, 0, 0, 1, 100, 200});
+       },
+       {{1, 2}, {2, 2}}},
       {"modify, left multiply: scale first, then the move",
-       [](EmfWriter& e) { e.worldTransform({1, 0, 0, 1, 100, 0}).worldTransform({2, 0, 0, 2, 0, 0}, 2); },
+       [](EmfWriter& e) {
+         e.worldTransform({1, 0, 0, 1, 100, 0}).worldTransform({2, 0, 0, 2, 0, 0}, 2);
+       },
        {{1, 0}, {3, 0}}},
       {"modify, right multiply: the move, then the scale",
-       [](EmfWriter& e) { e.worldTransform({1, 0, 0, 1, 100, 0}).worldTransform({2, 0, 0, 2, 0, 0}, 3); },
+       [](EmfWriter& e) {
+         e.worldTransform({1, 0, 0, 1, 100, 0}).worldTransform({2, 0, 0, 2, 0, 0}, 3);
+       },
        {{2, 0}, {4, 0}}},
-      {"modify, identity", [](EmfWriter& e) { e.worldTransform({3, 0, 0, 3, 7, 7}).worldTransform({0, 0, 0, 0, 0, 0}, 1); },
+      {"modify, identity",
+       [](EmfWriter& e) {
+         e.worldTransform({3, 0, 0, 3, 7, 7}).worldTransform({0, 0, 0, 0, 0, 0}, 1);
+       },
        {{0, 0}, {1, 0}}},
       {"a transform that is not finite is ignored",
-       [](EmfWriter& e) { e.worldTransform({INFINITY, 0, 0, 1, 0, 0}); }, {{0, 0}, {1, 0}}},
+       [](EmfWriter& e) {
+         e.worldTransform({INFINITY, 0, 0, 1, 0, 0});
+       },
+       {{0, 0}, {1, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,26 +159,37 @@ TEST(MetafileState, SavedStatesOriginsAndScales) {
   };
   const std::vector<Case> cases = {
       {"SAVEDC, SETMAPMODE(MM_TEXT), RESTOREDC(-1) brings MM_HIMETRIC back",
-       [](EmfWriter& e) { e.mapMode(3).record(33, {}).mapMode(1).record(34, {-1}); }, {{0, 0}, {1, 0}}},
+       [](EmfWriter& e) { e.mapMode(3).record(33, {}).mapMode(1).record(34, {-1}); },
+       {{0, 0}, {1, 0}}},
       {"RESTOREDC with an absolute index",
        [](EmfWriter& e) { e.mapMode(3).record(33, {}).mapMode(2).record(33, {}).mapMode(1).record(34, {1}); },
        {{0, 0}, {1, 0}}},
       {"RESTOREDC beyond the saves is ignored",
-       [](EmfWriter& e) { e.mapMode(3).record(33, {}).mapMode(2).record(34, {-2}); }, {{0, 0}, {10, 0}}},
+       [](EmfWriter& e) { e.mapMode(3).record(33, {}).mapMode(2).record(34, {-2}); },
+       {{0, 0}, {10, 0}}},
       {"the world transform comes back",
-       [](EmfWriter& e) { e.mapMode(3).record(33, {}).worldTransform({2, 0, 0, 2, 0, 0}).record(34, {-1}); },
+       [](EmfWriter& e) {
+         e.mapMode(3).record(33, {}).worldTransform({2, 0, 0, 2, 0, 0}).record(34, {-1});
+       },
        {{0, 0}, {1, 0}}},
-      {"MM_TEXT: the window origin moves the picture",
-       [](EmfWriter& e) { e.windowOrg(100, 0); }, {{-25, 0}, {0, 0}}},
+      {"MM_TEXT: the window origin moves the picture", [](EmfWriter& e) { e.windowOrg(100, 0); }, {{-25, 0}, {0, 0}}},
       {"MM_TEXT: and the viewport origin, in pixels",
-       [](EmfWriter& e) { e.windowOrg(100, 0).viewportOrg(40, 0); }, {{-15, 0}, {10, 0}}},
+       [](EmfWriter& e) { e.windowOrg(100, 0).viewportOrg(40, 0); },
+       {{-15, 0}, {10, 0}}},
       {"SCALEVIEWPORTEXTEX in MM_ANISOTROPIC",
-       [](EmfWriter& e) { e.mapMode(8).windowExt(100, 100).viewportExt(100, 100).record(31, {2, 1, 1, 1}); },
+       [](EmfWriter& e) {
+         e.mapMode(8).windowExt(100, 100).viewportExt(100, 100).record(31, {2, 1, 1, 1});
+       },
        {{0, 0}, {50, 0}}},
       {"SCALEWINDOWEXTEX in MM_ANISOTROPIC",
-       [](EmfWriter& e) { e.mapMode(8).windowExt(100, 100).viewportExt(100, 100).record(32, {4, 1, 1, 1}); },
+       [](EmfWriter& e) {
+         e.mapMode(8).windowExt(100, 100).viewportExt(100, 100).record(32, {4, 1, 1, 1});
+       },
        {{0, 0}, {6.25, 0}}},
-      {"the scale records leave MM_HIMETRIC alone", [](EmfWriter& e) { e.mapMode(3).record(31, {2, 1, 2, 1}); },
+      {"the scale records leave MM_HIMETRIC alone",
+       [](EmfWriter& e) {
+         e.mapMode(3).record(31, {2, 1, 2, 1});
+       },
        {{0, 0}, {1, 0}}},
   };
   for (const Case& c : cases) {
@@ -172,9 +202,8 @@ TEST(MetafileState, SavedStatesOriginsAndScales) {
     expectPoints(out.elements[0], c.expected, 1e-9);
   }
   // The current position is saved too.
-  const Converted moved = emfOf([](EmfWriter& e) {
-    e.mapMode(3).moveTo(0, 0).record(33, {}).moveTo(100, 100).record(34, {-1}).lineTo(100, 0);
-  });
+  const Converted moved = emfOf(
+      [](EmfWriter& e) { e.mapMode(3).moveTo(0, 0).record(33, {}).moveTo(100, 100).record(34, {-1}).lineTo(100, 0); });
   ASSERT_EQ(moved.elements.size(), 1u);
   expectPoints(moved.elements[0], {{0, 0}, {1, 0}});
 }
@@ -209,29 +238,41 @@ TEST(MetafileArcs, KinOfTheArc) {
   };
   const std::vector<Case> cases = {
       {"CHORD: the arc and the closing line",
-       [](EmfWriter& e) { e.record(46, {0, -100, 200, 100, 200, 0, 0, 0}); }, {kArc, kLine},
+       [](EmfWriter& e) {
+         e.record(46, {0, -100, 200, 100, 200, 0, 0, 0});
+       },
+       {kArc, kLine},
        [](const Converted& o) {
          expectArc(o.elements[0], 1, 0, 1, 0, 180);
          expectPoints(o.elements[1], {{0, 0}, {2, 0}});
        }},
       {"PIE: the arc and its two radii",
-       [](EmfWriter& e) { e.record(47, {0, -100, 200, 100, 200, 0, 100, 200}); }, {kArc, kLine},
+       [](EmfWriter& e) {
+         e.record(47, {0, -100, 200, 100, 200, 0, 100, 200});
+       },
+       {kArc, kLine},
        [](const Converted& o) {
          expectArc(o.elements[0], 1, 0, 1, 0, 90);
          expectPoints(o.elements[1], {{1, 1}, {1, 0}, {2, 0}});
        }},
       {"ARC with equal ends is the whole ellipse",
-       [](EmfWriter& e) { e.record(45, {0, 0, 200, 100, 300, 50, 300, 50}); }, {kArc},
+       [](EmfWriter& e) {
+         e.record(45, {0, 0, 200, 100, 300, 50, 300, 50});
+       },
+       {kArc},
        [](const Converted& o) { EXPECT_NEAR(o.elements[0].arc.endAngle - o.elements[0].arc.startAngle, 360, 1e-9); }},
       {"ANGLEARC: the line to its start, a quarter, the position at its end",
-       [](EmfWriter& e) { e.moveTo(0, 0).angleArc(100, 0, 100, 0, 90).lineTo(0, 0); }, {kLine, kArc, kLine},
+       [](EmfWriter& e) { e.moveTo(0, 0).angleArc(100, 0, 100, 0, 90).lineTo(0, 0); },
+       {kLine, kArc, kLine},
        [](const Converted& o) {
          expectPoints(o.elements[0], {{0, 0}, {2, 0}});
          EXPECT_NEAR(o.elements[1].arc.endAngle - o.elements[1].arc.startAngle, 90, 1e-9);
          expectPoints(o.elements[2], {{1, -1}, {0, 0}}, 1e-9);
        }},
       {"ROUNDRECT: four quarter arcs and four sides",
-       [](EmfWriter& e) { e.record(44, {0, 0, 400, 200, 100, 100}); },
+       [](EmfWriter& e) {
+         e.record(44, {0, 0, 400, 200, 100, 100});
+       },
        {kArc, kArc, kArc, kArc, kLine, kLine, kLine, kLine},
        [](const Converted& o) {
          expectArc(o.elements[0], 3.5, 0.5, 0.5, -90, 0);
@@ -286,27 +327,39 @@ TEST(MetafilePens, SelectionDeletionStockAndNullPens) {
     double width;
   };
   const std::vector<Case> cases = {
-      {"a selected pen of the table", [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).createPenAt(2, 0, 0, kBlue).selectObject(1); }, 3, 1, 0.18},
+      {"a selected pen of the table",
+       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).createPenAt(2, 0, 0, kBlue).selectObject(1); }, 3, 1, 0.18},
       {"a deleted pen cannot be selected",
-       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).createPenAt(2, 0, 0, kBlue).deleteObject(1).selectObject(1); }, 3, 3, 0.18},
+       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).createPenAt(2, 0, 0, kBlue).deleteObject(1).selectObject(1); },
+       3, 3, 0.18},
       {"the stock black pen", [](EmfWriter& e) { e.createPenAt(1, 0, 35, kRed).selectObject(0x80000007); }, 3, 0, 0.18},
       {"the stock white pen", [](EmfWriter& e) { e.selectObject(0x80000006); }, 3, 7, 0.18},
       {"a pen selected after the null pen draws again",
        [](EmfWriter& e) { e.createPenAt(1, 0, 0, kGreen).createPenAt(2, 5, 0, kRed).selectObject(1); }, 3, 2, 0.18},
       {"geometric pens grow with the world transform",
-       [](EmfWriter& e) { e.worldTransform({2, 0, 0, 2, 0, 0}).createPenAt(1, 0, 35, kRed); }, 3, 1, 0.7},
+       [](EmfWriter& e) {
+         e.worldTransform({2, 0, 0, 2, 0, 0}).createPenAt(1, 0, 35, kRed);
+       },
+       3, 1, 0.7},
       {"RESTOREDC brings the pen back",
-       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).record(33, {}).createPenAt(2, 0, 0, kBlue).record(34, {-1}); }, 3, 1, 0.18},
+       [](EmfWriter& e) { e.createPenAt(1, 0, 0, kRed).record(33, {}).createPenAt(2, 0, 0, kBlue).record(34, {-1}); },
+       3, 1, 0.18},
       // A null pen draws no line: only the fills of the closed shapes stay,
       // as outlines in the brush's colour (the device's white brush first).
-      {"a created null pen: the line goes, the fills stay in white", [](EmfWriter& e) { e.createPenAt(1, 5, 0, kRed); }, 2, 7, 0.18},
+      {"a created null pen: the line goes, the fills stay in white", [](EmfWriter& e) { e.createPenAt(1, 5, 0, kRed); },
+       2, 7, 0.18},
       {"the stock null pen with a red brush",
-       [](EmfWriter& e) { e.record(39, {3, 0, static_cast<std::int32_t>(kRed), 0}).selectObject(3).selectObject(0x80000008); },
+       [](EmfWriter& e) {
+         e.record(39, {3, 0, static_cast<std::int32_t>(kRed), 0}).selectObject(3).selectObject(0x80000008);
+       },
        2, 1, 0.18},
       {"a null pen and the stock null brush draw nothing",
        [](EmfWriter& e) { e.selectObject(0x80000005).selectObject(0x80000008); }, 0, 0, 0},
       {"a null pen and a BS_NULL brush draw nothing",
-       [](EmfWriter& e) { e.record(39, {3, 1, 0, 0}).selectObject(3).createPenAt(1, 5, 0, kRed); }, 0, 0, 0},
+       [](EmfWriter& e) {
+         e.record(39, {3, 1, 0, 0}).selectObject(3).createPenAt(1, 5, 0, kRed);
+       },
+       0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,8 +392,8 @@ TEST(MetafilePaths, FilledPathKeepsItsOutlineWhateverThePen) {
 
 // --- Text. ---
 
-void expectText(const Element& e, const std::string& text, const std::string& font, double x, double y,
-                double height, const double (&linear)[4] = {1, 0, 0, 1}) {
+void expectText(const Element& e, const std::string& text, const std::string& font, double x, double y, double height,
+                const double (&linear)[4] = {1, 0, 0, 1}) {
   ASSERT_EQ(e.kind, kText);
   EXPECT_EQ(e.textBytes, text);
   EXPECT_EQ(e.fontName, font);
@@ -372,8 +425,7 @@ TEST(MetafileText, PositionAlignmentFontAndMatrix) {
       {"the selected font; TA_TOP puts the baseline 0.8 height below the reference",
        [](EmfWriter& e) { e.createFont(1, -200, 0, "Courier New").selectObject(1).textOut(100, 200, units("Hi")); },
        [](const Element& t) { expectText(t, "Hi", "Courier New", 1, 0.4, 2); }},
-      {"no font: Arial, 16 logical units high",
-       [](EmfWriter& e) { e.record(22, {24}).textOut(100, 200, units("x")); },
+      {"no font: Arial, 16 logical units high", [](EmfWriter& e) { e.record(22, {24}).textOut(100, 200, units("x")); },
        [](const Element& t) { expectText(t, "x", "Arial", 1, 2, 0.16); }},
       {"escapement 90 degrees where logical y runs up: clockwise, centred on its spacings",
        [](EmfWriter& e) {
@@ -406,12 +458,19 @@ TEST(MetafileText, PositionAlignmentFontAndMatrix) {
        },
        [&](const Element& t) { expectText(t, "s", "Arial", -2, 2, 4, kQuarter); }},
       {"UTF-16 to Latin-1, others become '?'",
-       [](EmfWriter& e) { e.record(22, {24}).textOut(0, 0, {'c', 0xE9, 0x4E2D, 0xD83D, 0xDE00}); },
+       [](EmfWriter& e) {
+         e.record(22, {24}).textOut(0, 0, {'c', 0xE9, 0x4E2D, 0xD83D, 0xDE00});
+       },
        [](const Element& t) { EXPECT_EQ(t.textBytes, "c\xE9??"); }},
-      {"8-bit text as it is", [](EmfWriter& e) { e.record(22, {24}).textOut(0, 0, {'a', 0xE9}, false); },
+      {"8-bit text as it is",
+       [](EmfWriter& e) {
+         e.record(22, {24}).textOut(0, 0, {'a', 0xE9}, false);
+       },
        [](const Element& t) { EXPECT_EQ(t.textBytes, "a\xE9"); }},
       {"SMALLTEXTOUT of 8-bit characters without a rectangle",
-       [](EmfWriter& e) { e.record(22, {24}).record(108, {100, 200, 2, 0x300, 1, 0, 0, 'o' | 'k' << 8}); },
+       [](EmfWriter& e) {
+         e.record(22, {24}).record(108, {100, 200, 2, 0x300, 1, 0, 0, 'o' | 'k' << 8});
+       },
        [](const Element& t) { expectText(t, "ok", "Arial", 1, 2, 0.16); }},
   };
   for (const Case& c : cases) {
@@ -467,7 +526,11 @@ TEST(WindowsMetafileDrawing, ObjectsArcsAndText) {
   const auto line = [](WmfWriter& w) { w.polyline({{0, 0}, {100, 0}}); };
   const std::vector<Case> cases = {
       {"META_SELECTOBJECT makes an earlier pen current",
-       [&](WmfWriter& w) { w.createPen(0, 0, kRed).createPen(0, 0, kBlue).record(0x012D, {0}); line(w); }, {kLine},
+       [&](WmfWriter& w) {
+         w.createPen(0, 0, kRed).createPen(0, 0, kBlue).record(0x012D, {0});
+         line(w);
+       },
+       {kLine},
        [](const Converted& o) { EXPECT_EQ(o.elements[0].colour, 1); }},
       {"a deleted slot is the next one taken",
        [&](WmfWriter& w) {
@@ -483,11 +546,19 @@ TEST(WindowsMetafileDrawing, ObjectsArcsAndText) {
          EXPECT_EQ(o.elements[1].colour, 2);
        }},
       {"brushes take slots too",
-       [&](WmfWriter& w) { w.createPen(0, 0, kRed).record(0x02FC, {0, 0, 0, 0}).createPen(0, 0, kBlue).record(0x012D, {1}); line(w); },
-       {kLine}, [](const Converted& o) { EXPECT_EQ(o.elements[0].colour, 3); }},
+       [&](WmfWriter& w) {
+         w.createPen(0, 0, kRed).record(0x02FC, {0, 0, 0, 0}).createPen(0, 0, kBlue).record(0x012D, {1});
+         line(w);
+       },
+       {kLine},
+       [](const Converted& o) { EXPECT_EQ(o.elements[0].colour, 3); }},
       {"META_RESTOREDC brings the pen back",
-       [&](WmfWriter& w) { w.createPen(0, 0, kRed).record(0x001E, {}).createPen(0, 0, kBlue).record(0x0127, {-1}); line(w); },
-       {kLine}, [](const Converted& o) { EXPECT_EQ(o.elements[0].colour, 1); }},
+       [&](WmfWriter& w) {
+         w.createPen(0, 0, kRed).record(0x001E, {}).createPen(0, 0, kBlue).record(0x0127, {-1});
+         line(w);
+       },
+       {kLine},
+       [](const Converted& o) { EXPECT_EQ(o.elements[0].colour, 1); }},
       {"a null pen draws no line; a polygon's fill stays in the brush's colour",
        [&](WmfWriter& w) {
          w.record(0x02FC, {0, static_cast<std::int32_t>(kBlue & 0xFFFF), static_cast<std::int32_t>(kBlue >> 16), 0});
@@ -495,7 +566,8 @@ TEST(WindowsMetafileDrawing, ObjectsArcsAndText) {
          line(w);
          w.polygon({{0, 0}, {100, 0}, {0, 100}});
        },
-       {kLine}, [](const Converted& o) { EXPECT_EQ(o.elements[0].colour, 3); }},
+       {kLine},
+       [](const Converted& o) { EXPECT_EQ(o.elements[0].colour, 3); }},
       {"META_ARC, META_CHORD, META_PIE, META_ROUNDRECT",
        [](WmfWriter& w) {
          w.record(0x0817, {0, 0, 0, 200, 100, 200, -100, 0});
@@ -511,13 +583,15 @@ TEST(WindowsMetafileDrawing, ObjectsArcsAndText) {
          w.record(0x012D, {0}).record(0x012E, {24});
          w.record(0x0521, {3, 'a' | 'b' << 8, 'c', 100, 200});
        },
-       {kText}, [](const Converted& o) { expectText(o.elements[0], "abc", "Times", 2, 1, 2); }},
+       {kText},
+       [](const Converted& o) { expectText(o.elements[0], "abc", "Times", 2, 1, 2); }},
       {"META_EXTTEXTOUT with a rectangle and spacings, centred",
        [](WmfWriter& w) {
          w.record(0x012E, {6 | 24});
          w.record(0x0A32, {100, 200, 2, 4, 0, 0, 0, 0, 'o' | 'k' << 8, 50, 50});
        },
-       {kText}, [](const Converted& o) { expectText(o.elements[0], "ok", "Arial", 1.5, 1, 0.16); }},
+       {kText},
+       [](const Converted& o) { expectText(o.elements[0], "ok", "Arial", 1.5, 1, 0.16); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

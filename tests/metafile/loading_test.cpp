@@ -47,7 +47,8 @@ TEST(EnhancedMetafileSource, RefusesBrokenStructure) {
       {"record size not a multiple of 4", [](auto& b) { patchU32(b, 88 + 4, 13); }},
       {"record past the end of the file", [](auto& b) { patchU32(b, 88 + 4, 0x7FFFFFF0); }},
       {"truncated inside the last record", [](auto& b) { b.resize(b.size() - 4); }},
-      {"a stray partial record header at the end", [](auto& b) {
+      {"a stray partial record header at the end",
+       [](auto& b) {
          b.resize(b.size() - 20);  // drop EMR_EOF
          b.push_back(14);
        }},
@@ -121,12 +122,11 @@ TEST(WindowsMetafileHeader, Checks) {
       {"type 3 refused", w.bytes(L{false, 3, 0x0300}), false},
       {"one byte short of the declared size refused", cut(w.bytes(), 1), false},
       {"plain and 22 bytes short refused", w.bytes(L{false, 1, 0x0300, 11}), false},
-      {"placeable and 22 bytes short: size field counts the placeable header",
-       w.bytes(L{true, 1, 0x0300, 11}), true},
+      {"placeable and 22 bytes short: size field counts the placeable header", w.bytes(L{true, 1, 0x0300, 11}), true},
       {"placeable and 20 bytes short refused", w.bytes(L{true, 1, 0x0300, 10}), false},
       {"placeable and 24 bytes short refused", w.bytes(L{true, 1, 0x0300, 12}), false},
-      {"longer than declared: the rest is not read",
-       add(w.bytes(), {0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 1, 2, 3}), true},
+      {"longer than declared: the rest is not read", add(w.bytes(), {0x00, 0x00, 0x00, 0x00, 0xff, 0xff, 1, 2, 3}),
+       true},
       {"fewer than 4 bytes", {0xD7, 0xCD, 0xC6}, false},
       {"placeable key but fewer than 22 bytes", {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0}, false},
       {"fewer than 18 header bytes", cut(w.bytes(L{false}), w.bytes(L{false}).size() - 17), false},
@@ -178,7 +178,9 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
        },
        {{2, {{0, 0}, {0, 50}, {100, 50}}}}},
       {"taller than wide: the height spans 100 mm",
-       [](WmfWriter& w) { w.windowExt(500, 1000).polygon({{0, 0}, {500, 0}, {500, 1000}}); },
+       [](WmfWriter& w) {
+         w.windowExt(500, 1000).polygon({{0, 0}, {500, 0}, {500, 1000}});
+       },
        {{2, {{0, 100}, {50, 100}, {50, 0}, {0, 100}}}}},
       {"a later window extent rescales against the fixed viewport",
        [](WmfWriter& w) {
@@ -187,17 +189,22 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
        },
        {{2, {{0, 0}, {100, 0}}}, {2, {{0, 0}, {50, 0}}}}},
       {"no window: a logical unit is a twip",
-       [](WmfWriter& w) { w.polyline({{0, 0}, {1440, 0}}); }, {{2, {{0, 0}, {25.4, 0}}}}},
+       [](WmfWriter& w) {
+         w.polyline({{0, 0}, {1440, 0}});
+       },
+       {{2, {{0, 0}, {25.4, 0}}}}},
       {"MM_ANISOTROPIC and MM_TEXT keep the fitted placement",
-       [](WmfWriter& w) { w.mapMode(8).windowExt(100, 100).mapMode(1).polyline({{0, 0}, {100, 0}}); },
+       [](WmfWriter& w) {
+         w.mapMode(8).windowExt(100, 100).mapMode(1).polyline({{0, 0}, {100, 0}});
+       },
        {{2, {{0, 0}, {100, 0}}}}},
       {"META_RESTOREDC brings back the window of the matching META_SAVEDC",
        [](WmfWriter& w) {
-         w.windowExt(1000, 1000).record(0x001E, {});           // save 1
+         w.windowExt(1000, 1000).record(0x001E, {});                    // save 1
          w.windowExt(2000, 2000).windowOrg(500, 0).record(0x001E, {});  // save 2
          w.windowOrg(0, 0).polyline({{0, 0}, {1000, 0}});
-         w.record(0x0127, {-1}).polyline({{500, 0}, {1000, 0}});  // back to save 2
-         w.record(0x0127, {1}).polyline({{0, 0}, {1000, 0}});     // back to save 1
+         w.record(0x0127, {-1}).polyline({{500, 0}, {1000, 0}});          // back to save 2
+         w.record(0x0127, {1}).polyline({{0, 0}, {1000, 0}});             // back to save 1
          w.record(0x0127, {-1}).record(0x0127, {0}).record(0x0127, {5});  // nothing left to restore
          w.polyline({{0, 0}, {500, 0}});
        },
@@ -208,7 +215,10 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
          w.polyline({{0, 0}, {1000, 0}});
        },
        {{2, {{0, 0}, {100, 0}}}}},
-      {"MM_LOMETRIC is kept", [](WmfWriter& w) { w.mapMode(2).polyline({{100, 200}}); },
+      {"MM_LOMETRIC is kept",
+       [](WmfWriter& w) {
+         w.mapMode(2).polyline({{100, 200}});
+       },
        {{2, {{10, 20}}}}},
       {"offset and scale of the window",
        [](WmfWriter& w) {
@@ -263,16 +273,23 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
          w.rectangle(-100, 0, 100, 50).ellipse(0, 0, 200, 100);
        },
        {{2, {{-1, -1}, {1, -1}}}, {2, {{-1, 0}, {1, 0}, {1, 0.5}, {-1, 0.5}, {-1, 0}}}, {4, {}}}},
-      {"poly-polygon", [](WmfWriter& w) { w.mapMode(3).polyPolygon({{{0, 0}, {100, 0}, {0, 100}}, {{500, 500}, {600, 600}}}); },
+      {"poly-polygon",
+       [](WmfWriter& w) {
+         w.mapMode(3).polyPolygon({{{0, 0}, {100, 0}, {0, 100}}, {{500, 500}, {600, 600}}});
+       },
        {{2, {{0, 0}, {1, 0}, {0, 1}, {0, 0}}}, {2, {{5, 5}, {6, 6}, {5, 5}}}}},
       // A window of 30000 units fits 100 mm: a third of a pixel per device
       // unit, so one device unit rounds to no pixel; a nonzero length stays
       // one pixel (0.01 mm) in either direction.
       {"a viewport origin under half a pixel stays one pixel",
-       [](WmfWriter& w) { w.windowExt(30000, 30000).record(0x020D, {0, 1}).polyline({{0, 0}, {30000, 0}}); },
+       [](WmfWriter& w) {
+         w.windowExt(30000, 30000).record(0x020D, {0, 1}).polyline({{0, 0}, {30000, 0}});
+       },
        {{2, {{0.01, 0}, {100.01, 0}}}}},
       {"a negative viewport origin under half a pixel stays one pixel",
-       [](WmfWriter& w) { w.windowExt(30000, 30000).record(0x020D, {0, -1}).polyline({{0, 0}, {30000, 0}}); },
+       [](WmfWriter& w) {
+         w.windowExt(30000, 30000).record(0x020D, {0, -1}).polyline({{0, 0}, {30000, 0}});
+       },
        {{2, {{-0.01, 0}, {99.99, 0}}}}},
       {"a viewport width under half a pixel stays one pixel",
        [](WmfWriter& w) {
@@ -291,7 +308,7 @@ TEST(WindowsMetafileConversion, RecordsAndPlacement) {
       {"broken counts are dropped whole",
        [](WmfWriter& w) {
          w.mapMode(3);
-         w.poly(0x0325, {{1, 1}}, 5);      // 5 points, room for 1
+         w.poly(0x0325, {{1, 1}}, 5);       // 5 points, room for 1
          w.poly(0x0324, {{1, 1}}, 0x8000);  // negative count
          w.record(0x0538, {3, 1});          // counts past the record
          w.record(0x0214, {1});             // META_MOVETO without its x
@@ -422,7 +439,10 @@ TEST(WindowsMetafileConversion, BrokenRecordStructureIsRefused) {
   const std::vector<Case> cases = {
       {"record size 0 (would loop)", [](WmfWriter& w) { w.sizedRecord(0, 0x0325, {}); }},
       {"record size 2 words", [](WmfWriter& w) { w.sizedRecord(2, 0x0325, {}); }},
-      {"record past the declared size", [](WmfWriter& w) { w.sizedRecord(1000, 0x0325, {1, 0, 0}); }},
+      {"record past the declared size",
+       [](WmfWriter& w) {
+         w.sizedRecord(1000, 0x0325, {1, 0, 0});
+       }},
       {"record size that wraps", [](WmfWriter& w) { w.sizedRecord(0x80000001u, 0x0325, {}); }},
   };
   for (const Case& c : cases) {

@@ -36,10 +36,10 @@ inline void patchU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32
 // records in call order. bytes() patches nBytes and nRecords.
 class EmfWriter {
  public:
-  explicit EmfWriter(std::int32_t devicePixelsX = 1280, std::int32_t devicePixelsY = 1024,
-                     std::int32_t deviceMmX = 320, std::int32_t deviceMmY = 240) {
-    putU32(out_, 1);   // EMR_HEADER
-    putU32(out_, 88);  // size
+  explicit EmfWriter(std::int32_t devicePixelsX = 1280, std::int32_t devicePixelsY = 1024, std::int32_t deviceMmX = 320,
+                     std::int32_t deviceMmY = 240) {
+    putU32(out_, 1);                              // EMR_HEADER
+    putU32(out_, 88);                             // size
     for (int i = 0; i < 8; ++i) putU32(out_, 0);  // rclBounds, rclFrame
     putU32(out_, 0x464D4520);                     // " EMF"
     putU32(out_, 0x00010000);                     // version
@@ -91,9 +91,8 @@ class EmfWriter {
   }
   // EMR_EXTCREATEPEN without a bitmap and without style entries.
   EmfWriter& extCreatePen(std::uint32_t style, std::uint32_t width, std::uint32_t colour) {
-    return record(95, {1, 0, 0, 0, 0, static_cast<std::int32_t>(style),
-                       static_cast<std::int32_t>(width), 0, static_cast<std::int32_t>(colour), 0,
-                       0});
+    return record(95, {1, 0, 0, 0, 0, static_cast<std::int32_t>(style), static_cast<std::int32_t>(width), 0,
+                       static_cast<std::int32_t>(colour), 0, 0});
   }
   // EMR_CREATEPEN with its object index.
   EmfWriter& createPenAt(std::uint32_t index, std::uint32_t style, std::uint32_t width, std::uint32_t colour) {
@@ -259,8 +258,7 @@ class WmfWriter {
     return *this;
   }
   // A record with a size field of its own choosing (broken records).
-  WmfWriter& sizedRecord(std::uint32_t sizeWords, std::uint16_t function,
-                         std::initializer_list<std::int32_t> words) {
+  WmfWriter& sizedRecord(std::uint32_t sizeWords, std::uint16_t function, std::initializer_list<std::int32_t> words) {
     putU32(body_, sizeWords);
     putU16(body_, function);
     for (std::int32_t w : words) putU16(body_, static_cast<std::uint32_t>(w));
@@ -279,13 +277,12 @@ class WmfWriter {
     return record(0x0418, {b, r, t, l});
   }
   WmfWriter& createPen(std::uint16_t style, std::int16_t width, std::uint32_t colour) {
-    return record(0x02FA, {style, width, 0, static_cast<std::int32_t>(colour & 0xFFFF),
-                           static_cast<std::int32_t>(colour >> 16)});
+    return record(
+        0x02FA, {style, width, 0, static_cast<std::int32_t>(colour & 0xFFFF), static_cast<std::int32_t>(colour >> 16)});
   }
   WmfWriter& polyline(const std::vector<Xy>& points) { return poly(0x0325, points); }
   WmfWriter& polygon(const std::vector<Xy>& points) { return poly(0x0324, points); }
-  WmfWriter& poly(std::uint16_t function, const std::vector<Xy>& points,
-                  std::int32_t count = -1) {
+  WmfWriter& poly(std::uint16_t function, const std::vector<Xy>& points, std::int32_t count = -1) {
     putU32(body_, static_cast<std::uint32_t>(4 + 2 * points.size()));
     putU16(body_, function);
     putU16(body_, static_cast<std::uint32_t>(count >= 0 ? count : static_cast<std::int32_t>(points.size())));
@@ -323,19 +320,19 @@ class WmfWriter {
     std::vector<std::uint8_t> out;
     if (layout.placeable) {
       putU32(out, 0x9AC6CDD7);
-      putU16(out, 0);                                              // handle
+      putU16(out, 0);                                                 // handle
       for (std::uint32_t v : {0u, 0u, 2000u, 1000u}) putU16(out, v);  // bounding box
-      putU16(out, 1440);                                           // units per inch
-      putU32(out, 0);                                              // reserved
-      putU16(out, 0);                                              // checksum (not checked)
+      putU16(out, 1440);                                              // units per inch
+      putU32(out, 0);                                                 // reserved
+      putU16(out, 0);                                                 // checksum (not checked)
     }
     std::vector<std::uint8_t> records = body_;
     if (layout.eof) {
       putU32(records, 3);
       putU16(records, 0);
     }
-    const std::uint32_t words = static_cast<std::uint32_t>(
-        static_cast<std::int64_t>((18 + records.size()) / 2) + layout.sizeAdjustWords);
+    const std::uint32_t words =
+        static_cast<std::uint32_t>(static_cast<std::int64_t>((18 + records.size()) / 2) + layout.sizeAdjustWords);
     putU16(out, layout.type);
     putU16(out, 9);  // header size in words
     putU16(out, layout.version);

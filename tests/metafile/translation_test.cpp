@@ -58,23 +58,44 @@ TEST(MetafileMapping, ModesAndFlip) {
       // MM_TEXT, 0.25 x 0.234375 mm per pixel; pass 1 measures Y = 46.875
       // for (100, 200), pass 2 places it at greatest Y - 46.875 = 0.
       {"MM_TEXT flips about the greatest Y",
-       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {100, 200}}); },
+       [](EmfWriter& e) {
+         e.poly(kEmrPolyline, {{0, 0}, {100, 200}});
+       },
        {{kLine, {{0, 46.875}, {25, 0}}}}},
       {"MM_TEXT without a map-mode record is the header's mapping",
-       [](EmfWriter& e) { e.mapMode(1).poly(kEmrPolyline16, {{0, 0}, {100, 200}}); },
+       [](EmfWriter& e) {
+         e.mapMode(1).poly(kEmrPolyline16, {{0, 0}, {100, 200}});
+       },
        {{kLine, {{0, 46.875}, {25, 0}}}}},
-      {"MM_LOMETRIC", [](EmfWriter& e) { e.mapMode(2).poly(kEmrPolyline, {{100, 200}, {0, -10}}); },
+      {"MM_LOMETRIC",
+       [](EmfWriter& e) {
+         e.mapMode(2).poly(kEmrPolyline, {{100, 200}, {0, -10}});
+       },
        {{kLine, {{10, 20}, {0, -1}}}}},
-      {"MM_HIMETRIC", [](EmfWriter& e) { e.mapMode(3).poly(kEmrPolyline, {{1000, 500}, {0, 0}}); },
+      {"MM_HIMETRIC",
+       [](EmfWriter& e) {
+         e.mapMode(3).poly(kEmrPolyline, {{1000, 500}, {0, 0}});
+       },
        {{kLine, {{10, 5}, {0, 0}}}}},
-      {"MM_LOENGLISH", [](EmfWriter& e) { e.mapMode(4).poly(kEmrPolyline, {{100, 10}}); },
+      {"MM_LOENGLISH",
+       [](EmfWriter& e) {
+         e.mapMode(4).poly(kEmrPolyline, {{100, 10}});
+       },
        {{kLine, {{25.4, 2.54}}}}},
-      {"MM_HIENGLISH", [](EmfWriter& e) { e.mapMode(5).poly(kEmrPolyline, {{1000, 100}}); },
+      {"MM_HIENGLISH",
+       [](EmfWriter& e) {
+         e.mapMode(5).poly(kEmrPolyline, {{1000, 100}});
+       },
        {{kLine, {{25.4, 2.54}}}}},
-      {"MM_TWIPS", [](EmfWriter& e) { e.mapMode(6).poly(kEmrPolyline, {{1440, 720}}); },
+      {"MM_TWIPS",
+       [](EmfWriter& e) {
+         e.mapMode(6).poly(kEmrPolyline, {{1440, 720}});
+       },
        {{kLine, {{25.4, 12.7}}}}},
       {"window origin does not shift MM_LOMETRIC",
-       [](EmfWriter& e) { e.mapMode(2).windowOrg(500, 500).poly(kEmrPolyline, {{100, 200}}); },
+       [](EmfWriter& e) {
+         e.mapMode(2).windowOrg(500, 500).poly(kEmrPolyline, {{100, 200}});
+       },
        {{kLine, {{10, 20}}}}},
       // Scale 0.125 x 0.1171875; ry = 0.5 > 0, so pass 2 flips.
       {"MM_ANISOTROPIC window 1000, viewport 500, flipped",
@@ -109,7 +130,9 @@ TEST(MetafileMapping, ModesAndFlip) {
        },
        {{kLine, {{10, 23.4375}, {10, 0}}}}},
       {"an unknown map mode keeps the mapping in force",
-       [](EmfWriter& e) { e.mapMode(3).mapMode(9).poly(kEmrPolyline, {{1000, 500}}); },
+       [](EmfWriter& e) {
+         e.mapMode(3).mapMode(9).poly(kEmrPolyline, {{1000, 500}});
+       },
        {{kLine, {{10, 5}}}}},
       {"a zero window extent keeps the mapping in force",
        [](EmfWriter& e) {
@@ -118,7 +141,9 @@ TEST(MetafileMapping, ModesAndFlip) {
        },
        {{kLine, {{0, 1.875}, {1, 0}}}}},
       {"a zero device size keeps the mapping in force (identity at the start)",
-       [](EmfWriter& e) { e.poly(kEmrPolyline, {{3, 4}}); },
+       [](EmfWriter& e) {
+         e.poly(kEmrPolyline, {{3, 4}});
+       },
        {{kLine, {{3, 4}}}},
        {0, 0, 320, 240}},
       // Pass 2 must not start from the mapping that pass 1 ended with.
@@ -160,24 +185,39 @@ TEST(MetafileMapping, BothAxesAndTheGreatestYOfEveryRecord) {
        },
        {{kLine, {{0, 100}}}, {kLine, {{0, 78.90625}, {25, 67.1875}}}}},
       {"EMR_MOVETOEX sets the greatest Y",
-       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).moveTo(0, 100); }, {{kLine, line0}}},
+       [](EmfWriter& e) {
+         e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).moveTo(0, 100);
+       },
+       {{kLine, line0}}},
       {"EMR_LINETO sets the greatest Y",
-       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).lineTo(8, 100); },
+       [](EmfWriter& e) {
+         e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).lineTo(8, 100);
+       },
        {{kLine, line0}, {kLine, {{0, 23.4375}, {2, 0}}}}},
       {"EMR_RECTANGLE: its bottom sets the greatest Y",
-       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).rectangle(0, 40, 40, 100); },
+       [](EmfWriter& e) {
+         e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).rectangle(0, 40, 40, 100);
+       },
        {{kLine, line0}, {kLine, {{0, 14.0625}, {10, 14.0625}, {10, 0}, {0, 0}, {0, 14.0625}}}}},
       {"EMR_RECTANGLE: its top sets the greatest Y",
-       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).rectangle(0, 100, 40, 40); },
+       [](EmfWriter& e) {
+         e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).rectangle(0, 100, 40, 40);
+       },
        {{kLine, line0}, {kLine, {{0, 0}, {10, 0}, {10, 14.0625}, {0, 14.0625}, {0, 0}}}}},
       {"EMR_ELLIPSE: its bottom sets the greatest Y",
-       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).ellipse(0, 40, 40, 100); },
+       [](EmfWriter& e) {
+         e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).ellipse(0, 40, 40, 100);
+       },
        {{kLine, line0}, {kArc, {}}}},
       {"EMR_ELLIPSE: its top sets the greatest Y",
-       [](EmfWriter& e) { e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).ellipse(0, 100, 40, 40); },
+       [](EmfWriter& e) {
+         e.poly(kEmrPolyline, {{0, 0}, {4, 0}}).ellipse(0, 100, 40, 40);
+       },
        {{kLine, line0}, {kArc, {}}}},
       {"the first point measured sets the greatest Y, below 0 too",
-       [](EmfWriter& e) { e.moveTo(0, -100).poly(kEmrPolyline, {{0, -200}, {4, -200}}); },
+       [](EmfWriter& e) {
+         e.moveTo(0, -100).poly(kEmrPolyline, {{0, -200}, {4, -200}});
+       },
        {{kLine, line0}}},
   });
 }
@@ -192,9 +232,14 @@ TEST(MetafileShapes, EveryShapeRecord) {
   };
   runCases({
       {"EMR_POLYGON closes on its first point",
-       him([](EmfWriter& e) { e.poly(kEmrPolygon, {{0, 0}, {10, 0}, {10, 10}}); }),
+       him([](EmfWriter& e) {
+         e.poly(kEmrPolygon, {{0, 0}, {10, 0}, {10, 10}});
+       }),
        {{kLine, {{0, 0}, {0.1, 0}, {0.1, 0.1}, {0, 0}}}}},
-      {"EMR_POLYGON16", him([](EmfWriter& e) { e.poly(kEmrPolygon16, {{0, 0}, {-10, 0}, {0, 10}}); }),
+      {"EMR_POLYGON16",
+       him([](EmfWriter& e) {
+         e.poly(kEmrPolygon16, {{0, 0}, {-10, 0}, {0, 10}});
+       }),
        {{kLine, {{0, 0}, {-0.1, 0}, {0, 0.1}, {0, 0}}}}},
       {"EMR_POLYLINE and EMR_POLYLINE16 (sign-extended)",
        him([](EmfWriter& e) {
@@ -235,12 +280,17 @@ TEST(MetafileShapes, EveryShapeRecord) {
        }),
        {{kLine, {}}, {kBezier, {}}, {kLine, {{1, 2}}}, {kBezier, {{1, 2}}}, {kLine, {{1, 2}, {2, 2}}}}},
       {"a polygon without points writes nothing",
-       him([](EmfWriter& e) { e.poly(kEmrPolygon, {}).poly(kEmrPolygon16, {}); }), {}},
+       him([](EmfWriter& e) { e.poly(kEmrPolygon, {}).poly(kEmrPolygon16, {}); }),
+       {}},
       {"EMR_POLYPOLYLINE: one record per polyline, points taken in one run",
-       him([](EmfWriter& e) { e.polyPoly(kEmrPolyPolyline, {{{0, 0}, {100, 0}}, {{200, 0}, {300, 0}, {300, 100}}}); }),
+       him([](EmfWriter& e) {
+         e.polyPoly(kEmrPolyPolyline, {{{0, 0}, {100, 0}}, {{200, 0}, {300, 0}, {300, 100}}});
+       }),
        {{kLine, {{0, 0}, {1, 0}}}, {kLine, {{2, 0}, {3, 0}, {3, 1}}}}},
       {"EMR_POLYPOLYLINE16 gives the same elements",
-       him([](EmfWriter& e) { e.polyPoly(kEmrPolyPolyline16, {{{0, 0}, {100, 0}}, {{200, 0}, {300, 0}, {300, 100}}}); }),
+       him([](EmfWriter& e) {
+         e.polyPoly(kEmrPolyPolyline16, {{{0, 0}, {100, 0}}, {{200, 0}, {300, 0}, {300, 100}}});
+       }),
        {{kLine, {{0, 0}, {1, 0}}}, {kLine, {{2, 0}, {3, 0}, {3, 1}}}}},
       {"EMR_POLYPOLYGON and EMR_POLYPOLYGON16 close each polygon; an empty one is skipped",
        him([](EmfWriter& e) {
@@ -251,7 +301,9 @@ TEST(MetafileShapes, EveryShapeRecord) {
         {kLine, {{5, 5}, {6, 5}, {5, 5}}},
         {kLine, {{0, 0}, {-1, 0}, {0, -1}, {0, 0}}}}},
       {"EMR_POLYPOLYLINE with an empty polyline writes a 0-point record",
-       him([](EmfWriter& e) { e.polyPoly(kEmrPolyPolyline16, {{}, {{100, 100}}}); }),
+       him([](EmfWriter& e) {
+         e.polyPoly(kEmrPolyPolyline16, {{}, {{100, 100}}});
+       }),
        {{kLine, {}}, {kLine, {{1, 1}}}}},
       {"EMR_LINETO to the current position writes nothing",
        him([](EmfWriter& e) { e.moveTo(5, 5).lineTo(5, 5).lineTo(6, 5); }),
@@ -265,23 +317,22 @@ TEST(MetafileShapes, EveryShapeRecord) {
       {"EMR_RECTANGLE: five corners from (left, top)",
        him([](EmfWriter& e) { e.rectangle(0, 0, 100, 50); }),
        {{kLine, {{0, 0}, {1, 0}, {1, 0.5}, {0, 0.5}, {0, 0}}}}},
-      {"an ellipse of zero height writes nothing",
-       him([](EmfWriter& e) { e.ellipse(0, 100, 200, 100); }), {}},
+      {"an ellipse of zero height writes nothing", him([](EmfWriter& e) { e.ellipse(0, 100, 200, 100); }), {}},
       // Records whose counts do not fit them are ignored whole, in both
       // passes: no element, and the current position stays where it was.
       {"broken counts are ignored",
        him([](EmfWriter& e) {
          e.moveTo(100, 100);
-         e.poly(kEmrPolylineTo, {{200, 200}}, 2);   // 2 points, room for 1
+         e.poly(kEmrPolylineTo, {{200, 200}}, 2);  // 2 points, room for 1
          e.poly(kEmrPolyline16, {{200, 200}}, -1 & 0x7fffffff);
          e.poly(kEmrPolygon16, {{0, 0}, {1, 1}}, 3);
          e.polyPoly(kEmrPolyPolyline, {{{0, 0}, {1, 1}}}, {3});
          e.polyPoly(kEmrPolyPolygon16, {{{0, 0}, {1, 1}}, {{2, 2}}}, {-1, 4});
-         e.polyPoly(kEmrPolyPolyline16, {{{0, 0}}}, {1, 5});           // points past the record
-         e.record(kEmrPolyPolyline16, {0, 0, 0, 0, 1000, 0});              // counts past the record
-         e.record(kEmrPolyline, {0, 0, 0, 0, -5});                         // negative count
-         e.record(kEmrPolyPolygon, {0, 0, 0, 0, -1, 0});                   // negative polygon count
-         e.record(kEmrLineTo, {7});                                        // too short for its point
+         e.polyPoly(kEmrPolyPolyline16, {{{0, 0}}}, {1, 5});   // points past the record
+         e.record(kEmrPolyPolyline16, {0, 0, 0, 0, 1000, 0});  // counts past the record
+         e.record(kEmrPolyline, {0, 0, 0, 0, -5});             // negative count
+         e.record(kEmrPolyPolygon, {0, 0, 0, 0, -1, 0});       // negative polygon count
+         e.record(kEmrLineTo, {7});                            // too short for its point
          e.record(kEmrRectangle, {1, 2, 3});
          e.lineTo(200, 100);
        }),
@@ -339,12 +390,12 @@ struct PenCase {
 TEST(MetafilePens, StyleWidthAndColour) {
   const std::vector<PenCase> cases = {
       {"no pen record: black, solid, 0.35 mm", [](EmfWriter&) {}, 0, 0, 0.35},
-      {"cosmetic width 1 in MM_TEXT on 1280 px / 320 mm: 0.25 mm",
-       [](EmfWriter& e) { e.createPen(0, 1, 0); }, 0, 0, 0.25},
+      {"cosmetic width 1 in MM_TEXT on 1280 px / 320 mm: 0.25 mm", [](EmfWriter& e) { e.createPen(0, 1, 0); }, 0, 0,
+       0.25},
       {"width 0 gives the thinnest pen", [](EmfWriter& e) { e.createPen(0, 0, 0); }, 0, 0, 0.18},
       {"width 35 in MM_HIMETRIC: 0.35 mm", [](EmfWriter& e) { e.mapMode(3).createPen(0, 35, 0); }, 0, 0, 0.35},
-      {"width 300 in MM_HIMETRIC: 3 mm gives 0.7 mm",
-       [](EmfWriter& e) { e.mapMode(3).createPen(0, 300, 0); }, 0, 0, 0.7},
+      {"width 300 in MM_HIMETRIC: 3 mm gives 0.7 mm", [](EmfWriter& e) { e.mapMode(3).createPen(0, 300, 0); }, 0, 0,
+       0.7},
       {"blue, PS_DASHDOT", [](EmfWriter& e) { e.createPen(3, 1, 0x00FF0000); }, 3, 2, 0.25},
       {"PS_DOT dashed, grey 128 white", [](EmfWriter& e) { e.createPen(2, 1, 0x00808080); }, 7, 1, 0.25},
       {"PS_DASHDOTDOT", [](EmfWriter& e) { e.createPen(4, 1, 0x000000FF); }, 1, 2, 0.25},
@@ -353,8 +404,7 @@ TEST(MetafilePens, StyleWidthAndColour) {
        [](EmfWriter& e) { e.createPen(0x1001, 1, 0); }, 0, 0, 0.25},
       {"EMR_EXTCREATEPEN PS_USERSTYLE is dashed", [](EmfWriter& e) { e.extCreatePen(7, 1, 0); }, 0, 1, 0.25},
       {"EMR_EXTCREATEPEN ignores cap, join and type bits",
-       [](EmfWriter& e) { e.mapMode(3).extCreatePen(0x00010000 | 0x200 | 0x1000 | 3, 50, 0x0000FFFF); },
-       6, 2, 0.5},
+       [](EmfWriter& e) { e.mapMode(3).extCreatePen(0x00010000 | 0x200 | 0x1000 | 3, 50, 0x0000FFFF); }, 6, 2, 0.5},
       {"EMR_EXTCREATEPEN PS_ALTERNATE is solid", [](EmfWriter& e) { e.extCreatePen(8, 1, 0); }, 0, 0, 0.25},
       {"two pens in a row: the second one wins, whatever is selected",
        [](EmfWriter& e) {
@@ -387,23 +437,57 @@ TEST(MetafilePaths, Brackets) {
   const Points kTriPts = {{0, 0}, {1, 0}, {0, 1}, {0, 0}};
   runCases({
       {"filled only: kept as its outline",
-       [&](EmfWriter& e) { line(e); e.beginPath(); tri(e); e.endPath().fillPath(); },
+       [&](EmfWriter& e) {
+         line(e);
+         e.beginPath();
+         tri(e);
+         e.endPath().fillPath();
+       },
        {{kLine, kLinePts}, {kLine, kTriPts}}},
       {"stroked and filled: kept",
-       [&](EmfWriter& e) { line(e); e.beginPath(); tri(e); e.endPath().strokeAndFillPath(); },
+       [&](EmfWriter& e) {
+         line(e);
+         e.beginPath();
+         tri(e);
+         e.endPath().strokeAndFillPath();
+       },
        {{kLine, kLinePts}, {kLine, kTriPts}}},
-      {"stroked: kept", [&](EmfWriter& e) { line(e); e.beginPath(); tri(e); e.endPath().strokePath(); },
+      {"stroked: kept",
+       [&](EmfWriter& e) {
+         line(e);
+         e.beginPath();
+         tri(e);
+         e.endPath().strokePath();
+       },
        {{kLine, kLinePts}, {kLine, kTriPts}}},
       {"ended, then EMR_EOF: discarded",
-       [&](EmfWriter& e) { line(e); e.beginPath().rectangle(0, 0, 100, 50).endPath(); }, {{kLine, kLinePts}}},
-      {"never ended: kept", [&](EmfWriter& e) { line(e); e.beginPath().lineTo(100, 100); },
+       [&](EmfWriter& e) {
+         line(e);
+         e.beginPath().rectangle(0, 0, 100, 50).endPath();
+       },
+       {{kLine, kLinePts}}},
+      {"never ended: kept",
+       [&](EmfWriter& e) {
+         line(e);
+         e.beginPath().lineTo(100, 100);
+       },
        {{kLine, kLinePts}, {kLine, {{0, 0}, {1, 1}}}}},
       {"ended, and the records end without EMR_EOF: discarded all the same",
-       [&](EmfWriter& e) { line(e); e.beginPath().rectangle(0, 0, 100, 50).endPath(); },
-       {{kLine, kLinePts}}, {1280, 1024, 320, 240}, false},
+       [&](EmfWriter& e) {
+         line(e);
+         e.beginPath().rectangle(0, 0, 100, 50).endPath();
+       },
+       {{kLine, kLinePts}},
+       {1280, 1024, 320, 240},
+       false},
       {"never ended, no EMR_EOF: kept",
-       [&](EmfWriter& e) { line(e); e.beginPath().lineTo(100, 100); },
-       {{kLine, kLinePts}, {kLine, {{0, 0}, {1, 1}}}}, {1280, 1024, 320, 240}, false},
+       [&](EmfWriter& e) {
+         line(e);
+         e.beginPath().lineTo(100, 100);
+       },
+       {{kLine, kLinePts}, {kLine, {{0, 0}, {1, 1}}}},
+       {1280, 1024, 320, 240},
+       false},
       {"ended, then a new bracket: the first is discarded, the second stroked",
        [&](EmfWriter& e) {
          line(e);
@@ -421,10 +505,20 @@ TEST(MetafilePaths, Brackets) {
        },
        {{kLine, kLinePts}, {kLine, kTriPts}}},
       {"filled while still open: kept too",
-       [&](EmfWriter& e) { line(e); e.beginPath(); tri(e); e.fillPath(); },
+       [&](EmfWriter& e) {
+         line(e);
+         e.beginPath();
+         tri(e);
+         e.fillPath();
+       },
        {{kLine, kLinePts}, {kLine, kTriPts}}},
       {"out of order: end, stroke and fill without a bracket discard nothing",
-       [&](EmfWriter& e) { e.endPath(); line(e); e.strokePath().fillPath().endPath(); }, {{kLine, kLinePts}}},
+       [&](EmfWriter& e) {
+         e.endPath();
+         line(e);
+         e.strokePath().fillPath().endPath();
+       },
+       {{kLine, kLinePts}}},
       {"abort, flatten, widen and clip-path records are ignored",
        [&](EmfWriter& e) {
          line(e);
@@ -471,8 +565,8 @@ class Bytes {
     return *this;
   }
   // The 112-byte common element header of the flat writer.
-  Bytes& header(std::int32_t kind, std::int32_t length, std::int32_t colour, std::int32_t style,
-                double width, std::int32_t recordOffset) {
+  Bytes& header(std::int32_t kind, std::int32_t length, std::int32_t colour, std::int32_t style, double width,
+                std::int32_t recordOffset) {
     i32(kind).i32(length).f64(0.0).i32(0).i32(1);
     for (int i = 0; i < 6; ++i) f64(0.0);
     i32(colour).i32(style).f64(width).i32(0).i32(-1).i32(0).i32(1).i32(1).i32(recordOffset + 112);

@@ -131,7 +131,8 @@ TEST(ElementListTest, StreamFormRoundTrips) {
   EXPECT_GE(list.addElement(std::move(surface)), 0);
 
   int32_t written = 1;
-  const auto bytes = streamBytes(tempPath("l"), [&](DrawingStream& s) { return list.write(s); }, &written);
+  const auto bytes = streamBytes(
+      tempPath("l"), [&](DrawingStream& s) { return list.write(s); }, &written);
   EXPECT_EQ(written, 0);
 
   DrawingStream in;

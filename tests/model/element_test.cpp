@@ -132,7 +132,8 @@ const Kind kKinds[] = {
 
 std::vector<unsigned char> bytesOf(Element& e, const std::string& tag) {
   int32_t r = 1;
-  auto bytes = streamBytes(tempPath(tag), [&](DrawingStream& s) { return e.write(s); }, &r);
+  auto bytes = streamBytes(
+      tempPath(tag), [&](DrawingStream& s) { return e.write(s); }, &r);
   EXPECT_EQ(r, 0) << tag;
   return bytes;
 }
@@ -143,8 +144,8 @@ TEST(ElementFactoryTest, TypeCodesGiveTheirKindsWithDefaults) {
   const struct {
     int32_t code;
     int32_t type;  // 0: none
-  } cases[] = {{1, 1},  {2, 2},   {3, 3},     {4, 7},   {5, 7}, {6, 7}, {7, 7}, {16, 16}, {32, 32}, {256, 256},
-               {512, 512}, {0, 0}, {8, 0}, {-1, 0}, {1000, 0}};
+  } cases[] = {{1, 1},   {2, 2},     {3, 3},     {4, 7}, {5, 7}, {6, 7},  {7, 7},   {16, 16},
+               {32, 32}, {256, 256}, {512, 512}, {0, 0}, {8, 0}, {-1, 0}, {1000, 0}};
   for (const auto& c : cases) {
     auto e = createElement(c.code);
     if (c.type == 0) {

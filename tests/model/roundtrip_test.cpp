@@ -199,8 +199,10 @@ TEST(ModelRoundTrip, WriterErrorsInWords) {
     DrawingModel two;
     EXPECT_GE(two.elements.addElement(std::make_unique<PointElement>()), 0);
     std::unique_ptr<Element> element;
-    if (kindless) element = std::make_unique<PolylineCurveElement>();
-    else element = std::make_unique<FacetSetElement>();
+    if (kindless)
+      element = std::make_unique<PolylineCurveElement>();
+    else
+      element = std::make_unique<FacetSetElement>();
     EXPECT_GE(two.elements.addElement(std::move(element)), 0);
     DrawingFileWriter writer;
     EXPECT_EQ(writer.setElements(two.elements), 0);

@@ -125,7 +125,8 @@ TEST(AttributeTest, ListRoundTripsThroughItsStreamForm) {
   EXPECT_GE(list.add(std::move(inner)), 0);
 
   int32_t written = 1;
-  const auto bytes = streamBytes(tempPath("a"), [&](DrawingStream& s) { return list.write(s); }, &written);
+  const auto bytes = streamBytes(
+      tempPath("a"), [&](DrawingStream& s) { return list.write(s); }, &written);
   EXPECT_EQ(written, 0);
   // count 2; key 1, 12, -3, 1; key 4096, count 1, key 1, 1, 1, 1
   EXPECT_EQ(bytes.size(), 4u * 11);
@@ -311,8 +312,8 @@ TEST(TrimTest, BoundaryStreamFormRoundTripsAndRefusesHugeCounts) {
     TrimBoundary t;
     EXPECT_EQ(t.read(cut), -10) << n << " bytes";
   }
-  const int32_t hostile[][4] = {{0x7fffffff, 0, 0, 0}, {1, 0x7fffffff, 0, 0}, {1, 1, 0x40000000, 0}, {-1, 0, 0, 0},
-                                {1, -3, 0, 0},        {1, 1, -1, 0}};
+  const int32_t hostile[][4] = {{0x7fffffff, 0, 0, 0}, {1, 0x7fffffff, 0, 0}, {1, 1, 0x40000000, 0},
+                                {-1, 0, 0, 0},         {1, -3, 0, 0},         {1, 1, -1, 0}};
   for (const auto& h : hostile) {
     DrawingStream s;
     EXPECT_GE(s.openForReadMemory(h, sizeof h), 0);

@@ -396,7 +396,8 @@ TEST(DrawingFileWriterTest, InspectorChecksAndDumpsEverySavableKind) {
   const test::ProgramResult run = runTool("dump", path);
   EXPECT_EQ(run.code, 0) << run << "\n" << run.out;
   const std::string& dump = run.out;
-  for (const char* kind : {"kind 1 (point)", "kind 2 (polyline)", "kind 4 (arc)", "kind 40 (spline curve)", "kind 50 (spline surface)"}) {
+  for (const char* kind :
+       {"kind 1 (point)", "kind 2 (polyline)", "kind 4 (arc)", "kind 40 (spline curve)", "kind 50 (spline surface)"}) {
     EXPECT_NE(dump.find(kind), std::string::npos) << kind << " missing in\n" << dump;
   }
 }
@@ -407,19 +408,22 @@ TEST(DrawingFileWriterTest, SaveFailures) {
     const char* what;
     std::function<std::unique_ptr<Element>()> make;
   } cases[] = {
-      {"polyline curve has no record kind", [] {
+      {"polyline curve has no record kind",
+       [] {
          auto e = std::make_unique<PolylineCurveElement>();
          EXPECT_GE(e->setPointCount(2), 0);
          return std::unique_ptr<Element>(std::move(e));
        }},
-      {"grid surface has no record kind", [] {
+      {"grid surface has no record kind",
+       [] {
          auto e = std::make_unique<GridSurfaceElement>();
          EXPECT_GE(e->setGrid(1, 1), 0);
          return std::unique_ptr<Element>(std::move(e));
        }},
       {"empty polyline has no bounds", [] { return std::unique_ptr<Element>(new PolylineElement); }},
       {"spline without poles has no bounds", [] { return std::unique_ptr<Element>(new SplineCurveElement); }},
-      {"type that does not match the class", [] {
+      {"type that does not match the class",
+       [] {
          auto e = std::make_unique<PointElement>();
          e->type = kTypeSplineSurface;
          return std::unique_ptr<Element>(std::move(e));

@@ -31,9 +31,15 @@ TEST(SourceDateEpoch, OnlyDigitsThatFitTheHeaderAreATime) {
     bool accepted;
     std::int32_t seconds;
   };
-  const Case cases[] = {{"0", true, 0},          {"1700000000", true, 1700000000}, {"2147483647", true, 2147483647},
-                        {"2147483648", false, 0}, {"", false, 0},                  {"-1", false, 0},
-                        {"12x", false, 0},        {" 12", false, 0},               {"99999999999999999999", false, 0}};
+  const Case cases[] = {{"0", true, 0},
+                        {"1700000000", true, 1700000000},
+                        {"2147483647", true, 2147483647},
+                        {"2147483648", false, 0},
+                        {"", false, 0},
+                        {"-1", false, 0},
+                        {"12x", false, 0},
+                        {" 12", false, 0},
+                        {"99999999999999999999", false, 0}};
   for (const Case& c : cases) {
     std::int32_t seconds = -7;
     EXPECT_EQ(sourceDateEpoch(c.text, seconds), c.accepted) << '"' << c.text << '"';
@@ -57,9 +63,9 @@ Converted convert(const std::string& program, const std::string& input, const st
   test::RunOptions options;
   options.environment = environment;
   options.workingDirectory = folder.path();
-  const test::ProgramResult ran =
-      runProgram({std::string(VARNO_BIN_DIR) + "/" + program, std::string(VARNO_SOURCE_DIR) + "/examples/" + input, output},
-                 options);
+  const test::ProgramResult ran = runProgram(
+      {std::string(VARNO_BIN_DIR) + "/" + program, std::string(VARNO_SOURCE_DIR) + "/examples/" + input, output},
+      options);
   EXPECT_EQ(ran.code, 0) << program << " " << input << ": " << ran;
   Converted c;
   c.bytes = readFile(output);

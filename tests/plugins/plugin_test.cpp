@@ -25,10 +25,8 @@
 
 namespace {
 
-using Factory = Handle(WOKMake_Step) (*)(const Handle(WOKMake_BuildProcess)&,
-                                         const Handle(WOKernel_DevUnit)&,
-                                         const Handle(TCollection_HAsciiString)&, unsigned int,
-                                         unsigned int);
+using Factory = Handle(WOKMake_Step) (*)(const Handle(WOKMake_BuildProcess) &, const Handle(WOKernel_DevUnit) &,
+                                         const Handle(TCollection_HAsciiString) &, unsigned int, unsigned int);
 
 struct StepCase {
   const char* library;
@@ -109,9 +107,8 @@ const std::vector<StepCase>& stepCases() {
 
 std::string libraryPath(const std::string& library) {
   static const std::map<std::string, std::string> paths = {
-      {"stepplug", VARNO_STEPPLUG_PATH},   {"delivplug", VARNO_DELIVPLUG_PATH},
-      {"dfltplug", VARNO_DFLTPLUG_PATH},   {"objsplug", VARNO_OBJSPLUG_PATH},
-      {"orbixplug", VARNO_ORBIXPLUG_PATH},
+      {"stepplug", VARNO_STEPPLUG_PATH}, {"delivplug", VARNO_DELIVPLUG_PATH}, {"dfltplug", VARNO_DFLTPLUG_PATH},
+      {"objsplug", VARNO_OBJSPLUG_PATH}, {"orbixplug", VARNO_ORBIXPLUG_PATH},
   };
   return paths.at(library);
 }
@@ -134,9 +131,7 @@ class LoadedLibrary {
   LoadedLibrary(const LoadedLibrary&) = delete;
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
-  Factory factory(const char* name) const {
-    return reinterpret_cast<Factory>(dlsym(handle_, name));
-  }
+  Factory factory(const char* name) const { return reinterpret_cast<Factory>(dlsym(handle_, name)); }
 
  private:
   void* handle_;
@@ -191,9 +186,7 @@ std::set<std::string> exportedNames(const std::string& path) {
 // Every factory
 
 struct StepCaseName {
-  std::string operator()(const ::testing::TestParamInfo<StepCase>& testCase) const {
-    return testCase.param.className;
-  }
+  std::string operator()(const ::testing::TestParamInfo<StepCase>& testCase) const { return testCase.param.className; }
 };
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.library << ' ' << c.className; }
@@ -317,9 +310,8 @@ class NoStorageStep : public WOKMake_Step {
 
 class RefusingStep : public WOKMake_Step {
  public:
-  RefusingStep(const Handle(WOKMake_BuildProcess)& process, const Handle(WOKernel_DevUnit)& unit,
-               const Handle(TCollection_HAsciiString)& text, unsigned int firstFlag,
-               unsigned int secondFlag)
+  RefusingStep(const Handle(WOKMake_BuildProcess) & process, const Handle(WOKernel_DevUnit) & unit,
+               const Handle(TCollection_HAsciiString) & text, unsigned int firstFlag, unsigned int secondFlag)
       : WOKMake_Step(process, unit, text, firstFlag, secondFlag) {
     throw Standard_ProgramError("refused");
   }
@@ -347,8 +339,7 @@ TEST(StepFactoryBody, WithoutStorageGivesTheNullHandleAndConstructsNothing) {
 TEST(StepFactoryBody, AConstructorsExceptionPassesOnAndTheStorageIsFreed) {
   const Handle(WOKMake_BuildProcess) process = new WOKMake_BuildProcess();
   allocations = releases = 0;
-  EXPECT_THROW(varno::plugins::makeStep<RefusingStep>(process, nullptr, nullptr, 1u, 2u),
-               Standard_ProgramError);
+  EXPECT_THROW(varno::plugins::makeStep<RefusingStep>(process, nullptr, nullptr, 1u, 2u), Standard_ProgramError);
   EXPECT_EQ(allocations, 1);
   EXPECT_EQ(releases, 1);
   EXPECT_EQ(process->GetRefCount(), 1);

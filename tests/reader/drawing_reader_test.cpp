@@ -226,7 +226,9 @@ struct Damage {
   std::function<std::string(const std::vector<std::uint8_t>&, const std::vector<std::size_t>&)> message;
 };
 
-std::string at(int seq, std::size_t off) { return "record " + std::to_string(seq) + " at offset " + offsetText(off) + ": "; }
+std::string at(int seq, std::size_t off) {
+  return "record " + std::to_string(seq) + " at offset " + offsetText(off) + ": ";
+}
 
 TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
   using B = std::vector<std::uint8_t>;
@@ -267,7 +269,8 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
       {"absurd element count", "elementCount", [&](B& b, const O&) { setCount(b, 1000000); },
        [](const B& b, const O&) {
          return "layer section at offset 148 (0x94): element count 1000000 needs at least 112000000 bytes; the element "
-                "section holds " + std::to_string(b.size() - 408);
+                "section holds " +
+                std::to_string(b.size() - 408);
        }},
       {"more counted than present", "", [&](B& b, const O&) { setCount(b, 10); },
        [](const B& b, const O&) { return at(9, b.size()) + "missing: the file ends before it (element count 10)"; }},
@@ -378,8 +381,8 @@ TEST(DrawingReader, DamagedFilesGiveOneClearMessage) {
     // A record's fault names it as data, and its field lies inside it.
     if (fault.part == ReadError::Part::Record && fault.record >= 0 && fault.record < 9 &&
         f.offsets[static_cast<std::size_t>(fault.record)] == fault.offset && *fault.field) {
-      const std::size_t end = fault.record + 1 < 9 ? f.offsets[static_cast<std::size_t>(fault.record) + 1]
-                                                   : f.bytes.size();
+      const std::size_t end =
+          fault.record + 1 < 9 ? f.offsets[static_cast<std::size_t>(fault.record) + 1] : f.bytes.size();
       EXPECT_GE(fault.fieldOffset, fault.offset);
       EXPECT_LT(fault.fieldOffset, end);
     }
@@ -404,10 +407,12 @@ TEST(DrawingReader, SoundBaseFileChecks) {
 std::string prefixError(const BuiltFile& f, std::size_t n) {
   const std::string length = std::to_string(n);
   if (n < format::kHeaderSize) return "header: file length " + length + " is shorter than the 128-byte header";
-  if (n < format::kDirectoryOffset + 4) return "directory: file length " + length + " ends before the entry count at 128 (0x80)";
+  if (n < format::kDirectoryOffset + 4)
+    return "directory: file length " + length + " ends before the entry count at 128 (0x80)";
   if (n < format::kModelLayerSectionOffset) return "directory: entry count 2 does not fit the file length " + length;
   const std::size_t elements = format::kModelElementSectionOffset;
-  if (n < elements) return "directory: entry 1: section 2 offset 408 (0x198) lies outside the file (length " + length + ")";
+  if (n < elements)
+    return "directory: entry 1: section 2 offset 408 (0x198) lies outside the file (length " + length + ")";
   // The element count must leave room for every common element header.
   if (n < elements + 9 * format::kElementHeaderSize) {
     return "layer section at offset 148 (0x94): element count 9 needs at least 1008 bytes; the element section holds " +
@@ -422,8 +427,8 @@ std::string prefixError(const BuiltFile& f, std::size_t n) {
   if (n < start + format::kElementHeaderSize) {
     return record + "common element header (112 bytes) runs past the end of the file (length " + length + ")";
   }
-  return record + "record length " + std::to_string(end - start) + " runs past the end of the file (length " +
-         length + ")";
+  return record + "record length " + std::to_string(end - start) + " runs past the end of the file (length " + length +
+         ")";
 }
 
 // Every prefix and a few thousand random corruptions: a verdict each time,

@@ -18,7 +18,7 @@ struct FlatFile {
 };
 
 inline void writeFlat(FlatFile& f, varno::converter::SectionLayout layout,
-               const std::function<void(varno::converter::FlatWriter&)>& body) {
+                      const std::function<void(varno::converter::FlatWriter&)>& body) {
   using namespace varno::converter;
   FlatWriter w(f.sink);
   w.setFixedTime(WriteTime{1767150000, 46387.25});

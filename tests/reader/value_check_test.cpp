@@ -57,13 +57,13 @@ using Offsets = std::vector<std::size_t>;  // of the records of everyKind()
 // Offsets inside the records of everyKind() and of the flat file.
 constexpr std::size_t kModelLayers = f::kModelLayerSectionOffset;
 constexpr std::size_t kFlatLayers = f::kFlatLayerSectionOffset;
-constexpr std::size_t kFlat0 = f::kFlatElementSectionOffset;                 // its polyline of 2 points
-constexpr std::size_t kFlat1 = kFlat0 + f::pointListRecordLength(2);         // its arc
+constexpr std::size_t kFlat0 = f::kFlatElementSectionOffset;          // its polyline of 2 points
+constexpr std::size_t kFlat1 = kFlat0 + f::pointListRecordLength(2);  // its arc
 constexpr std::size_t kPayload = f::kElementHeaderSize;
-constexpr std::size_t kArcMatrix = kPayload + f::arc::kMatrixOffset;          // 4 x 4, row by row
-constexpr std::size_t kTextTail = kPayload + f::text::kTextOffset + 2;        // behind the text "AB"
-constexpr std::size_t kCurveKnots = f::kSplineCurveBaseLength;                // 6 knots, then 3 poles
-constexpr std::size_t kSurfaceKnots = f::kSplineSurfaceBaseLength - 4;        // 4 + 4 knots, 4 poles
+constexpr std::size_t kArcMatrix = kPayload + f::arc::kMatrixOffset;             // 4 x 4, row by row
+constexpr std::size_t kTextTail = kPayload + f::text::kTextOffset + 2;           // behind the text "AB"
+constexpr std::size_t kCurveKnots = f::kSplineCurveBaseLength;                   // 6 knots, then 3 poles
+constexpr std::size_t kSurfaceKnots = f::kSplineSurfaceBaseLength - 4;           // 4 + 4 knots, 4 poles
 constexpr std::size_t kSurfaceLoops = kSurfaceKnots + 8 * 8 + 4 * f::kPoleSize;  // the loop count
 
 // Runs one case on a fresh file: sound before the damage; after it sound in
@@ -73,11 +73,10 @@ void runStrictCase(const StrictCase& c) {
   SCOPED_TRACE(c.name);
   varno::test::BuiltFile model = varno::test::everyKind();
   std::vector<std::uint8_t> bytes =
-      c.file == StrictCase::Model
-          ? model.bytes
-          : flatFile(c.file == StrictCase::Flat ? varno::converter::SectionLayout::Standard
-                                                : varno::converter::SectionLayout::WithSection3)
-                .bytes;
+      c.file == StrictCase::Model ? model.bytes
+                                  : flatFile(c.file == StrictCase::Flat ? varno::converter::SectionLayout::Standard
+                                                                        : varno::converter::SectionLayout::WithSection3)
+                                        .bytes;
   ReadError fault;
   ASSERT_TRUE(checkDrawing(bytes.data(), bytes.size(), nullptr, fault, CheckLevel::Strict)) << fault.message();
   c.damage(bytes, model.offsets);
@@ -102,8 +101,9 @@ TEST(StrictCheck, DamagedValuesAreNamedWithTheirField) {
       // Header and layer section.
       {"word 2", StrictCase::Model, [](Bytes& b, const Offsets&) { patchInt32(b, h::kWord2Offset, 2); }, "revision",
        "header: word 2 is 2; every writer writes 1"},
-      {"model source kind", StrictCase::Model, [](Bytes& b, const Offsets&) { patchInt32(b, h::kSourceKindOffset, 13); },
-       "sourceKind", "header: source kind 13 is written by no converter with the model writer (0)"},
+      {"model source kind", StrictCase::Model,
+       [](Bytes& b, const Offsets&) { patchInt32(b, h::kSourceKindOffset, 13); }, "sourceKind",
+       "header: source kind 13 is written by no converter with the model writer (0)"},
       {"flat source kind", StrictCase::Flat, [](Bytes& b, const Offsets&) { patchInt32(b, h::kSourceKindOffset, 12); },
        "sourceKind", "header: source kind 12 is written by no converter with the flat writer (11, 13, 14, 100)"},
       {"model creation time", StrictCase::Model,
@@ -115,20 +115,24 @@ TEST(StrictCheck, DamagedValuesAreNamedWithTheirField) {
        "writerMark", "header: word 5 is 0; the flat writer writes -1"},
       {"reserved header byte", StrictCase::Model, [](Bytes& b, const Offsets&) { b[h::kReservedOffset + 32] = 1; },
        "reserved", "header: reserved byte at offset 60 (0x3C) is 1, not 0"},
-      {"section 3 elsewhere", StrictCase::Glyph, [](Bytes& b, const Offsets&) { patchInt32(b, h::kSourceKindOffset, 13); },
-       "sourceKind", "header: section 3 is listed, but only glyphsheet (source kind 100) writes it"},
-      {"section 3 value", StrictCase::Glyph, [](Bytes& b, const Offsets&) { patchDouble(b, f::kGlyphSection3Offset, 4.0); },
-       "value", "section 3 at offset 412 (0x19C): value is 4, not 5"},
+      {"section 3 elsewhere", StrictCase::Glyph,
+       [](Bytes& b, const Offsets&) { patchInt32(b, h::kSourceKindOffset, 13); }, "sourceKind",
+       "header: section 3 is listed, but only glyphsheet (source kind 100) writes it"},
+      {"section 3 value", StrictCase::Glyph,
+       [](Bytes& b, const Offsets&) { patchDouble(b, f::kGlyphSection3Offset, 4.0); }, "value",
+       "section 3 at offset 412 (0x19C): value is 4, not 5"},
       {"extents inverted", StrictCase::Model,
        [](Bytes& b, const Offsets&) { patchDouble(b, kModelLayers + l::kExtentsOffset, 200); }, "extents",
        "layer section at offset 148 (0x94): extents x min 200 is greater than max 100"},
       {"extents not finite", StrictCase::Model,
        [](Bytes& b, const Offsets&) { patchDouble(b, kModelLayers + l::kExtentsOffset + 3 * 8, NAN); }, "extents",
        "layer section at offset 148 (0x94): extents y max is nan, not a finite number"},
-      {"model date", StrictCase::Model, [](Bytes& b, const Offsets&) { patchDouble(b, kModelLayers + l::kDateOffset, 1.5); },
-       "date", "layer section at offset 148 (0x94): date is 1.5; the model writer writes 0"},
-      {"flat date", StrictCase::Flat, [](Bytes& b, const Offsets&) { patchDouble(b, kFlatLayers + l::kDateOffset, -1); },
-       "date", "layer section at offset 148 (0x94): date is -1, not a day since 1899-12-30"},
+      {"model date", StrictCase::Model,
+       [](Bytes& b, const Offsets&) { patchDouble(b, kModelLayers + l::kDateOffset, 1.5); }, "date",
+       "layer section at offset 148 (0x94): date is 1.5; the model writer writes 0"},
+      {"flat date", StrictCase::Flat,
+       [](Bytes& b, const Offsets&) { patchDouble(b, kFlatLayers + l::kDateOffset, -1); }, "date",
+       "layer section at offset 148 (0x94): date is -1, not a day since 1899-12-30"},
       {"layer flag", StrictCase::Model,
        [](Bytes& b, const Offsets&) {
          patchInt32(b, kModelLayers + l::kModelNamesOffset + f::kStandardLayerCount * f::kLayerNameSize + 3 * 4, 0);
@@ -138,8 +142,9 @@ TEST(StrictCheck, DamagedValuesAreNamedWithTheirField) {
       {"reserved double", StrictCase::Model,
        [](Bytes& b, const Offsets& o) { patchDouble(b, o[1] + e::kReservedDoubleOffset, 1); }, "reserved",
        "record 1 at offset 544 (0x220): reserved double at record offset 8 is 1, not 0"},
-      {"reserved int 96", StrictCase::Model, [](Bytes& b, const Offsets& o) { patchInt32(b, o[2] + e::kReserved96Offset, 7); },
-       "reserved", "record 2 at offset 708 (0x2C4): reserved int at record offset 96 is 7; every writer writes 0"},
+      {"reserved int 96", StrictCase::Model,
+       [](Bytes& b, const Offsets& o) { patchInt32(b, o[2] + e::kReserved96Offset, 7); }, "reserved",
+       "record 2 at offset 708 (0x2C4): reserved int at record offset 96 is 7; every writer writes 0"},
       {"model word A", StrictCase::Model, [](Bytes& b, const Offsets& o) { patchInt32(b, o[0] + e::kWordAOffset, 1); },
        "wordA", "record 0 at offset 408 (0x198): word A is 1; the model writer writes 0"},
       {"flat word A", StrictCase::Flat, [](Bytes& b, const Offsets&) { patchInt32(b, kFlat0 + e::kWordAOffset, 0); },
@@ -149,12 +154,15 @@ TEST(StrictCheck, DamagedValuesAreNamedWithTheirField) {
       {"sub-block count", StrictCase::Model,
        [](Bytes& b, const Offsets& o) { patchInt32(b, o[3] + e::kSubBlockCountOffset, 2); }, "subBlockCount",
        "record 3 at offset 1000 (0x3E8): sub-block count is 2; every writer writes 1"},
-      {"model pen width", StrictCase::Model, [](Bytes& b, const Offsets& o) { patchDouble(b, o[4] + e::kPenWidthOffset, 0.3); },
-       "penWidth", "record 4 at offset 1314 (0x522): pen width 0.3 is not one of the writers' pen widths"},
-      {"flat pen width", StrictCase::Flat, [](Bytes& b, const Offsets&) { patchDouble(b, kFlat0 + e::kPenWidthOffset, 0.3); },
-       "penWidth", "record 0 at offset 404 (0x194): pen width 0.3 is not one of the writers' pen widths"},
-      {"flat bounds", StrictCase::Flat, [](Bytes& b, const Offsets&) { patchDouble(b, kFlat0 + e::kBoundsOffset + 8, 1); },
-       "bounds", "record 0 at offset 404 (0x194): bounds x is 0 to 1; the flat writer writes 0"},
+      {"model pen width", StrictCase::Model,
+       [](Bytes& b, const Offsets& o) { patchDouble(b, o[4] + e::kPenWidthOffset, 0.3); }, "penWidth",
+       "record 4 at offset 1314 (0x522): pen width 0.3 is not one of the writers' pen widths"},
+      {"flat pen width", StrictCase::Flat,
+       [](Bytes& b, const Offsets&) { patchDouble(b, kFlat0 + e::kPenWidthOffset, 0.3); }, "penWidth",
+       "record 0 at offset 404 (0x194): pen width 0.3 is not one of the writers' pen widths"},
+      {"flat bounds", StrictCase::Flat,
+       [](Bytes& b, const Offsets&) { patchDouble(b, kFlat0 + e::kBoundsOffset + 8, 1); }, "bounds",
+       "record 0 at offset 404 (0x194): bounds x is 0 to 1; the flat writer writes 0"},
       {"bounds inverted", StrictCase::Model,
        [](Bytes& b, const Offsets& o) { patchDouble(b, o[0] + e::kBoundsOffset + 2 * 8, 5); }, "bounds",
        "record 0 at offset 408 (0x198): bounds y min 5 is greater than max 2"},
@@ -168,18 +176,20 @@ TEST(StrictCheck, DamagedValuesAreNamedWithTheirField) {
        [](Bytes& b, const Offsets& o) { patchDouble(b, o[2] + kPayload + f::arc::kRadiusOffset, -1); }, "radius",
        "record 2 at offset 708 (0x2C4): arc radius -1 is negative"},
       {"start angle", StrictCase::Model,
-       [](Bytes& b, const Offsets& o) { patchDouble(b, o[2] + kPayload + f::arc::kStartAngleOffset, NAN); }, "startAngle",
-       "record 2 at offset 708 (0x2C4): arc start angle is nan, not a finite number"},
+       [](Bytes& b, const Offsets& o) { patchDouble(b, o[2] + kPayload + f::arc::kStartAngleOffset, NAN); },
+       "startAngle", "record 2 at offset 708 (0x2C4): arc start angle is nan, not a finite number"},
       {"end angle", StrictCase::Flat,
        [](Bytes& b, const Offsets&) { patchDouble(b, kFlat1 + kPayload + f::arc::kEndAngleOffset, 1e6); }, "endAngle",
        "record 1 at offset 568 (0x238): arc end angle 1e+06 is beyond 3600 degrees"},
-      {"arc frame", StrictCase::Model, [](Bytes& b, const Offsets& o) { patchDouble(b, o[2] + kArcMatrix + 8 * 14, 1); },
-       "matrix", "record 2 at offset 708 (0x2C4): arc matrix last row is 0 0 1 1, not 0 0 0 1"},
+      {"arc frame", StrictCase::Model,
+       [](Bytes& b, const Offsets& o) { patchDouble(b, o[2] + kArcMatrix + 8 * 14, 1); }, "matrix",
+       "record 2 at offset 708 (0x2C4): arc matrix last row is 0 0 1 1, not 0 0 0 1"},
       {"text height", StrictCase::Model,
        [](Bytes& b, const Offsets& o) { patchDouble(b, o[3] + kTextTail + f::text::kHeightOffset, 0); }, "height",
        "record 3 at offset 1000 (0x3E8): text height 0 is not a positive size"},
-      {"knots out of order", StrictCase::Model, [](Bytes& b, const Offsets& o) { patchDouble(b, o[4] + kCurveKnots + 3 * 8, -1); },
-       "knots", "record 4 at offset 1314 (0x522): spline curve knot 3 (-1) is less than the knot before it (0)"},
+      {"knots out of order", StrictCase::Model,
+       [](Bytes& b, const Offsets& o) { patchDouble(b, o[4] + kCurveKnots + 3 * 8, -1); }, "knots",
+       "record 4 at offset 1314 (0x522): spline curve knot 3 (-1) is less than the knot before it (0)"},
       {"pole weight", StrictCase::Model,
        [](Bytes& b, const Offsets& o) { patchDouble(b, o[4] + kCurveKnots + 6 * 8 + f::kPoleSize + 24, 0); }, "poles",
        "record 4 at offset 1314 (0x522): spline curve pole 1 weight is 0, not a positive finite number"},
@@ -246,8 +256,7 @@ TEST(StrictCheck, ValuesOnBothSidesOfEachLimit) {
       {"arc matrix last row, entry 2", StrictCase::Model, set(2, kArcMatrix + 8 * 14, 0.5), "matrix",
        "record 2 at offset 708 (0x2C4): arc matrix last row is 0 0 0.5 1, not 0 0 0 1"},
       {"arc matrix last row, entry 3", StrictCase::Model, set(2, kArcMatrix + 8 * 15, std::nextafter(1.0, 0.0)),
-       "matrix",
-       "record 2 at offset 708 (0x2C4): arc matrix last row is 0 0 0 0.9999999999999999, not 0 0 0 1"},
+       "matrix", "record 2 at offset 708 (0x2C4): arc matrix last row is 0 0 0 0.9999999999999999, not 0 0 0 1"},
       {"text matrix: its last row is not checked", StrictCase::Model, set(3, textMatrix + 8 * 12, 1), "", ""},
       {"text height, the smallest positive double", StrictCase::Model, set(3, height, 5e-324), "", ""},
       {"text height at 1e12", StrictCase::Model, set(3, height, 1e12), "", ""},

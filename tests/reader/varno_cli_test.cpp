@@ -121,10 +121,10 @@ TEST_F(VarnoCli, WrongCommandLinesGiveUsage) {
 TEST_F(VarnoCli, InfoSummarisesTheFile) {
   CliRun r = varno({"info", sound});
   EXPECT_EQ(r.code, 0) << r.err;
-  for (const char* line : {"layer section: offset 148, size 260, layout model\n", "  extents x 0 to 100, y 0 to 100",
-                           "  element count 3, second count 3, date 0\n", "  kind 1 (point), count 1\n",
-                           "  kind 2 (polyline), count 1\n", "  kind 1000 (group), count 1\n",
-                           "    name \"DESSIN\", flag 1\n", "\ntrailing bytes: 0\n"})
+  for (const char* line :
+       {"layer section: offset 148, size 260, layout model\n", "  extents x 0 to 100, y 0 to 100",
+        "  element count 3, second count 3, date 0\n", "  kind 1 (point), count 1\n", "  kind 2 (polyline), count 1\n",
+        "  kind 1000 (group), count 1\n", "    name \"DESSIN\", flag 1\n", "\ntrailing bytes: 0\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   CliRun bad = varno({"info", damaged});
   EXPECT_EQ(bad.code, 1);
@@ -150,12 +150,13 @@ TEST_F(VarnoCli, DumpPrintsEveryField) {
   CliRun j = varno({"dump", "--json", sound});
   EXPECT_EQ(j.code, 0) << j.err;
   EXPECT_EQ(varno::fuzz::JsonChecker(j.out).check(), "") << j.out;
-  for (const char* text :
-       {"\"points\":[{\"x\":0,\"y\":0,\"z\":0},{\"x\":10,\"y\":0.1,\"z\":0}]", "\"members\":[0,1]",
-        "\"layout\":\"model\"", "\"layers\":[{\"name\":\"DESSIN\",\"flag\":1},{\"name\":\"TEXTE\"",
-        "\"section3\":null", "\"payloadOffset\":656", "\"colour\":1,\"colourName\":\"red\",\"lineStyle\":0,"
-        "\"lineStyleName\":\"solid\"", "\"extents\":{\"x\":{\"min\":0,\"max\":100},\"y\":{\"min\":0,",
-        "\"kind\":1000,\"kindName\":\"group\"", "\"reserved\":{\"at8\":0,\"at16\":0,\"at96\":0}"})
+  for (const char* text : {"\"points\":[{\"x\":0,\"y\":0,\"z\":0},{\"x\":10,\"y\":0.1,\"z\":0}]", "\"members\":[0,1]",
+                           "\"layout\":\"model\"", "\"layers\":[{\"name\":\"DESSIN\",\"flag\":1},{\"name\":\"TEXTE\"",
+                           "\"section3\":null", "\"payloadOffset\":656",
+                           "\"colour\":1,\"colourName\":\"red\",\"lineStyle\":0,"
+                           "\"lineStyleName\":\"solid\"",
+                           "\"extents\":{\"x\":{\"min\":0,\"max\":100},\"y\":{\"min\":0,",
+                           "\"kind\":1000,\"kindName\":\"group\"", "\"reserved\":{\"at8\":0,\"at16\":0,\"at96\":0}"})
     EXPECT_NE(j.out.find(text), std::string::npos) << text << "\n" << j.out;
   const std::string tail = "],\"trailingBytes\":0,\"error\":null}\n";
   ASSERT_GE(j.out.size(), tail.size());
@@ -165,9 +166,10 @@ TEST_F(VarnoCli, DumpPrintsEveryField) {
   CliRun bad = varno({"dump", "--json", damaged});
   EXPECT_EQ(bad.code, 1);
   EXPECT_EQ(varno::fuzz::JsonChecker(bad.out).check(), "") << bad.out;
-  const std::string error = "],\"error\":{\"message\":\"record 1 at offset 544 (0x220): polyline point count 1000000 does not "
-                            "fit record length 164\",\"part\":\"record\",\"record\":1,\"offset\":544,\"field\":"
-                            "\"pointCount\",\"fieldOffset\":656}}\n";
+  const std::string error =
+      "],\"error\":{\"message\":\"record 1 at offset 544 (0x220): polyline point count 1000000 does not "
+      "fit record length 164\",\"part\":\"record\",\"record\":1,\"offset\":544,\"field\":"
+      "\"pointCount\",\"fieldOffset\":656}}\n";
   EXPECT_NE(bad.out.find(error), std::string::npos) << bad.out;
   CliRun missing = varno({"dump", "--json", sound + ".missing"});
   EXPECT_EQ(missing.code, 1);
@@ -249,8 +251,8 @@ TEST(VarnoFormat, DoublesReadBackExactly) {
   const struct {
     double value;
     const char* text;
-  } cases[] = {{0.35, "0.35"},     {0.1 + 0.2, "0.30000000000000004"}, {1e300, "1e+300"}, {-0.0, "-0"},
-               {320.0, "320"},     {57.2957763671875, "57.2957763671875"}, {NAN, "nan"}, {-INFINITY, "-inf"}};
+  } cases[] = {{0.35, "0.35"}, {0.1 + 0.2, "0.30000000000000004"},     {1e300, "1e+300"}, {-0.0, "-0"},
+               {320.0, "320"}, {57.2957763671875, "57.2957763671875"}, {NAN, "nan"},      {-INFINITY, "-inf"}};
   for (const auto& c : cases) EXPECT_EQ(varno::dump::formatDouble(c.value), c.text);
 }
 
@@ -358,7 +360,7 @@ TEST(VarnoHelp, VersionIsTheProjectVersion) {
 
 TEST(VarnoHelp, WrongCommandLinesStayExitTwo) {
   const std::vector<std::vector<std::string>> lines = {
-      {"help", "frobnicate"}, {"help", "info", "dump"}, {"--version", "x"}, {"--helpme"}, {"-x"},
+      {"help", "frobnicate"},  {"help", "info", "dump"}, {"--version", "x"}, {"--helpme"}, {"-x"},
       {"info", "--", "--help"}};
   for (const auto& line : lines) {
     CliRun r = varno(line);

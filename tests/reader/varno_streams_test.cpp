@@ -45,8 +45,8 @@ ProgramResult fedTo(const std::string& words, const std::string& drawing, bool p
 TEST(VarnoStreams, EveryReadingCommandTakesStandardInput) {
   varno::test::TempFolder folder("varno-streams");
   const std::string drawing = sampleDrawing(folder);
-  std::vector<std::string> commands = {"info -", "info --json -", "dump -", "dump --json -", "check -",
-                                       "check --strict -"};
+  std::vector<std::string> commands = {"info -",        "info --json -", "dump -",
+                                       "dump --json -", "check -",       "check --strict -"};
   if (haveRender()) {
     commands.insert(commands.end(), {"render - -o - --format svg", "render - -o - --format png",
                                      "render - -o - --format pdf", "view - -o -"});
@@ -85,8 +85,18 @@ std::string largeDrawing(const varno::test::TempFolder& folder, std::uint32_t fa
   for (int i = 0; i < 4; ++i) stl += static_cast<char>((facets >> (8 * i)) & 0xFF);
   std::string facet(50, '\0');
   for (std::uint32_t i = 0; i < facets; ++i) {
-    const float v[12] = {0, 0, 1, float(i % 1000), float(i / 1000), 0, float(i % 1000) + 1, float(i / 1000), 0,
-                         float(i % 1000), float(i / 1000) + 1, 0};
+    const float v[12] = {0,
+                         0,
+                         1,
+                         float(i % 1000),
+                         float(i / 1000),
+                         0,
+                         float(i % 1000) + 1,
+                         float(i / 1000),
+                         0,
+                         float(i % 1000),
+                         float(i / 1000) + 1,
+                         0};
     std::memcpy(&facet[0], v, sizeof v);
     stl += facet;
   }

@@ -57,12 +57,12 @@ TEST(RenderPen, ThinPensKeepTheirWidthAboveOneDeviceUnit) {
     double width;
   };
   const Case cases[] = {
-      {0.0, 1.0}, {0.05, 1.0}, {0.1, 1.0}, {0.11, 1.1}, {0.13, 1.3}, {0.18, 1.8}, {0.2, 2.0}, {0.25, 2.5},
-      {-1.0, 1.0}, {20.0, 100.0},  // at most 10 mm
+      {0.0, 1.0},  {0.05, 1.0}, {0.1, 1.0},  {0.11, 1.1}, {0.13, 1.3},
+      {0.18, 1.8}, {0.2, 2.0},  {0.25, 2.5}, {-1.0, 1.0}, {20.0, 100.0},  // at most 10 mm
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(strokeWidth(c.penMm, 10.0, 1000.0), c.width) << c.penMm;
-  EXPECT_DOUBLE_EQ(strokeWidth(0.5, 10.0, 3.0), 3.0);    // the page's maximum
-  EXPECT_DOUBLE_EQ(strokeWidth(0.15, 10.0, 1.0), 1.5);   // a maximum of 1 is none
+  EXPECT_DOUBLE_EQ(strokeWidth(0.5, 10.0, 3.0), 3.0);   // the page's maximum
+  EXPECT_DOUBLE_EQ(strokeWidth(0.15, 10.0, 1.0), 1.5);  // a maximum of 1 is none
 }
 
 TEST(RenderPen, DashesOfPensUpToTwoUnitsUseTheTwoUnitPattern) {

@@ -23,7 +23,8 @@ TEST(PictureChoice, DeepInZIsMoreThanATwentiethOfTheLargerSide) {
                         {{0, 0, 0, 0}, {0, 0, 0, 1}, true},         {{0, 100, 0, 100}, {}, false},
                         {{0, 100, 0, inf}, {0, 100, 0, 50}, false}, {{0, 100, 0, 100}, {0, 100, -3, 3}, true}};
   for (const Case& c : cases)
-    EXPECT_EQ(deepInZ(c.top, c.front), c.deep) << c.top.xmax << " x " << c.top.ymax << " x " << c.front.ymin << ".." << c.front.ymax;
+    EXPECT_EQ(deepInZ(c.top, c.front), c.deep)
+        << c.top.xmax << " x " << c.top.ymax << " x " << c.front.ymin << ".." << c.front.ymax;
 }
 
 TEST(PictureChoice, APageFitsInsideItsBox) {

@@ -27,7 +27,8 @@ void everyKind(TestDrawing& d) {
   d.text({10, 10, 0}, "A & <b> \xE9", 5);
   d.facets({{Point{10, 20, 30}, Point{90, 40, 30}, Point{30, 80, 70}}});
   d.splineCurve(2, {0, 0, 0, 1, 1, 1}, {{80, 50, 0, 1}, {80, 80, 0, 0.7}, {50, 80, 0, 1}});
-  d.splineSurface(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2, {{20, 20, 0, 1}, {20, 80, 0, 1}, {80, 20, 0, 1}, {80, 80, 0, 1}},
+  d.splineSurface(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2,
+                  {{20, 20, 0, 1}, {20, 80, 0, 1}, {80, 20, 0, 1}, {80, 80, 0, 1}},
                   {{{{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}, {0.25, 0.25}}}});
   d.group({0, 1});
 }
@@ -127,7 +128,7 @@ TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
   d.style.parentGroup = 12;
   d.group({9, 10});  // 11, inside 12
   d.style.parentGroup = -1;
-  d.group({11});  // 12
+  d.group({11});                       // 12
   d.polyline({{0, 0, 0}, {1, 1, 0}});  // 13, outside every group
   // Seen from the top: its facet rises in z, which makes the default iso.
   Svg svg(readText(renderTo(dir, d, "d.svg", {"--fit", "extents", "--view", "top"})));
@@ -139,10 +140,12 @@ TEST(RenderSvg, ElementPerRecordGroupsAndLayers) {
   EXPECT_EQ(Svg::attr(svg.root(), "height"), "423.33mm");
 
   const std::map<std::string, std::pair<std::string, std::string>> expected = {
-      {"r0", {"path", "point"}},         {"r1", {"path", "polyline"}},     {"r2", {"path", "bezier"}},
-      {"r3", {"path", "arc"}},           {"r4", {"text", "text"}},         {"r5", {"path", "facet-set"}},
-      {"r6", {"path", "spline-curve"}},  {"r7", {"path", "spline-surface"}}, {"r8", {"g", "group"}},
-      {"r9", {"path", "polyline"}},      {"r11", {"g", "group"}},          {"r12", {"g", "group"}},
+      {"r0", {"path", "point"}},        {"r1", {"path", "polyline"}},
+      {"r2", {"path", "bezier"}},       {"r3", {"path", "arc"}},
+      {"r4", {"text", "text"}},         {"r5", {"path", "facet-set"}},
+      {"r6", {"path", "spline-curve"}}, {"r7", {"path", "spline-surface"}},
+      {"r8", {"g", "group"}},           {"r9", {"path", "polyline"}},
+      {"r11", {"g", "group"}},          {"r12", {"g", "group"}},
       {"r13", {"path", "polyline"}}};
   for (const auto& [id, want] : expected) {
     xmlNode* n = svg.byId(id);
@@ -243,9 +246,9 @@ TEST(RenderSvg, ShadedFacetsAreFilledPathsFarOnesFirst) {
   TempFolder dir;
   TestDrawing d;
   d.style.colourIndex = converter::kColourBlue;
-  d.facets({{Point{10, 10, 50}, Point{90, 10, 50}, Point{10, 90, 90}},    // near, tilted: its own shade
-            {Point{10, 10, 0}, Point{90, 10, 0}, Point{10, 90, 0}},       // far and flat
-            {Point{90, 10, 10}, Point{90, 90, 10}, Point{10, 90, 10}},    // nearer and flat
+  d.facets({{Point{10, 10, 50}, Point{90, 10, 50}, Point{10, 90, 90}},           // near, tilted: its own shade
+            {Point{10, 10, 0}, Point{90, 10, 0}, Point{10, 90, 0}},              // far and flat
+            {Point{90, 10, 10}, Point{90, 90, 10}, Point{10, 90, 10}},           // nearer and flat
             {Point{50, 50, -10}, Point{50.1, 50, -10}, Point{50, 50.1, -10}}});  // farthest, 1.5 pixels
   Svg svg(readText(renderTo(dir, d, "d.svg", {"--view", "top", "--fit", "extents"})));
   ASSERT_TRUE(svg.ok());
@@ -294,7 +297,8 @@ TEST(RenderSvg, LongRecordsComeAsSeveralPathsOfBoundedSize) {
   std::size_t largest = 0, lines = 0, facets = 0;
   std::map<std::string, int> pieces;
   for (xmlNode* n : svg.elements()) {
-    for (xmlAttr* a = n->properties; a; a = a->next) largest = std::max(largest, Svg::attr(n, reinterpret_cast<const char*>(a->name)).size());
+    for (xmlAttr* a = n->properties; a; a = a->next)
+      largest = std::max(largest, Svg::attr(n, reinterpret_cast<const char*>(a->name)).size());
     if (Svg::name(n) != "path") continue;
     const std::string cls = Svg::attr(n, "class"), path = Svg::attr(n, "d");
     ++pieces[cls];
@@ -339,9 +343,20 @@ TEST(RenderSvg, TextTurnedByItsFrameMatrix) {
 
 TEST(RenderSvg, NumbersWithTwoDecimals) {
   const std::pair<double, const char*> cases[] = {
-      {0.0, "0"},          {-0.0, "0"},        {-0.004, "0"},     {0.005, "0.01"},   {1.5, "1.5"},
-      {1.25, "1.25"},      {-2.5, "-2.5"},     {184.615, "184.62"}, {999.999, "1000"}, {116384, "116384"},
-      {-100000.129, "-100000.13"}, {NAN, "0"}, {INFINITY, "0"},   {1e300, "1e+300"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {-0.004, "0"},
+      {0.005, "0.01"},
+      {1.5, "1.5"},
+      {1.25, "1.25"},
+      {-2.5, "-2.5"},
+      {184.615, "184.62"},
+      {999.999, "1000"},
+      {116384, "116384"},
+      {-100000.129, "-100000.13"},
+      {NAN, "0"},
+      {INFINITY, "0"},
+      {1e300, "1e+300"},
   };
   for (const auto& [value, text] : cases) {
     char buf[32];
@@ -427,7 +442,8 @@ TEST(RenderOutputs, HostileValuesDrawWhatIsSound) {
   d.splineCurve(30, std::vector<double>(62, 0.0), std::vector<WPole>(31, {1, 1, 0, 1}));
   d.splineCurve(2, {0, 0, 0, 1, 1, 1}, {{10, 10, 0, 0}, {20, 20, 0, -1}, {30, 10, 0, NAN}});
   d.splineCurve(1, {1, 0, 2, 0}, {{10, 10, 0, 1}, {20, 20, 0, 1}});
-  d.splineSurface(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2, {{20, 20, 0, 1}, {20, 80, 0, 1}, {80, 20, 0, 1}, {80, 80, 0, 1}},
+  d.splineSurface(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2,
+                  {{20, 20, 0, 1}, {20, 80, 0, 1}, {80, 20, 0, 1}, {80, 80, 0, 1}},
                   {{{{NAN, 0.5}, {1e300, -1e300}, {0.5, 0.5}}}});
   d.text({NAN, 0, 0}, "x", 1e300);
   d.text({50, 50, 0}, "x", 1e-300);

@@ -49,29 +49,47 @@ const std::array<double, 16> kRotate90About50 = {0, -1, 0, 50, 1, 0, 0, 50, 0, 0
 const std::vector<KindCase>& kindCases() {
   static const double h = std::sqrt(0.5);
   static const std::vector<KindCase> cases = {
-      {"polyline across the middle", [](TestDrawing& d) { d.polyline({{0, 50, 0}, {100, 50, 0}}); },
+      {"polyline across the middle",
+       [](TestDrawing& d) {
+         d.polyline({{0, 50, 0}, {100, 50, 0}});
+       },
        {{50, 50}, {3, 50}, {97, 50}},
        {{50, 45}, {50, 55}, {1, 1}, {99, 99}, {1, 99}}},
-      {"full arc", [](TestDrawing& d) { d.arc({50, 50, 0}, 30, 0, 360, kIdentity); },
+      {"full arc",
+       [](TestDrawing& d) {
+         d.arc({50, 50, 0}, 30, 0, 360, kIdentity);
+       },
        {onCircle(50, 50, 30, 0), onCircle(50, 50, 30, 45), onCircle(50, 50, 30, 100), onCircle(50, 50, 30, 200),
         onCircle(50, 50, 30, 300)},
        {{50, 50}, {74, 50}, {86, 50}, {50, 14}}},
       {"quarter arc placed and turned by its frame matrix",
-       [](TestDrawing& d) { d.arc({0, 0, 0}, 30, 0, 90, kRotate90About50); },
+       [](TestDrawing& d) {
+         d.arc({0, 0, 0}, 30, 0, 90, kRotate90About50);
+       },
        {onCircle(50, 50, 30, 95), onCircle(50, 50, 30, 135), onCircle(50, 50, 30, 175)},
        {onCircle(50, 50, 30, 45), onCircle(50, 50, 30, 270), onCircle(50, 50, 30, 0)}},
-      {"arc from 270 to 90 degrees runs through 0", [](TestDrawing& d) { d.arc({50, 50, 0}, 30, 270, 90, kIdentity); },
+      {"arc from 270 to 90 degrees runs through 0",
+       [](TestDrawing& d) {
+         d.arc({50, 50, 0}, 30, 270, 90, kIdentity);
+       },
        {onCircle(50, 50, 30, 0), onCircle(50, 50, 30, 300), onCircle(50, 50, 30, 60)},
        {onCircle(50, 50, 30, 180), onCircle(50, 50, 30, 135)}},
-      {"Bezier run", [](TestDrawing& d) { d.bezier({{10, 50, 0}, {10, 90, 0}, {90, 90, 0}, {90, 50, 0}}); },
+      {"Bezier run",
+       [](TestDrawing& d) {
+         d.bezier({{10, 50, 0}, {10, 90, 0}, {90, 90, 0}, {90, 50, 0}});
+       },
        {{50, 80}, {22.5, 72.5}, {77.5, 72.5}},
        {{50, 90}, {10, 90}, {50, 60}}},
       {"rational quadratic spline is a quarter circle",
-       [](TestDrawing& d) { d.splineCurve(2, {0, 0, 0, 1, 1, 1}, {{80, 50, 0, 1}, {80, 80, 0, h}, {50, 80, 0, 1}}); },
+       [](TestDrawing& d) {
+         d.splineCurve(2, {0, 0, 0, 1, 1, 1}, {{80, 50, 0, 1}, {80, 80, 0, h}, {50, 80, 0, 1}});
+       },
        {onCircle(50, 50, 30, 45), onCircle(50, 50, 30, 20), onCircle(50, 50, 30, 70)},
        {{72.5, 72.5}, {80, 80}}},
       {"linear spline with an interior knot",
-       [](TestDrawing& d) { d.splineCurve(1, {0, 0, 1, 2, 2}, {{10, 10, 0, 1}, {50, 90, 0, 1}, {90, 10, 0, 1}}); },
+       [](TestDrawing& d) {
+         d.splineCurve(1, {0, 0, 1, 2, 2}, {{10, 10, 0, 1}, {50, 90, 0, 1}, {90, 10, 0, 1}});
+       },
        {{30, 50}, {70, 50}, {50, 90}},
        {{50, 10}, {50, 50}}},
       {"trimmed surface: trim loop and clipped iso-parameter lines",
@@ -89,7 +107,10 @@ const std::vector<KindCase>& kindCases() {
        },
        {{20, 50}, {50, 20}, {80, 70}, {50, 30}, {35, 70}},
        {{42, 42}, {10, 50}, {90, 50}}},
-      {"point as a cross", [](TestDrawing& d) { d.point({50, 50, 0}); },
+      {"point as a cross",
+       [](TestDrawing& d) {
+         d.point({50, 50, 0});
+       },
        {{50, 50}, {50 + 7 / 15.3846, 50}, {50, 50 - 7 / 15.3846}},
        {{50 + 7 / 15.3846, 50 + 7 / 15.3846}, {52, 50}}},
   };
@@ -137,7 +158,7 @@ TEST(RenderPixels, TextFollowsItsFrameMatrix) {
         const Pixel p = img.at(x, y);
         if (p.g > 128 || p.r < 128) continue;  // paper, or the edge of a glyph
         const double dx = x / page.scale() - page.margin(), dy = page.y1 + page.margin() - y / page.scale();
-        if (std::fabs(dx) < 2 && std::fabs(dy) < 2) continue;           // the points' crosses
+        if (std::fabs(dx) < 2 && std::fabs(dy) < 2) continue;  // the points' crosses
         if (std::fabs(dx - 100) < 2 && std::fabs(dy - 100) < 2) continue;
         box.xmin = std::min(box.xmin, dx), box.xmax = std::max(box.xmax, dx);
         box.ymin = std::min(box.ymin, dy), box.ymax = std::max(box.ymax, dy);
@@ -203,10 +224,22 @@ TEST(RenderPixels, FacetEdgesFollowTheView) {
   };
   const double s2 = std::sqrt(2.0), s6 = std::sqrt(6.0);
   const ViewCase views[] = {
-      {"top", [](const P3& p) { return Xy{p[0], p[1]}; }},
-      {"front", [](const P3& p) { return Xy{p[0], p[2]}; }},
-      {"side", [](const P3& p) { return Xy{p[1], p[2]}; }},
-      {"iso", [&](const P3& p) { return Xy{(p[0] + p[1]) / s2, (-p[0] + p[1] + 2 * p[2]) / s6}; }},
+      {"top",
+       [](const P3& p) {
+         return Xy{p[0], p[1]};
+       }},
+      {"front",
+       [](const P3& p) {
+         return Xy{p[0], p[2]};
+       }},
+      {"side",
+       [](const P3& p) {
+         return Xy{p[1], p[2]};
+       }},
+      {"iso",
+       [&](const P3& p) {
+         return Xy{(p[0] + p[1]) / s2, (-p[0] + p[1] + 2 * p[2]) / s6};
+       }},
   };
   const P3 tri[3] = {{10, 20, 30}, {90, 40, 30}, {30, 80, 70}};
   for (const ViewCase& v : views) {
@@ -253,8 +286,7 @@ TEST(RenderPixels, ShadedFacetsAreTintedByTheLightTheyCatch) {
       {"white", 0, {188, 188, 255}, {125, 125, 255}},    // facing the top view: light 0.76
       {"white", -40, {209, 209, 255}, {139, 139, 255}},  // turned up towards the light: 0.94
       {"white", 60, {89, 89, 255}, {59, 59, 255}},       // turned away from it: unlit
-      {"black", 0, {0, 0, 169}, {0, 0, 198}},
-      {"black", 60, {0, 0, 51}, {0, 0, 119}},
+      {"black", 0, {0, 0, 169}, {0, 0, 198}},           {"black", 60, {0, 0, 51}, {0, 0, 119}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.background) + " " + std::to_string(c.tilt));
@@ -265,7 +297,8 @@ TEST(RenderPixels, ShadedFacetsAreTintedByTheLightTheyCatch) {
     const double t = c.tilt * kPi / 180;
     // y runs 10..90 on the page whatever the tilt: z takes up the rest.
     d.facets({{Point{10, 10, 0}, Point{90, 10, 0}, Point{50, 90, 80 * std::tan(t)}}});
-    Image img(renderPng(d, dir, {"--view", "top", "--shade", "--lines", "pen", "--background", c.background, "--fit", "extents"}));
+    Image img(renderPng(
+        d, dir, {"--view", "top", "--shade", "--lines", "pen", "--background", c.background, "--fit", "extents"}));
     ASSERT_TRUE(img.ok());
     PageMap page;
     auto near = [](const Pixel& got, const Pixel& want) {
@@ -283,7 +316,7 @@ TEST(RenderPixels, ShadedFacetsAreTintedByTheLightTheyCatch) {
 // that fits the cube.
 TEST(RenderPixels, MeshesAreSeenIsoShadedNearFacesOnTop) {
   using P3 = std::array<double, 3>;
-  const P3 corner[8] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0},
+  const P3 corner[8] = {{0, 0, 0},   {100, 0, 0},   {100, 100, 0},   {0, 100, 0},
                         {0, 0, 100}, {100, 0, 100}, {100, 100, 100}, {0, 100, 100}};
   // Faces as corner indices, counter-clockwise from outside: the three seen
   // from (1, -1, 1) first in the file, the three hidden ones after them, so
@@ -322,15 +355,18 @@ TEST(RenderPixels, MeshesAreSeenIsoShadedNearFacesOnTop) {
   // Off the diagonals of the faces, where the edges are.
   EXPECT_PRED2(near, at(70, 30, 100), (Pixel{255, 200, 200}));  // top: light 0.89
   EXPECT_PRED2(near, at(70, 0, 30), (Pixel{255, 147, 147}));    // front: 0.46
-  EXPECT_PRED2(near, at(100, 70, 30), (Pixel{255, 89, 89}));   // right: unlit
-  EXPECT_EQ(img.at(5, 5), kWhite);  // the corner of the page is outside the hexagon
+  EXPECT_PRED2(near, at(100, 70, 30), (Pixel{255, 89, 89}));    // right: unlit
+  EXPECT_EQ(img.at(5, 5), kWhite);                              // the corner of the page is outside the hexagon
 }
 
 // Extents that cannot be a page (all zero, inverted, not finite, huge, or
 // too small for any scale) give way to the bounds of what is drawn.
 TEST(RenderPixels, UnusableExtentsFallBackToDrawnBounds) {
-  const Extents cases[] = {{0, 0, 0, 0, 0, 0},         {100, 0, 100, 0, 0, 0}, {0, NAN, 0, 100, 0, 100},
-                           {0, 1e300, 0, 100, 0, 100}, {0, 1e-300, 0, 1e-300, 0, 0}};
+  const Extents cases[] = {{0, 0, 0, 0, 0, 0},
+                           {100, 0, 100, 0, 0, 0},
+                           {0, NAN, 0, 100, 0, 100},
+                           {0, 1e300, 0, 100, 0, 100},
+                           {0, 1e-300, 0, 1e-300, 0, 0}};
   for (const Extents& e : cases) {
     TempFolder dir;
     TestDrawing d(e);

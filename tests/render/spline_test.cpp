@@ -69,7 +69,7 @@ TEST(RenderSpline, UnusableBasesAreRefused) {
   const reader::PoleArray poles(b.data.data() + p, 2);
   SplineCurve curve;
   EXPECT_TRUE(curve.load(1, good, poles));
-  EXPECT_FALSE(curve.load(2, good, poles));                                     // too few poles for the degree
+  EXPECT_FALSE(curve.load(2, good, poles));                                       // too few poles for the degree
   EXPECT_FALSE(curve.load(1, reader::DoubleArray(b.data.data() + k, 3), poles));  // knot count
   EXPECT_FALSE(curve.load(0, good, poles));
   EXPECT_FALSE(curve.load(1, reader::DoubleArray(b.data.data() + flat, 4), poles));  // a domain of no length

@@ -53,10 +53,12 @@ class TestDrawing {
   std::int32_t count() const { return writer_.elementCount(); }
 
   std::int32_t polyline(const std::vector<Point>& points) {
-    return add(writer_.writePoints(converter::kRecordPolyline, static_cast<std::int32_t>(points.size()), points.data(), style));
+    return add(writer_.writePoints(converter::kRecordPolyline, static_cast<std::int32_t>(points.size()), points.data(),
+                                   style));
   }
   std::int32_t bezier(const std::vector<Point>& points) {
-    return add(writer_.writePoints(converter::kRecordBezier, static_cast<std::int32_t>(points.size()), points.data(), style));
+    return add(
+        writer_.writePoints(converter::kRecordBezier, static_cast<std::int32_t>(points.size()), points.data(), style));
   }
   std::int32_t point(const Point& p) { return add(writer_.writePoint(p, style)); }
   std::int32_t text(const Point& p, const std::string& s, double height,
@@ -69,7 +71,8 @@ class TestDrawing {
     return add(writer_.writeGroup(static_cast<std::int32_t>(members.size()), members.data(), style));
   }
   // Centre in the arc's own frame, then the frame matrix row by row.
-  std::int32_t arc(const Point& centre, double radius, double startDeg, double endDeg, const std::array<double, 16>& m) {
+  std::int32_t arc(const Point& centre, double radius, double startDeg, double endDeg,
+                   const std::array<double, 16>& m) {
     begin(converter::kRecordArc, 292);
     writer_.putDouble(centre.x), writer_.putDouble(centre.y), writer_.putDouble(centre.z);
     writer_.putDouble(radius), writer_.putDouble(startDeg), writer_.putDouble(endDeg);
@@ -92,24 +95,27 @@ class TestDrawing {
     writer_.putInt32(static_cast<std::int32_t>(knots.size()));
     writer_.putInt32(static_cast<std::int32_t>(poles.size()));
     writer_.putDoubles(knots.data(), knots.size());
-    for (const WPole& p : poles) writer_.putDouble(p.x), writer_.putDouble(p.y), writer_.putDouble(p.z), writer_.putDouble(p.w);
+    for (const WPole& p : poles)
+      writer_.putDouble(p.x), writer_.putDouble(p.y), writer_.putDouble(p.z), writer_.putDouble(p.w);
     return end();
   }
   // loops: each a list of polylines, each a list of (u, v).
-  std::int32_t splineSurface(std::int32_t ud, std::int32_t vd, const std::vector<double>& uk, const std::vector<double>& vk,
-                             std::int32_t rows, std::int32_t columns, const std::vector<WPole>& poles,
-                             const std::vector<std::vector<std::vector<Uv>>>& loops) {
+  std::int32_t splineSurface(std::int32_t ud, std::int32_t vd, const std::vector<double>& uk,
+                             const std::vector<double>& vk, std::int32_t rows, std::int32_t columns,
+                             const std::vector<WPole>& poles, const std::vector<std::vector<std::vector<Uv>>>& loops) {
     std::size_t length = 112 + 24 + 8 * uk.size() + 8 * vk.size() + 32 * poles.size() + 4;
     for (const auto& loop : loops) {
       length += 4;
       for (const auto& poly : loop) length += 4 + 16 * poly.size();
     }
     begin(50, static_cast<std::int32_t>(length));
-    for (std::int32_t v : {ud, vd, static_cast<std::int32_t>(uk.size()), static_cast<std::int32_t>(vk.size()), rows, columns})
+    for (std::int32_t v :
+         {ud, vd, static_cast<std::int32_t>(uk.size()), static_cast<std::int32_t>(vk.size()), rows, columns})
       writer_.putInt32(v);
     writer_.putDoubles(uk.data(), uk.size());
     writer_.putDoubles(vk.data(), vk.size());
-    for (const WPole& p : poles) writer_.putDouble(p.x), writer_.putDouble(p.y), writer_.putDouble(p.z), writer_.putDouble(p.w);
+    for (const WPole& p : poles)
+      writer_.putDouble(p.x), writer_.putDouble(p.y), writer_.putDouble(p.z), writer_.putDouble(p.w);
     writer_.putInt32(static_cast<std::int32_t>(loops.size()));
     for (const auto& loop : loops) {
       writer_.putInt32(static_cast<std::int32_t>(loop.size()));

@@ -23,12 +23,12 @@ bool haveThreeJs() { return std::filesystem::exists(std::string(kThreeJsDir) + "
 // A line rising in z, a quarter arc in the XZ plane, a point, a triangle
 // and a flat spline surface.
 void sampleDrawing(TestDrawing& d) {
-  d.polyline({{0, 0, 0}, {10, 0, 40}, {10, 10, 40}});                                    // 0
-  d.arc({0, 0, 0}, 10, 0, 90, {1, 0, 0, 50, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1});         // 1
-  d.point({5, 5, 5});                                                                     // 2
-  d.facets({{Point{60, 60, 0}, Point{90, 60, 0}, Point{60, 90, 30}}});                    // 3
+  d.polyline({{0, 0, 0}, {10, 0, 40}, {10, 10, 40}});                               // 0
+  d.arc({0, 0, 0}, 10, 0, 90, {1, 0, 0, 50, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1});  // 1
+  d.point({5, 5, 5});                                                               // 2
+  d.facets({{Point{60, 60, 0}, Point{90, 60, 0}, Point{60, 90, 30}}});              // 3
   d.splineSurface(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, 2, 2,
-                  {{0, 20, 0, 1}, {0, 40, 0, 1}, {20, 20, 0, 1}, {20, 40, 0, 1}}, {});    // 4
+                  {{0, 20, 0, 1}, {0, 40, 0, 1}, {20, 20, 0, 1}, {20, 40, 0, 1}}, {});  // 4
 }
 
 TEST(RenderView3d, SceneHoldsEveryRecordIn3D) {
@@ -75,7 +75,8 @@ TEST(RenderView3d, SceneHoldsEveryRecordIn3D) {
 TEST(RenderView3d, SceneLeavesOutWhatAFloatCannotHold) {
   const double nan = std::nan("");
   TestDrawing d({0, 100, 0, 100, 0, 0});
-  d.facets({{Point{0, 0, 0}, Point{1, 0, 0}, Point{0, nan, 0}}, {Point{0, 0, 0}, Point{1e300, 0, 0}, Point{0, 1, 0}},
+  d.facets({{Point{0, 0, 0}, Point{1, 0, 0}, Point{0, nan, 0}},
+            {Point{0, 0, 0}, Point{1e300, 0, 0}, Point{0, 1, 0}},
             {Point{0, 0, 0}, Point{1, 0, 0}, Point{0, 1, 0}}});
   d.polyline({{0, 0, 0}, {1e300, 0, 0}, {5, 5, 0}, {6, 5, 0}});
   d.point({1e300, 0, 0});
@@ -94,7 +95,8 @@ TEST(RenderView3d, SceneLeavesOutWhatAFloatCannotHold) {
 }
 
 TEST(RenderView3d, PageIsSelfContained) {
-  if (!haveThreeJs()) GTEST_SKIP() << "no " << kThreeJsDir << "/three.min.js (libjs-three): the 3-D page is not written";
+  if (!haveThreeJs())
+    GTEST_SKIP() << "no " << kThreeJsDir << "/three.min.js (libjs-three): the 3-D page is not written";
   TempFolder dir;
   TestDrawing d;
   sampleDrawing(d);
@@ -118,8 +120,8 @@ std::map<std::string, std::string> inBrowser(const std::string& browser, const T
   options.stderrPath = "/dev/null";
   options.timeoutSeconds = 180;
   const varno::test::ProgramResult run = varno::test::runProgram(
-      {browser, "--headless", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
-       "--allow-file-access-from-files", "--user-data-dir=" + dir.file("profile").string(),
+      {browser, "--headless", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+       "--no-first-run", "--allow-file-access-from-files", "--user-data-dir=" + dir.file("profile").string(),
        "--virtual-time-budget=120000", "--dump-dom",
        "file://" + harness + "?page=file://" + page + "&pick=" + std::to_string(pick)},
       options);
@@ -146,7 +148,9 @@ std::string unescaped(std::string s) {
 
 TEST(RenderView3d, PageWorksInABrowser) {
   const std::string browser = findBrowser();
-  if (browser.empty()) GTEST_SKIP() << "no chromium here (scripts/setup.sh installs Debian's chromium): the 3-D page is not tried in a browser";
+  if (browser.empty())
+    GTEST_SKIP()
+        << "no chromium here (scripts/setup.sh installs Debian's chromium): the 3-D page is not tried in a browser";
   if (!haveThreeJs()) GTEST_SKIP() << "no libjs-three: the 3-D page is not written";
   TempFolder dir;
   TestDrawing d;
@@ -155,7 +159,8 @@ TEST(RenderView3d, PageWorksInABrowser) {
   writeFile(in, d.bytes());
   ASSERT_EQ(runVarno({"view", "--3d", in, "-o", page}).code, 0);
   auto seen = inBrowser(browser, dir, page, 3);
-  if (seen["ready"] == "no-webgl") GTEST_SKIP() << "this chromium has no WebGL, even in software: the 3-D page is not tried";
+  if (seen["ready"] == "no-webgl")
+    GTEST_SKIP() << "this chromium has no WebGL, even in software: the 3-D page is not tried";
   EXPECT_EQ(seen["error"], "");
   const std::string ready = unescaped(seen["ready"]);
   for (const char* count : {"\"point\":1,", "\"polyline\":2,", "\"facet-set\":1,", "\"arc\":", "\"spline-surface\":"})

@@ -19,16 +19,16 @@ namespace {
 void sampleDrawing(TestDrawing& d) {
   d.style.colourIndex = converter::kColourRed;
   d.style.penWidthMm = 2.0;
-  d.polyline({{0, 50, 0}, {100, 50, 0}});                       // 0
+  d.polyline({{0, 50, 0}, {100, 50, 0}});  // 0
   d.style.penWidthMm = 0.35;
-  d.text({10, 80, 0}, "</script><b>&<!--<script>", 6);         // 1
-  d.point({20, 20, 0});                                         // 2
-  d.point({30, 20, 0});                                         // 3
-  d.group({2, 3});                                              // 4
+  d.text({10, 80, 0}, "</script><b>&<!--<script>", 6);  // 1
+  d.point({20, 20, 0});                                 // 2
+  d.point({30, 20, 0});                                 // 3
+  d.group({2, 3});                                      // 4
   std::vector<std::array<Point, 3>> triangles;
   for (int i = 0; i < 100; ++i)
     triangles.push_back({Point{60.0 + i * 0.3, 10, 0}, Point{61.0 + i * 0.3, 10, 0}, Point{60.0 + i * 0.3, 30, 0}});
-  d.facets(triangles);                                          // 5
+  d.facets(triangles);  // 5
 }
 
 std::string writePage(const TempFolder& dir, TestDrawing& d) {
@@ -57,7 +57,8 @@ TEST(RenderView, OnePageWithEveryRecordAndItsFields) {
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
   // Self-contained: no script, style or picture from elsewhere, no address
   // but the SVG namespace.
-  for (const char* outside : {" src=", "<link", "url(", "@import"}) EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+  for (const char* outside : {" src=", "<link", "url(", "@import"})
+    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   const std::regex address("https?://");
   std::string rest = html;
   for (std::smatch m; std::regex_search(rest, m, address); rest = m.suffix()) {
@@ -107,7 +108,9 @@ TEST(RenderView, CommandLineAndDamagedDrawings) {
 // show, a click on the line shows its fields, + zooms and an arrow pans.
 TEST(RenderView, PageWorksInABrowser) {
   const std::string browser = findBrowser();
-  if (browser.empty()) GTEST_SKIP() << "no chromium here (scripts/setup.sh installs Debian's chromium): the page is not tried in a browser";
+  if (browser.empty())
+    GTEST_SKIP()
+        << "no chromium here (scripts/setup.sh installs Debian's chromium): the page is not tried in a browser";
   TempFolder dir;
   TestDrawing d;
   sampleDrawing(d);
@@ -141,7 +144,9 @@ TEST(RenderView, PageWorksInABrowser) {
   EXPECT_EQ(seen["polyline after its toggle"], "none");
   EXPECT_EQ(seen["picked"], "record 0: polyline");
   EXPECT_NE(seen["fields"].find("\"sequence\":0,"), std::string::npos) << seen["fields"];
-  EXPECT_NE(seen["fields"].find("\"points\":[{\"x\":0,\"y\":50,\"z\":0},{\"x\":100,\"y\":50,\"z\":0}]"), std::string::npos) << seen["fields"];
+  EXPECT_NE(seen["fields"].find("\"points\":[{\"x\":0,\"y\":50,\"z\":0},{\"x\":100,\"y\":50,\"z\":0}]"),
+            std::string::npos)
+      << seen["fields"];
   // The middle of the line from (0, 50) to (100, 50), to a pixel's precision.
   double cx = 0, cy = 0;
   ASSERT_EQ(std::sscanf(seen["cursor"].c_str(), "x %lf y %lf", &cx, &cy), 2) << seen["cursor"];

@@ -207,8 +207,8 @@ TEST(StepImport, APartWhoseConversionBreaksOffCostsOnlyItself) {
   builder.MakeEdge(broken, curve, 1e-7);
   builder.Range(broken, 0.0, 2.0);
   const TopoDS_Shape block = boxWithHole();
-  const TopoDS_Shape root = compoundOf(
-      {compoundOf({iges::test::segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), broken}), block});
+  const TopoDS_Shape root =
+      compoundOf({compoundOf({iges::test::segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), broken}), block});
 
   std::ostringstream quiet;
   cad::FaceDiagnostics diagnostics(quiet);
@@ -278,10 +278,9 @@ TEST(StepImport, LogAndConsoleLines) {
                                          "------------------",
                                          ""};
   for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(log[i], head[i]) << i;
-  const char* labels[] = {"Description      : ", "ImplLevel        : ", "Name             : ",
-                          "TimeStamp        : ", "Author           : ", "Organization     : ",
-                          "Preprocessor     : ", "OriginatingSystem: ", "Authorisation    : ",
-                          "Schema           : ", "LengthUnit       : "};
+  const char* labels[] = {"Description      : ", "ImplLevel        : ", "Name             : ", "TimeStamp        : ",
+                          "Author           : ", "Organization     : ", "Preprocessor     : ", "OriginatingSystem: ",
+                          "Authorisation    : ", "Schema           : ", "LengthUnit       : "};
   for (size_t i = 0; i < 11; ++i) EXPECT_EQ(log[head.size() + i].rfind(labels[i], 0), 0u) << log[head.size() + i];
   EXPECT_EQ(log[head.size() + 9], "Schema           : AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }");
   EXPECT_EQ(log[head.size() + 11], "");
@@ -308,9 +307,11 @@ TEST(StepImport, InputsThatCannotBeReadEndWithExitTwoAndSaySoInTheLog) {
     const char* reason;
   };
   const Case cases[] = {
-      {"not_step", "solid cube\nendsolid cube\n", "=> Ce n'est pas un fichier STEP (il ne commence pas par ISO-10303-21;)."},
+      {"not_step", "solid cube\nendsolid cube\n",
+       "=> Ce n'est pas un fichier STEP (il ne commence pas par ISO-10303-21;)."},
       {"empty", "", "=> Fichier vide."},
-      {"truncated", whole.substr(0, whole.size() / 2), "=> Le lecteur STEP n'a pas pu le lire (syntaxe fautive ou fichier tronque)."},
+      {"truncated", whole.substr(0, whole.size() / 2),
+       "=> Le lecteur STEP n'a pas pu le lire (syntaxe fautive ou fichier tronque)."},
       {"absent", "absent", "=> Fichier absent ou qui n'est pas un fichier ordinaire."},
   };
   for (const Case& c : cases) {
@@ -340,8 +341,9 @@ TEST(StepImport, UsageAndLogFailures) {
   writeStep(folder + "/in.stp", boxWithHole(), "MM");
   const ImportRun run = runStepImport(folder + "/in.stp", folder + "/no/such/folder/out");
   EXPECT_EQ(run.exitCode, kExitLogNotOpened);
-  EXPECT_EQ(run.console, "ERREUR sur le fichier <" + folder + "/no/such/folder/out.log>\n"
-                         "=> Probleme d'ouverture de ce fichier.\n");
+  EXPECT_EQ(run.console, "ERREUR sur le fichier <" + folder +
+                             "/no/such/folder/out.log>\n"
+                             "=> Probleme d'ouverture de ce fichier.\n");
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ namespace {
 
 // The record's surface as an Open CASCADE B-spline.
 Handle(Geom_BSplineSurface) surfaceOf(const reader::SplineSurfacePayload& s) {
-  auto knotsAndMults = [](const reader::DoubleArray& flat, Handle(TColStd_HArray1OfReal)& knots,
-                          Handle(TColStd_HArray1OfInteger)& mults) {
+  auto knotsAndMults = [](const reader::DoubleArray& flat, Handle(TColStd_HArray1OfReal) & knots,
+                          Handle(TColStd_HArray1OfInteger) & mults) {
     TColStd_Array1OfReal all(1, static_cast<int>(flat.size()));
     for (size_t i = 0; i < flat.size(); ++i) all(static_cast<int>(i) + 1) = flat[i];
     const int distinct = BSplCLib::KnotsLength(all);
@@ -103,8 +103,8 @@ Handle(Geom_BSplineSurface) surfaceOf(const reader::SplineSurfacePayload& s) {
       weights(r + 1, c + 1) = p.w;
     }
   }
-  return new Geom_BSplineSurface(poles, weights, uKnots->Array1(), vKnots->Array1(), uMults->Array1(),
-                                 vMults->Array1(), s.uDegree, s.vDegree);
+  return new Geom_BSplineSurface(poles, weights, uKnots->Array1(), vKnots->Array1(), uMults->Array1(), vMults->Array1(),
+                                 s.uDegree, s.vDegree);
 }
 
 // Even-odd over every polyline of every loop, so a point in a hole is out.

@@ -20,8 +20,8 @@ struct Converted {
 inline Converted convert(const std::string& input, const StlReadOptions& options = {}) {
   converter::MemorySink sink;
   Converted result;
-  result.exitCode = convertStlBytes(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), sink,
-                                    &kTime, options);
+  result.exitCode =
+      convertStlBytes(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), sink, &kTime, options);
   result.bytes = sink.bytes();
   return result;
 }

@@ -69,11 +69,10 @@ TEST(StlLargeInput, AsciiFacetsBeyondOneRecordFailTheConversion) {
   StlReadOptions oneThread;
   oneThread.threads = 1;
   const StlSource source = StlSource::file(input);
-  const int code = converter::runConversion(
-      sink, stlConverterOptions(),
-      [&](converter::FlatWriter& writer, converter::Extents& extents) {
-        return convertStl(source, writer, extents, oneThread);
-      });
+  const int code = converter::runConversion(sink, stlConverterOptions(),
+                                            [&](converter::FlatWriter& writer, converter::Extents& extents) {
+                                              return convertStl(source, writer, extents, oneThread);
+                                            });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(sink.bytes().size(), std::size_t{format::kFlatElementSectionOffset});
 }

@@ -50,9 +50,9 @@ std::string facet(int i, const std::string& eol = "\n", const std::string& inden
   std::snprintf(text, sizeof text,
                 "%sfacet normal 0 0 %d%s%s outer loop%s%s  vertex %d.5 %d 1e-3%s%s  vertex -%d %d.25 7%s"
                 "%s  vertex %d %d -%d%s%s endloop%s%sendfacet%s",
-                indent.c_str(), i % 2, eol.c_str(), indent.c_str(), eol.c_str(), indent.c_str(), i, 2 * i,
-                eol.c_str(), indent.c_str(), i % 7, i, eol.c_str(), indent.c_str(), 3 * i, i % 5, i,
-                eol.c_str(), indent.c_str(), eol.c_str(), indent.c_str(), eol.c_str());
+                indent.c_str(), i % 2, eol.c_str(), indent.c_str(), eol.c_str(), indent.c_str(), i, 2 * i, eol.c_str(),
+                indent.c_str(), i % 7, i, eol.c_str(), indent.c_str(), 3 * i, i % 5, i, eol.c_str(), indent.c_str(),
+                eol.c_str(), indent.c_str(), eol.c_str());
   return text;
 }
 
@@ -124,8 +124,8 @@ std::vector<Case> cases() {
       {"no end line", "solid s\n" + facets(0, 40)},
       {"mixed line ends", "solid s\r\n" + mixedEnds + "endsolid\n"},
       {"upper case and tabs", "SOLID S\n" + facets(0, 10, "\n") + "\tEND SOLID\n"},
-      {"end line in the middle, garbage behind", "solid s\n" + facets(0, 15) + "  end solid\n" +
-                                                       "garbage\n" + facets(15, 30) + "more garbage"},
+      {"end line in the middle, garbage behind",
+       "solid s\n" + facets(0, 15) + "  end solid\n" + "garbage\n" + facets(15, 30) + "more garbage"},
       {"endsolid in the middle, facets behind", "solid s\n" + facets(0, 15) + "endsolid\n" + facets(15, 40)},
       {"indented endsolid fails", "solid s\n" + facets(0, 15) + "  endsolid\n"},
       {"bad line in the middle", "solid s\n" + facets(0, 15) + "facet normal 0 0\n" + facets(15, 30)},

@@ -51,13 +51,12 @@ std::string asciiFacet(const TestFacet& f, const char* eol = "\n") {
                 "  facet normal %.9g %.9g %.9g%s    outer loop%s"
                 "      vertex %.9g %.9g %.9g%s      vertex %.9g %.9g %.9g%s"
                 "      vertex %.9g %.9g %.9g%s    endloop%s  endfacet%s",
-                f.normal.x, f.normal.y, f.normal.z, eol, eol, f.v[0].x, f.v[0].y, f.v[0].z, eol,
-                f.v[1].x, f.v[1].y, f.v[1].z, eol, f.v[2].x, f.v[2].y, f.v[2].z, eol, eol, eol);
+                f.normal.x, f.normal.y, f.normal.z, eol, eol, f.v[0].x, f.v[0].y, f.v[0].z, eol, f.v[1].x, f.v[1].y,
+                f.v[1].z, eol, f.v[2].x, f.v[2].y, f.v[2].z, eol, eol, eol);
   return text;
 }
 
-std::string binaryStl(const std::vector<TestFacet>& facets, std::int32_t count,
-                      const std::string& header = "") {
+std::string binaryStl(const std::vector<TestFacet>& facets, std::int32_t count, const std::string& header = "") {
   std::string out = header;
   out.resize(80, '\0');
   std::uint8_t field[4];
@@ -80,14 +79,13 @@ std::string binaryStl(const std::vector<TestFacet>& facets, std::int32_t count,
 const TestFacet kFacet{{0, 0, 1}, {{0, 0, 0}, {10, 0, 0}, {0, 30, 5}}};
 
 // The whole expected file for a facet set of already translated facets.
-std::vector<std::uint8_t> expectedDrawing(const std::vector<std::vector<double>>& facets,
-                                          double x, double y, double z) {
+std::vector<std::uint8_t> expectedDrawing(const std::vector<std::vector<double>>& facets, double x, double y,
+                                          double z) {
   ByteBuilder b;
   b.raw("ONRV").i32(1).i32(1).i32(0).i32(kTime.unixSeconds).i32(-1).i32(14).zeros(100);
   b.i32(2).i32(1).i32(148).i32(2).i32(404);
   b.f64(0).f64(x).f64(0).f64(y).f64(0).f64(z).i32(1).f64(kTime.oleDate).i32(2);
-  for (const char* name : {"Dessin", "Texte", "Cote", "Hachure", "plan 1", "plan 2", "plan 3",
-                           "plan 4"}) {
+  for (const char* name : {"Dessin", "Texte", "Cote", "Hachure", "plan 1", "plan 2", "plan 3", "plan 4"}) {
     b.text(name, 20);
   }
   for (int i = 0; i < 8; ++i) b.i32(1);
@@ -224,35 +222,41 @@ const std::string kFCrLf = asciiFacet(kFacet, "\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StlAsciiRulesTest,
-    ::testing::Values(
-        AsciiCase{"two facets", "solid s\n" + kF + kF + "endsolid s\n", 0, 2},
-        AsciiCase{"no endsolid, LF", "solid s\n" + kF + kF, 0, 2},
-        AsciiCase{"no endsolid, CR LF", "solid s\r\n" + kFCrLf + kFCrLf, 0, 2},
-        AsciiCase{"last line without line end", "solid s\n" + kF.substr(0, kF.size() - 1), 0, 1},
-        AsciiCase{"stray endloop after a facet", "solid s\n" + kF + "endloop\nendfacet", 3, 0},
-        AsciiCase{"only the first of two solids", "solid a\n" + kF + "endsolid a\nsolid b\n" + kF + kF +
-                                                       "endsolid b\n", 0, 1},
-        AsciiCase{"end solid as two words, indented", "solid s\n" + kF + "   end   solid\n" + kF, 0, 1},
-        AsciiCase{"endsolid glued to text", "solid s\n" + kF + "endsolidXYZ\n", 0, 1},
-        AsciiCase{"indented endsolid fails, binary count is far too big",
-                  "solid s\n" + kF + " endsolid s\n", 3, 0},
-        AsciiCase{"first line indented", " solid s\n" + kF + "endsolid\n", 3, 0},
-        AsciiCase{"longer first word passes", "solidarity\n", 0, 0},
-        AsciiCase{"first line is not solid", "soli d\n" + kF, 3, 0},
-        AsciiCase{"blank line between facets", "solid s\n" + kF + "\n\n" + kF, 3, 0},
-        AsciiCase{"LF LF is one line end", "solid s\n\n" + kF, 0, 1},
-        AsciiCase{"comment line", "solid s\n# made by hand\n" + kF, 3, 0},
-        AsciiCase{"vertex with two numbers", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2\n"
-                                             "vertex 1 2 3\nvertex 1 2 3\nendloop\nendfacet\n", 3, 0},
-        AsciiCase{"vertex with junk", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 blah\n"
-                                      "vertex 1 2 3\nvertex 1 2 3\nendloop\nendfacet\n", 3, 0},
-        AsciiCase{"numbers glued to junk", "solid s\nfacet normal 0 0 1x\nouter loop\nvertex 1e 2 3x\n"
-                                           "vertex 1 2 3\nvertex 1 2 3\nendloop\nendfacet\n", 0, 1},
-        AsciiCase{"missing endfacet", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n"
-                                      "vertex 1 2 3\nvertex 1 2 3\nendloop\nendsolid\n", 3, 0},
-        AsciiCase{"facet cut short", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n", 3, 0},
-        AsciiCase{"solid alone without line end", "solid", 3, 0},
-        AsciiCase{"empty input", "", 3, 0}),
+    ::testing::Values(AsciiCase{"two facets", "solid s\n" + kF + kF + "endsolid s\n", 0, 2},
+                      AsciiCase{"no endsolid, LF", "solid s\n" + kF + kF, 0, 2},
+                      AsciiCase{"no endsolid, CR LF", "solid s\r\n" + kFCrLf + kFCrLf, 0, 2},
+                      AsciiCase{"last line without line end", "solid s\n" + kF.substr(0, kF.size() - 1), 0, 1},
+                      AsciiCase{"stray endloop after a facet", "solid s\n" + kF + "endloop\nendfacet", 3, 0},
+                      AsciiCase{"only the first of two solids",
+                                "solid a\n" + kF + "endsolid a\nsolid b\n" + kF + kF + "endsolid b\n", 0, 1},
+                      AsciiCase{"end solid as two words, indented", "solid s\n" + kF + "   end   solid\n" + kF, 0, 1},
+                      AsciiCase{"endsolid glued to text", "solid s\n" + kF + "endsolidXYZ\n", 0, 1},
+                      AsciiCase{"indented endsolid fails, binary count is far too big",
+                                "solid s\n" + kF + " endsolid s\n", 3, 0},
+                      AsciiCase{"first line indented", " solid s\n" + kF + "endsolid\n", 3, 0},
+                      AsciiCase{"longer first word passes", "solidarity\n", 0, 0},
+                      AsciiCase{"first line is not solid", "soli d\n" + kF, 3, 0},
+                      AsciiCase{"blank line between facets", "solid s\n" + kF + "\n\n" + kF, 3, 0},
+                      AsciiCase{"LF LF is one line end", "solid s\n\n" + kF, 0, 1},
+                      AsciiCase{"comment line", "solid s\n# made by hand\n" + kF, 3, 0},
+                      AsciiCase{"vertex with two numbers",
+                                "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2\n"
+                                "vertex 1 2 3\nvertex 1 2 3\nendloop\nendfacet\n",
+                                3, 0},
+                      AsciiCase{"vertex with junk",
+                                "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 blah\n"
+                                "vertex 1 2 3\nvertex 1 2 3\nendloop\nendfacet\n",
+                                3, 0},
+                      AsciiCase{"numbers glued to junk",
+                                "solid s\nfacet normal 0 0 1x\nouter loop\nvertex 1e 2 3x\n"
+                                "vertex 1 2 3\nvertex 1 2 3\nendloop\nendfacet\n",
+                                0, 1},
+                      AsciiCase{"missing endfacet",
+                                "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n"
+                                "vertex 1 2 3\nvertex 1 2 3\nendloop\nendsolid\n",
+                                3, 0},
+                      AsciiCase{"facet cut short", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n", 3, 0},
+                      AsciiCase{"solid alone without line end", "solid", 3, 0}, AsciiCase{"empty input", "", 3, 0}),
     varno::test::CaseName{});
 
 TEST(StlBinaryTest, HeaderBeginningWithSolidIsReadAsBinary) {
@@ -356,8 +360,7 @@ ReferenceReading readWithSscanf(const std::string& text) {
       return ReferenceReading{};
     }
     for (int vertex = 0; vertex < 3; ++vertex) {
-      if (std::sscanf(line().c_str(), "%s %f %f %f", a, &v[0], &v[1], &v[2]) != 4 ||
-          strncasecmp(a, "vertex", 6) != 0) {
+      if (std::sscanf(line().c_str(), "%s %f %f %f", a, &v[0], &v[1], &v[2]) != 4 || strncasecmp(a, "vertex", 6) != 0) {
         return ReferenceReading{};
       }
       for (int axis = 0; axis < 3; ++axis) {
@@ -380,20 +383,56 @@ ReferenceReading readWithSscanf(const std::string& text) {
 // and by random edits, read by the reader and by sscanf: the same files are
 // accepted, with the same facets.
 TEST(StlAsciiRulesTest, LinesDecideAsWithSscanf) {
-  const std::vector<std::string> facet = {"  facet normal 0 0 1", "    outer loop",
-                                          "      vertex 1.5 -2.25e+01 3", "      vertex 4 5 6",
-                                          "      vertex -7 8e-3 .9",     "    endloop",
+  const std::vector<std::string> facet = {"  facet normal 0 0 1",
+                                          "    outer loop",
+                                          "      vertex 1.5 -2.25e+01 3",
+                                          "      vertex 4 5 6",
+                                          "      vertex -7 8e-3 .9",
+                                          "    endloop",
                                           "  endfacet"};
   const char* const variants[] = {
-      "FACET NORMAL 1 2 3", "facets normals 1 2 3", "facet\tnormal\v1\f2 3", "facet normal 1 2",
-      "facetnormal 1 2 3", "face normal 1 2 3", "facet norma 1 2 3", "facet normal 1 2 3x",
-      "  end solid", "end solidly", "endsolid", " endsolid", "end", "end x",
-      "\tOUTER LOOP", "outerloop", "outer loops", "outer", "outer lo op", "outer\x01loop",
-      "VERTEX 1 2 3", "vertexes 1 2 3", "vertex1 2 3", "vertex 1 2", "vertex 1e 2 3",
-      "vertex 0x1p3 inf nan", "vertex\xa0 1 2 3", "\x16" "ertex 1 2 3", "Vertex +1 -2 .3",
-      "vertex 1.0000000596046448 16777217 8388608.5", "vertex 123456789012345678 1e-40 3e38",
-      "endloops", "end loop", "ENDLOOP", "endlo", "endfacets", "endface", "ENDFACET x",
-      "@ndloop", "vertex 1 2 3 4", "  vertex   1   2   3  ",
+      "FACET NORMAL 1 2 3",
+      "facets normals 1 2 3",
+      "facet\tnormal\v1\f2 3",
+      "facet normal 1 2",
+      "facetnormal 1 2 3",
+      "face normal 1 2 3",
+      "facet norma 1 2 3",
+      "facet normal 1 2 3x",
+      "  end solid",
+      "end solidly",
+      "endsolid",
+      " endsolid",
+      "end",
+      "end x",
+      "\tOUTER LOOP",
+      "outerloop",
+      "outer loops",
+      "outer",
+      "outer lo op",
+      "outer\x01loop",
+      "VERTEX 1 2 3",
+      "vertexes 1 2 3",
+      "vertex1 2 3",
+      "vertex 1 2",
+      "vertex 1e 2 3",
+      "vertex 0x1p3 inf nan",
+      "vertex\xa0 1 2 3",
+      "\x16"
+      "ertex 1 2 3",
+      "Vertex +1 -2 .3",
+      "vertex 1.0000000596046448 16777217 8388608.5",
+      "vertex 123456789012345678 1e-40 3e38",
+      "endloops",
+      "end loop",
+      "ENDLOOP",
+      "endlo",
+      "endfacets",
+      "endface",
+      "ENDFACET x",
+      "@ndloop",
+      "vertex 1 2 3 4",
+      "  vertex   1   2   3  ",
   };
   std::mt19937 random(99);
   std::uniform_int_distribution<std::size_t> place(0, facet.size() - 1);
@@ -477,14 +516,13 @@ TEST(StlPassesTest, SecondPassWithOtherFacetsFails) {
   const std::string three = binaryStl({kFacet, kFacet, kFacet}, 3);
   const std::string two = binaryStl({kFacet, kFacet}, 2);
   for (const auto& [first, second] : {std::pair{three, two}, std::pair{two, three}}) {
-    const StlReading reading = measureBinary(
-        StlSource::memory(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
+    const StlReading reading =
+        measureBinary(StlSource::memory(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
     ASSERT_EQ(reading.result, 0);
     MemorySink sink;
-    const auto secondSource =
-        StlSource::memory(reinterpret_cast<const std::uint8_t*>(second.data()), second.size());
-    const int exitCode = converter::runConversion(
-        sink, stlConverterOptions(), [&](converter::FlatWriter& writer, converter::Extents&) {
+    const auto secondSource = StlSource::memory(reinterpret_cast<const std::uint8_t*>(second.data()), second.size());
+    const int exitCode =
+        converter::runConversion(sink, stlConverterOptions(), [&](converter::FlatWriter& writer, converter::Extents&) {
           return writeFacetSet(secondSource, reading, writer);
         });
     EXPECT_EQ(exitCode, 3);

@@ -36,15 +36,12 @@ std::uint32_t bits(float value) {
   } else if (f == "%s %f %f %f") {
     expected = std::sscanf(line.c_str(), format, words[0], &numbers[0], &numbers[1], &numbers[2]);
   } else {
-    expected = std::sscanf(line.c_str(), format, words[0], words[1], &numbers[0], &numbers[1],
-                           &numbers[2]);
+    expected = std::sscanf(line.c_str(), format, words[0], words[1], &numbers[0], &numbers[1], &numbers[2]);
   }
   if (expected < 0) expected = 0;  // EOF before the first conversion
 
   const ScanResult actual = scanLine(line.data(), line.size(), f);
-  auto fail = [&]() {
-    return ::testing::AssertionFailure() << "line \"" << line << "\" with \"" << format << "\": ";
-  };
+  auto fail = [&]() { return ::testing::AssertionFailure() << "line \"" << line << "\" with \"" << format << "\": "; };
   if (actual.fields != expected) {
     return fail() << "sscanf stores " << expected << " fields, the scanner " << actual.fields;
   }
@@ -53,14 +50,14 @@ std::uint32_t bits(float value) {
   for (int field = 0; field < actual.fields; ++field) {
     if (field < wordFields) {
       if (actual.words[field] != words[field]) {
-        return fail() << "word " << field << " is \"" << actual.words[field] << "\", sscanf has \""
-                      << words[field] << "\"";
+        return fail() << "word " << field << " is \"" << actual.words[field] << "\", sscanf has \"" << words[field]
+                      << "\"";
       }
     } else {
       if (bits(actual.numbers[number]) != bits(numbers[number])) {
-        return fail() << "number " << number << " is " << actual.numbers[number] << " (0x"
-                      << std::hex << bits(actual.numbers[number]) << "), sscanf has "
-                      << numbers[number] << " (0x" << bits(numbers[number]) << ")";
+        return fail() << "number " << number << " is " << actual.numbers[number] << " (0x" << std::hex
+                      << bits(actual.numbers[number]) << "), sscanf has " << numbers[number] << " (0x"
+                      << bits(numbers[number]) << ")";
       }
       ++number;
     }
@@ -70,29 +67,87 @@ std::uint32_t bits(float value) {
 
 // Lines where a scanner of one's own most easily parts from sscanf.
 const char* const kTrickyLines[] = {
-    "", " ", "vertex", "vertex 1 2 3", "  vertex\t1\v2\f3", "VERTEX 1 2 3",
-    "vertex 1 2", "vertex 1 2 3 4", "vertex 1 2 3x", "vertex 1 2x 3", "vertex 1,5 2 3",
-    "vertex +1 -2 +-3", "vertex - 1 2", "vertex + 1 2 3", "vertex -0 +0 0",
-    "vertex 1e 2 3", "vertex 1e+ 2 3", "vertex 1e- 2 3", "vertex 1E5 2e-3 3e+07",
-    "vertex 0.000000e+000 -1.34230289E-014 1e400", "vertex 1e-46 1e-45 3.4028236e38",
-    "vertex 3.4028235e38 -3.4028236e38 1.17549435e-38", "vertex 1e5.5 2 3", "vertex 1.5.6 2",
-    "vertex .5 5. -.5e-3", "vertex . 1 2", "vertex .e5 1 2", "vertex -. 1 2",
-    "vertex 0x 1 2", "vertex 0x1p3 0X1P-2 -0x.8p1", "vertex 0x. 1 2", "vertex 0x.p1 2 3",
-    "vertex 0xp3 1 2", "vertex 0x1g 2 3", "vertex 0xe+1 2", "vertex 0x1p+ 2 3",
-    "vertex 0x1p3.5 2", "vertex 00x5 1 2", "vertex 0e 1 2", "vertex 0e5 1 2",
-    "vertex -0x 1 2", "vertex -0x. 1 2", "vertex 0x1.fffffep127 0x1p128 0x1p-149",
-    "vertex inf -inf +inf", "vertex infinity INFINITY InFiNiTy", "vertex infin 1 2",
-    "vertex infx 1 2", "vertex infinityx 1 2", "vertex in 1 2", "vertex i 1 2",
-    "vertex nan -nan NaN", "vertex nan(1) 2 3", "vertex na 1 2", "vertex nanx 1 2",
-    "vertex 1 2 3\r", "vertex 0.1 0.2 0.3", "vertex 123456789012345678901234567890 1 2",
+    "",
+    " ",
+    "vertex",
+    "vertex 1 2 3",
+    "  vertex\t1\v2\f3",
+    "VERTEX 1 2 3",
+    "vertex 1 2",
+    "vertex 1 2 3 4",
+    "vertex 1 2 3x",
+    "vertex 1 2x 3",
+    "vertex 1,5 2 3",
+    "vertex +1 -2 +-3",
+    "vertex - 1 2",
+    "vertex + 1 2 3",
+    "vertex -0 +0 0",
+    "vertex 1e 2 3",
+    "vertex 1e+ 2 3",
+    "vertex 1e- 2 3",
+    "vertex 1E5 2e-3 3e+07",
+    "vertex 0.000000e+000 -1.34230289E-014 1e400",
+    "vertex 1e-46 1e-45 3.4028236e38",
+    "vertex 3.4028235e38 -3.4028236e38 1.17549435e-38",
+    "vertex 1e5.5 2 3",
+    "vertex 1.5.6 2",
+    "vertex .5 5. -.5e-3",
+    "vertex . 1 2",
+    "vertex .e5 1 2",
+    "vertex -. 1 2",
+    "vertex 0x 1 2",
+    "vertex 0x1p3 0X1P-2 -0x.8p1",
+    "vertex 0x. 1 2",
+    "vertex 0x.p1 2 3",
+    "vertex 0xp3 1 2",
+    "vertex 0x1g 2 3",
+    "vertex 0xe+1 2",
+    "vertex 0x1p+ 2 3",
+    "vertex 0x1p3.5 2",
+    "vertex 00x5 1 2",
+    "vertex 0e 1 2",
+    "vertex 0e5 1 2",
+    "vertex -0x 1 2",
+    "vertex -0x. 1 2",
+    "vertex 0x1.fffffep127 0x1p128 0x1p-149",
+    "vertex inf -inf +inf",
+    "vertex infinity INFINITY InFiNiTy",
+    "vertex infin 1 2",
+    "vertex infx 1 2",
+    "vertex infinityx 1 2",
+    "vertex in 1 2",
+    "vertex i 1 2",
+    "vertex nan -nan NaN",
+    "vertex nan(1) 2 3",
+    "vertex na 1 2",
+    "vertex nanx 1 2",
+    "vertex 1 2 3\r",
+    "vertex 0.1 0.2 0.3",
+    "vertex 123456789012345678901234567890 1 2",
     "vertex 0.000000000000000000000000000000000000000000000000001 1 2",
     "vertex 1.00000005960464477539062500000000001 1.000000059604644775390625 2",
-    "vertex 16777217 16777216.5 -16777218.9", "vertex 7.038531e-26 1.1754942e-38 2",
-    "facet normal 0 0 1", "facet normal 0 0", "facetnormal 0 0 1", "facet normals 1 2 3",
-    "facet normal -1.000000e+000 0.000000e+000 0.000000e+000", "outer loop", "outer",
-    "outerloop", "endloop", "end loop", "endfacet", "end solid", "endsolid x", "end",
-    "facet\tnormal\t1\t2\t3", "facet normal \xC3\xA9 1 2", "\xff\xfe 1 2 3",
-    "vertex 1 2 3 \x01", "vertex\xa0" "1 2 3",
+    "vertex 16777217 16777216.5 -16777218.9",
+    "vertex 7.038531e-26 1.1754942e-38 2",
+    "facet normal 0 0 1",
+    "facet normal 0 0",
+    "facetnormal 0 0 1",
+    "facet normals 1 2 3",
+    "facet normal -1.000000e+000 0.000000e+000 0.000000e+000",
+    "outer loop",
+    "outer",
+    "outerloop",
+    "endloop",
+    "end loop",
+    "endfacet",
+    "end solid",
+    "endsolid x",
+    "end",
+    "facet\tnormal\t1\t2\t3",
+    "facet normal \xC3\xA9 1 2",
+    "\xff\xfe 1 2 3",
+    "vertex 1 2 3 \x01",
+    "vertex\xa0"
+    "1 2 3",
 };
 
 TEST(StlScanTest, TrickyLinesScanAsWithSscanf) {
@@ -113,9 +168,43 @@ TEST(StlScanTest, LineEndsAtItsFirstNul) {
 // each checked against sscanf with every pattern.
 TEST(StlScanTest, RandomLinesScanAsWithSscanf) {
   static const char* const kPieces[] = {
-      "0", "1", "7", "9", ".", "e", "E", "p", "P", "x", "X", "+", "-", " ", " ", "\t",
-      "a", "f", "i", "n", "inf", "nan", "infinity", "0x", "1e", "e-", "e+", "vertex ",
-      "facet ", "normal ", "3.4028236e38", "1e-45", "123456789", "0.1", "\v", "(", ")",
+      "0",
+      "1",
+      "7",
+      "9",
+      ".",
+      "e",
+      "E",
+      "p",
+      "P",
+      "x",
+      "X",
+      "+",
+      "-",
+      " ",
+      " ",
+      "\t",
+      "a",
+      "f",
+      "i",
+      "n",
+      "inf",
+      "nan",
+      "infinity",
+      "0x",
+      "1e",
+      "e-",
+      "e+",
+      "vertex ",
+      "facet ",
+      "normal ",
+      "3.4028236e38",
+      "1e-45",
+      "123456789",
+      "0.1",
+      "\v",
+      "(",
+      ")",
   };
   std::mt19937 random(20261231);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
@@ -160,21 +249,69 @@ TEST(StlScanTest, RandomLinesScanAsWithSscanf) {
 // digits and more, past what 64 bits hold (2^64 = 18446744073709551616).
 TEST(StlScanTest, NumbersEqualStrtof) {
   const char* const numbers[] = {
-      "0.1", "-0", "1e-46", "1e-45", "3.4028235e38", "3.4028236e38", "1.17549435e-38",
-      "1.4e-45", "0.3", "2.5e-39", "16777217", "1.00000017881393432617187499",
-      "1.000000178813934326171875", "1.0000001788139343261718750001", "-9.99999e-41",
-      "7.0385307e-26", "123.456e-2", "4.9e-324", "1e38", "0x1.000001p0", "-0x1p-150",
+      "0.1",
+      "-0",
+      "1e-46",
+      "1e-45",
+      "3.4028235e38",
+      "3.4028236e38",
+      "1.17549435e-38",
+      "1.4e-45",
+      "0.3",
+      "2.5e-39",
+      "16777217",
+      "1.00000017881393432617187499",
+      "1.000000178813934326171875",
+      "1.0000001788139343261718750001",
+      "-9.99999e-41",
+      "7.0385307e-26",
+      "123.456e-2",
+      "4.9e-324",
+      "1e38",
+      "0x1.000001p0",
+      "-0x1p-150",
       // Near float midpoints.
-      "16777217",    "16777219",        "1.6777217e7",      "167772170e-1",   "8388608.5",
-      "8388609.5",   "4194304.25",      "4194304.75",       "-8388608.5",     "33554434",
-      "33554438",    "8388608.5000001", "8388608.4999999",  "1099511693312",  "1.099511693312e12",
-      "9007199254740991", "9007199254740993", "3.4028235e22", "1e22", "1e23", "1e-22", "1e-23",
-      "123456789012345e-22", "123456789012345e22", "999999999999999e22",
+      "16777217",
+      "16777219",
+      "1.6777217e7",
+      "167772170e-1",
+      "8388608.5",
+      "8388609.5",
+      "4194304.25",
+      "4194304.75",
+      "-8388608.5",
+      "33554434",
+      "33554438",
+      "8388608.5000001",
+      "8388608.4999999",
+      "1099511693312",
+      "1.099511693312e12",
+      "9007199254740991",
+      "9007199254740993",
+      "3.4028235e22",
+      "1e22",
+      "1e23",
+      "1e-22",
+      "1e-23",
+      "123456789012345e-22",
+      "123456789012345e22",
+      "999999999999999e22",
       // Mantissas that do not fit 64 bits.
-      "9999999999999999999", "18446744073709551615", "18446744073709551616", "18446744073709551617",
-      "-18446744073709551616", "18446744073709551616e-10", "1844674407370955161.6", "0.18446744073709551616",
-      "36893488147419103232", "99999999999999999999", "100000000000000000000", "340282356779733661637539395458142568448",
-      "18446744073709551616e18", "0.000000000000000000018446744073709551616", "16777217000000000000000e-15",
+      "9999999999999999999",
+      "18446744073709551615",
+      "18446744073709551616",
+      "18446744073709551617",
+      "-18446744073709551616",
+      "18446744073709551616e-10",
+      "1844674407370955161.6",
+      "0.18446744073709551616",
+      "36893488147419103232",
+      "99999999999999999999",
+      "100000000000000000000",
+      "340282356779733661637539395458142568448",
+      "18446744073709551616e18",
+      "0.000000000000000000018446744073709551616",
+      "16777217000000000000000e-15",
   };
   for (const char* text : numbers) EXPECT_TRUE(scansAsStrtof(text));
 }
@@ -205,8 +342,8 @@ TEST(StlScanTest, GeneratedNumbersEqualStrtof) {
            std::snprintf(text, sizeof text, "%c%d.%06llde%+03d", i % 2 ? '-' : '+', digits(decimals),
                          static_cast<unsigned long long>(m % 1000000), power(decimals));
          } else if (style == 1) {
-           std::snprintf(text, sizeof text, "%llu.%0*llu", static_cast<unsigned long long>(m / 1000),
-                         1 + i % 8, static_cast<unsigned long long>(m % 100000000));
+           std::snprintf(text, sizeof text, "%llu.%0*llu", static_cast<unsigned long long>(m / 1000), 1 + i % 8,
+                         static_cast<unsigned long long>(m % 100000000));
          } else if (style == 2) {
            std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(m), power(decimals));
          } else {
@@ -248,8 +385,8 @@ TEST(StlScanTest, GeneratedNumbersEqualStrtof) {
          } else {
            const std::string digits = std::to_string(m);
            const std::size_t point = static_cast<std::size_t>(i / 2) % (digits.size() + 1);
-           std::snprintf(text, sizeof text, "%s.%se%+d", digits.substr(0, point).c_str(),
-                         digits.substr(point).c_str(), power(longDecimals));
+           std::snprintf(text, sizeof text, "%s.%se%+d", digits.substr(0, point).c_str(), digits.substr(point).c_str(),
+                         power(longDecimals));
          }
          return std::string(text);
        }},
@@ -270,7 +407,7 @@ TEST(StlScanTest, GeneratedNumbersEqualStrtof) {
 // keyword() decides as word() and startsWithKeyword() do, for every byte at
 // every place of every keyword, and for the keyword cut short by the line's end.
 TEST(StlScanTest, PackedKeywordAgreesWithWordTest) {
-  const char* const keywords[] = {"solid", "endsolid", "facet", "normal", "outer",
+  const char* const keywords[] = {"solid", "endsolid", "facet",   "normal",   "outer",
                                   "loop",  "vertex",   "endloop", "endfacet", "end"};
   for (const char* text : keywords) {
     const std::string keywordText(text);
@@ -311,10 +448,10 @@ TEST(StlScanTest, KeywordsCompareOverTheirLengthIgnoringCase) {
     bool expected;
   };
   const Case cases[] = {
-      {"facet", "facet", true},      {"FACET", "facet", true},   {"facets", "facet", true},
-      {"FaCeTnormal", "facet", true}, {"face", "facet", false},  {"", "facet", false},
-      {"endsolid", "end", true},     {"enD", "end", true},       {"en", "end", false},
-      {"vertex", "vertex", true},    {"vertix", "vertex", false}, {"\xC5ndloop", "endloop", false},
+      {"facet", "facet", true},       {"FACET", "facet", true},    {"facets", "facet", true},
+      {"FaCeTnormal", "facet", true}, {"face", "facet", false},    {"", "facet", false},
+      {"endsolid", "end", true},      {"enD", "end", true},        {"en", "end", false},
+      {"vertex", "vertex", true},     {"vertix", "vertex", false}, {"\xC5ndloop", "endloop", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(startsWithKeyword(c.word, c.keyword), c.expected) << c.word << " / " << c.keyword;

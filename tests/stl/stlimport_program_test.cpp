@@ -128,22 +128,14 @@ struct CorpusCase {
 };
 
 const CorpusCase kCorpus[] = {
-    {"assimp-Spider_ascii.stl", 0, 1368, 25, 25, 25},
-    {"assimp-sphereWithHole.stl", 0, 285, 25, 25, 25},
-    {"assimp-triangle_with_two_solids.stl", 0, 1, 25, 25, 25},
-    {"assimp-3DSMaxExport.STL", 0, 2000, 75, 50, 75},
-    {"trimesh-1002_tray_bottom.STL", 0, 4520, 375, 25, 375},
-    {"trimesh-multibody.stl", 0, 12, 25, 25, 25},
-    {"trimesh-counter.unitsmm.STL", 0, 83750, 325, 325, 50},
-    {"trimesh-torus.STL", 0, 8700, 25, 25, 25},
-    {"trimesh-20mm-xyz-cube.stl", 0, 260, 25, 25, 25},
-    {"trimesh-stl_empty_bin.stl", 0, 0, 25, 25, 25},
-    {"numpy-stl-Moon_Chinese.stl", 0, 116, 25, 25, 25},
-    {"numpy-stl-ascii-Cube.stl", 3, 0, 0, 0, 0},
-    {"openscad-far-out-ring.stl", 0, 3072, 50, 50, 25},
-    {"openscad-bad-stl-wing.stl", 0, 842, 75, 25, 200},
-    {"openscad-import_bin_solid.stl", 0, 46, 25, 25, 25},
-    {"openscad-invalidvertex.stl", 3, 0, 0, 0, 0},
+    {"assimp-Spider_ascii.stl", 0, 1368, 25, 25, 25},          {"assimp-sphereWithHole.stl", 0, 285, 25, 25, 25},
+    {"assimp-triangle_with_two_solids.stl", 0, 1, 25, 25, 25}, {"assimp-3DSMaxExport.STL", 0, 2000, 75, 50, 75},
+    {"trimesh-1002_tray_bottom.STL", 0, 4520, 375, 25, 375},   {"trimesh-multibody.stl", 0, 12, 25, 25, 25},
+    {"trimesh-counter.unitsmm.STL", 0, 83750, 325, 325, 50},   {"trimesh-torus.STL", 0, 8700, 25, 25, 25},
+    {"trimesh-20mm-xyz-cube.stl", 0, 260, 25, 25, 25},         {"trimesh-stl_empty_bin.stl", 0, 0, 25, 25, 25},
+    {"numpy-stl-Moon_Chinese.stl", 0, 116, 25, 25, 25},        {"numpy-stl-ascii-Cube.stl", 3, 0, 0, 0, 0},
+    {"openscad-far-out-ring.stl", 0, 3072, 50, 50, 25},        {"openscad-bad-stl-wing.stl", 0, 842, 75, 25, 200},
+    {"openscad-import_bin_solid.stl", 0, 46, 25, 25, 25},      {"openscad-invalidvertex.stl", 3, 0, 0, 0, 0},
     {"openscad-projection.stl", 0, 4160, 25, 25, 25},
 };
 
@@ -161,10 +153,10 @@ TEST(StlCorpusTest, RealFilesReadAsExpected) {
     }
     converter::MemorySink sink;
     const std::string input = path.string();
-    const int exitCode = converter::runConversion(
-        sink, stlConverterOptions(), [&](converter::FlatWriter& writer, converter::Extents& extents) {
-          return convertStl(StlSource::file(input), writer, extents);
-        });
+    const int exitCode = converter::runConversion(sink, stlConverterOptions(),
+                                                  [&](converter::FlatWriter& writer, converter::Extents& extents) {
+                                                    return convertStl(StlSource::file(input), writer, extents);
+                                                  });
     ASSERT_EQ(exitCode, c.exitCode);
     const auto& bytes = sink.bytes();
     if (c.exitCode != 0) {

@@ -22,12 +22,20 @@ class ByteBuilder {
     bytes_.push_back(value);
     return *this;
   }
-  ByteBuilder& u16(std::uint16_t value) { return field(2, [value](std::uint8_t* out) { format::storeU16(out, value); }); }
+  ByteBuilder& u16(std::uint16_t value) {
+    return field(2, [value](std::uint8_t* out) { format::storeU16(out, value); });
+  }
   ByteBuilder& i16(std::int16_t value) { return u16(static_cast<std::uint16_t>(value)); }
-  ByteBuilder& u32(std::uint32_t value) { return field(4, [value](std::uint8_t* out) { format::storeU32(out, value); }); }
+  ByteBuilder& u32(std::uint32_t value) {
+    return field(4, [value](std::uint8_t* out) { format::storeU32(out, value); });
+  }
   ByteBuilder& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
-  ByteBuilder& f32(float value) { return field(4, [value](std::uint8_t* out) { format::storeFloat(out, value); }); }
-  ByteBuilder& f64(double value) { return field(8, [value](std::uint8_t* out) { format::storeDouble(out, value); }); }
+  ByteBuilder& f32(float value) {
+    return field(4, [value](std::uint8_t* out) { format::storeFloat(out, value); });
+  }
+  ByteBuilder& f64(double value) {
+    return field(8, [value](std::uint8_t* out) { format::storeDouble(out, value); });
+  }
   ByteBuilder& f64s(std::initializer_list<double> values) {
     for (double value : values) f64(value);
     return *this;

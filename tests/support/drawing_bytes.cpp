@@ -10,8 +10,7 @@ namespace varno::test {
 namespace {
 bool inside(const Bytes& bytes, std::size_t offset, std::size_t width, const char* what) {
   if (offset <= bytes.size() && width <= bytes.size() - offset) return true;
-  ADD_FAILURE() << what << " at 0x" << std::hex << offset << " is outside " << std::dec << bytes.size()
-                << " bytes";
+  ADD_FAILURE() << what << " at 0x" << std::hex << offset << " is outside " << std::dec << bytes.size() << " bytes";
   return false;
 }
 }  // namespace
@@ -50,14 +49,13 @@ void patchDouble(Bytes& bytes, std::size_t offset, double value) {
   const std::size_t common = std::min(actual.size(), expected.size());
   for (std::size_t i = 0; i < common; ++i) {
     if (actual[i] != expected[i]) {
-      return ::testing::AssertionFailure() << "first difference at offset 0x" << std::hex << i << ": got 0x"
-                                           << int(actual[i]) << ", expected 0x" << int(expected[i]) << std::dec
-                                           << " (sizes " << actual.size() << " and " << expected.size() << ")";
+      return ::testing::AssertionFailure()
+             << "first difference at offset 0x" << std::hex << i << ": got 0x" << int(actual[i]) << ", expected 0x"
+             << int(expected[i]) << std::dec << " (sizes " << actual.size() << " and " << expected.size() << ")";
     }
   }
   if (actual.size() != expected.size()) {
-    return ::testing::AssertionFailure() << "sizes differ: got " << actual.size() << ", expected "
-                                         << expected.size();
+    return ::testing::AssertionFailure() << "sizes differ: got " << actual.size() << ", expected " << expected.size();
   }
   return ::testing::AssertionSuccess();
 }

@@ -62,8 +62,7 @@ Bytes pointPayload(double x, double y, double z);
 Bytes pointListPayload(std::initializer_list<double> xyz);
 Bytes groupPayload(std::initializer_list<std::int32_t> members);
 // Degree, the knots, then x, y, z, w per pole.
-Bytes splineCurvePayload(std::int32_t degree, std::initializer_list<double> knots,
-                         std::initializer_list<double> poles);
+Bytes splineCurvePayload(std::int32_t degree, std::initializer_list<double> knots, std::initializer_list<double> poles);
 
 // One record of every kind, in the model writer's layout:
 //   0 point, 1 polyline, 2 arc, 3 text, 4 spline curve, 5 spline surface,

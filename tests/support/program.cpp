@@ -129,11 +129,16 @@ RunningProgram startProgram(const std::vector<std::string>& argv, const RunOptio
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (program.out_ != nullptr) posix_spawn_file_actions_adddup2(&actions, ::fileno(program.out_), 1);
-  else posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (options.errorsIntoOutput) posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  else if (program.err_ != nullptr) posix_spawn_file_actions_adddup2(&actions, ::fileno(program.err_), 2);
-  else posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (program.out_ != nullptr)
+    posix_spawn_file_actions_adddup2(&actions, ::fileno(program.out_), 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (options.errorsIntoOutput)
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else if (program.err_ != nullptr)
+    posix_spawn_file_actions_adddup2(&actions, ::fileno(program.err_), 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!options.workingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
   pid_t child = 0;

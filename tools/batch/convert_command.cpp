@@ -58,16 +58,21 @@ bool automaticShard(unsigned shards, ConvertOptions& options, std::string& error
 }
 
 bool isFlag(const std::string& arg, ConvertOptions& options, bool& nul) {
-  if (arg == "--force") options.force = true;
-  else if (arg == "--dry-run" || arg == "-n") options.dryRun = true;
-  else if (arg == "--fail-empty") options.failEmpty = true;
-  else if (arg == "-0" || arg == "--null") nul = true;
-  else return false;
+  if (arg == "--force")
+    options.force = true;
+  else if (arg == "--dry-run" || arg == "-n")
+    options.dryRun = true;
+  else if (arg == "--fail-empty")
+    options.failEmpty = true;
+  else if (arg == "-0" || arg == "--null")
+    nul = true;
+  else
+    return false;
   return true;
 }
 
-constexpr const char* kValued[] = {"-o", "--output", "-j", "--jobs", "--summary", "--shard", "--shards", "--include",
-                                   "--exclude", "--files-from", "--timeout", "--memory"};
+constexpr const char* kValued[] = {"-o",       "--output",  "-j",        "--jobs",       "--summary", "--shard",
+                                   "--shards", "--include", "--exclude", "--files-from", "--timeout", "--memory"};
 
 bool takesValue(const std::string& name) {
   for (const char* valued : kValued)

@@ -39,8 +39,7 @@ Identity identityOf(const std::string& path) {
   return {true, info.st_dev, info.st_ino};
 }
 
-Input settledInput(std::string shown, std::string path, std::string relative, Status status,
-                   std::string reason) {
+Input settledInput(std::string shown, std::string path, std::string relative, Status status, std::string reason) {
   Input input;
   input.shown = std::move(shown);
   input.path = std::move(path);
@@ -60,8 +59,7 @@ Input fileInput(std::string shown, std::string path, std::string relative) {
                         "cannot be read: " + error.message());
   }
   if (!S_ISREG(info.st_mode)) {
-    return settledInput(std::move(shown), std::move(path), std::move(relative), Status::Unknown,
-                        "not a regular file");
+    return settledInput(std::move(shown), std::move(path), std::move(relative), Status::Unknown, "not a regular file");
   }
   Input input;
   input.shown = std::move(shown);
@@ -138,8 +136,7 @@ void walkFolder(const std::string& argument, const Identity& skip, const Identit
     found.push_back(fileInput(relative, entry.path().string(), relative));
     found.back().walked = true;
   }
-  std::sort(found.begin(), found.end(),
-            [](const Input& a, const Input& b) { return a.relative < b.relative; });
+  std::sort(found.begin(), found.end(), [](const Input& a, const Input& b) { return a.relative < b.relative; });
   for (Input& input : found) out.push_back(std::move(input));
 }
 

@@ -23,9 +23,9 @@ struct Outcome {
   std::string output;
   std::optional<std::int64_t> elements;
   std::string reason;
-  std::string warning;        // a converted input with something to say
-  bool interrupted = false;   // stopped before it was done: no summary line
-  bool runBroken = false;     // failed for want of something the run needs (exit 3)
+  std::string warning;       // a converted input with something to say
+  bool interrupted = false;  // stopped before it was done: no summary line
+  bool runBroken = false;    // failed for want of something the run needs (exit 3)
 };
 
 // A JSON string of bytes taken as UTF-8; a byte that is not part of a

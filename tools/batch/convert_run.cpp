@@ -265,7 +265,8 @@ std::optional<platform::ChildEnd> Run::runChild(const std::string& converter, co
   {
     std::lock_guard<std::mutex> lock(mutex_);
     slots_[slot] = Slot{child, std::nullopt, false};
-    if (options_.limits.seconds > 0) slots_[slot].deadline = Clock::now() + std::chrono::seconds(options_.limits.seconds);
+    if (options_.limits.seconds > 0)
+      slots_[slot].deadline = Clock::now() + std::chrono::seconds(options_.limits.seconds);
     if (stop_.load()) ::kill(child, StopSignals::received() > 0 ? StopSignals::received() : SIGTERM);
   }
   wake('c');  // the main loop now watches the deadline
@@ -277,7 +278,8 @@ std::optional<platform::ChildEnd> Run::runChild(const std::string& converter, co
     slots_[slot] = Slot{};
   }
   if (timedOut) {
-    outcome.reason = arguments[0] + " was stopped at the time limit of " + std::to_string(options_.limits.seconds) + " s";
+    outcome.reason =
+        arguments[0] + " was stopped at the time limit of " + std::to_string(options_.limits.seconds) + " s";
     return std::nullopt;
   }
   const bool stopSignal = end.signalled && (end.code == SIGINT || end.code == SIGTERM || end.code == SIGKILL);
@@ -325,8 +327,8 @@ Outcome Run::runConverter(const Input& input, unsigned slot, const Probe& probe,
     if (options_.limits.memoryMiB > 0)
       outcome.reason += " (under the memory limit of " + std::to_string(options_.limits.memoryMiB) + " MiB)";
     if (end->signalled && end->code == SIGXCPU)
-      outcome.reason = program + " was stopped at the processor-time limit of " +
-                       std::to_string(options_.limits.seconds) + " s";
+      outcome.reason =
+          program + " was stopped at the processor-time limit of " + std::to_string(options_.limits.seconds) + " s";
     return outcome;
   }
   outcome.exit = 0;
@@ -407,10 +409,10 @@ int Run::checkFolders() {
 std::string Run::summaryPath() const {
   if (!options_.summaryPath.empty()) return options_.summaryPath;
   if (options_.shardCount > 1)
-    return outputPath(options_.outDir,
-                      "convert-summary-" + std::to_string(options_.shardIndex) + "-of-" +
-                          std::to_string(options_.shardCount),
-                      ".jsonl");
+    return outputPath(
+        options_.outDir,
+        "convert-summary-" + std::to_string(options_.shardIndex) + "-of-" + std::to_string(options_.shardCount),
+        ".jsonl");
   return outputPath(options_.outDir, "convert-summary", ".jsonl");
 }
 
@@ -430,7 +432,8 @@ int Run::collect(const std::string& summaryPath) {
                  kindName(probe.kind));
     return kConvertWrongCommandLine;
   }
-  for (Input& input : collectInputs(options_.inputs, options_.listed, options_.outDir, summaryPath, options_.selection)) {
+  for (Input& input :
+       collectInputs(options_.inputs, options_.listed, options_.outDir, summaryPath, options_.selection)) {
     if (summaryExists && !input.settled && input.device == summary.st_dev && input.inode == summary.st_ino) {
       std::fprintf(err_, "varno convert: the summary %s is the input %s\n", summaryPath.c_str(), input.shown.c_str());
       return kConvertWrongCommandLine;
@@ -541,8 +544,8 @@ int Run::execute() {
     std::fprintf(err_, "varno convert: %s\n", error.c_str());
     return kConvertCannotWork;
   }
-  for (InputKind kind : {InputKind::Emf, InputKind::Wmf, InputKind::Iges, InputKind::Stl, InputKind::Glyph,
-                        InputKind::Step})
+  for (InputKind kind :
+       {InputKind::Emf, InputKind::Wmf, InputKind::Iges, InputKind::Stl, InputKind::Glyph, InputKind::Step})
     converters_[static_cast<int>(kind)] = findConverter(converterProgram(kind));
 
   const unsigned jobs = static_cast<unsigned>(std::max<std::size_t>(

@@ -32,14 +32,14 @@ namespace varno::batch {
 
 struct ConvertOptions {
   std::string outDir;
-  unsigned jobs = 0;           // 0: the processors this process may use
-  std::string summaryPath;     // empty: OUTDIR/convert-summary.jsonl
-  unsigned shardIndex = 1;     // 1 .. shardCount
+  unsigned jobs = 0;        // 0: the processors this process may use
+  std::string summaryPath;  // empty: OUTDIR/convert-summary.jsonl
+  unsigned shardIndex = 1;  // 1 .. shardCount
   unsigned shardCount = 1;
   bool force = false;
-  bool dryRun = false;         // tell kind and output per input, convert nothing
-  bool failEmpty = false;      // a conversion without elements is a failure
-  bool progress = false;       // a progress line on err (a terminal)
+  bool dryRun = false;     // tell kind and output per input, convert nothing
+  bool failEmpty = false;  // a conversion without elements is a failure
+  bool progress = false;   // a progress line on err (a terminal)
   ConverterLimits limits;
   InputSelection selection;
   std::vector<std::string> inputs;
@@ -47,10 +47,10 @@ struct ConvertOptions {
 };
 
 enum ConvertExit : int {
-  kConvertAllDone = 0,          // every input converted or skipped (or unknown, when found in a folder)
-  kConvertSomeFailed = 1,       // an input failed, or a named input is of no known kind
+  kConvertAllDone = 0,     // every input converted or skipped (or unknown, when found in a folder)
+  kConvertSomeFailed = 1,  // an input failed, or a named input is of no known kind
   kConvertWrongCommandLine = 2,
-  kConvertCannotWork = 3,       // output folder, summary or converter missing or unusable
+  kConvertCannotWork = 3,  // output folder, summary or converter missing or unusable
 };
 
 // Runs the whole conversion; returns the exit code (or 128 + signal when

@@ -17,7 +17,7 @@ inline constexpr const char* kConverterVersion = VARNO_VERSION_STRING;
 struct Stamp {
   std::string converter;  // program name
   std::string version;
-  std::string digest;     // SHA-256 of the input, 64 hex digits
+  std::string digest;  // SHA-256 of the input, 64 hex digits
   std::uint64_t outputSize = 0;
   std::int64_t outputTime = 0;  // modification time, nanoseconds
   std::int64_t elements = 0;

@@ -44,7 +44,8 @@ std::string stlReason(const InputFacts& in) {
           : format("read as binary its facet count %" PRId32 " needs %" PRIu64 " bytes but the file has %" PRIu64,
                    layout.count, layout.needed, in.fileSize);
   return "no STL reading accepts it: a line breaks the ASCII facet rules (facet normal, outer loop, three vertex "
-         "lines, endloop, endfacet), and " + binary;
+         "lines, endloop, endfacet), and " +
+         binary;
 }
 
 std::string wmfReason(const InputFacts& in) {
@@ -58,8 +59,7 @@ std::string wmfReason(const InputFacts& in) {
       return format("its metafile header at offset %" PRIu64 " is cut short (%" PRIu64 " of %zu bytes)", layout.start,
                     layout.fault == Fault::TooShort ? in.fileSize : layout.available, platform::kWmfHeaderSize);
     case Fault::BadType: return format("its metafile header type %u is neither 1 nor 2", layout.type);
-    case Fault::BadVersion:
-      return format("its metafile version 0x%04X is neither 0x0100 nor 0x0300", layout.version);
+    case Fault::BadVersion: return format("its metafile version 0x%04X is neither 0x0100 nor 0x0300", layout.version);
     case Fault::SizeBeyondFile:
       return format("its header declares %" PRIu64 " bytes but the file holds %" PRIu64 " from the header on",
                     layout.declared, layout.available);
@@ -74,17 +74,18 @@ std::string emfReason(const InputFacts& in) {
   std::uint64_t offset = 0;
   for (std::uint64_t n = 0; offset < in.fileSize; ++n) {
     std::uint8_t field[8];
-    if (in.fileSize - offset < 8 ||
-        ::pread(in.descriptor, field, 8, static_cast<off_t>(offset)) != 8)
+    if (in.fileSize - offset < 8 || ::pread(in.descriptor, field, 8, static_cast<off_t>(offset)) != 8)
       return format("record %" PRIu64 " at offset %" PRIu64 " is cut short by the end of the file", n, offset);
     const std::uint32_t type = loadU32(field);
     const std::uint32_t size = loadU32(field + 4);
     if (size < 8 || size % 4 != 0)
-      return format("record %" PRIu64 " at offset %" PRIu64 " has the size %" PRIu32 ", not a multiple of 4 of at least 8",
+      return format("record %" PRIu64 " at offset %" PRIu64 " has the size %" PRIu32
+                    ", not a multiple of 4 of at least 8",
                     n, offset, size);
     if (size > in.fileSize - offset)
-      return format("record %" PRIu64 " at offset %" PRIu64 " has the size %" PRIu32 ", past the end of the file (%" PRIu64
-                    " bytes)", n, offset, size, in.fileSize);
+      return format("record %" PRIu64 " at offset %" PRIu64 " has the size %" PRIu32
+                    ", past the end of the file (%" PRIu64 " bytes)",
+                    n, offset, size, in.fileSize);
     offset += size;
     if (type == platform::emf::kEmrEof) break;
   }

@@ -168,8 +168,9 @@ Sniffed sniffKind(const std::uint8_t* head, std::size_t headSize, std::uint64_t 
             "its first line has blanks before \"solid\" (ASCII STL begins with \"solid\" in the first column), and "
             "its size does not match a binary STL facet count"};
   if (startsWithSolid(head, headSize))
-    return {InputKind::Unknown,
-            "begins with \"solid\" but its first line has no line end, and its size does not match a binary STL facet count"};
+    return {
+        InputKind::Unknown,
+        "begins with \"solid\" but its first line has no line end, and its size does not match a binary STL facet count"};
   return {InputKind::Unknown, "none of the known kinds (enhanced or Windows metafile, IGES, STEP, STL, glyph file)"};
 }
 

@@ -59,8 +59,9 @@ void printHeader(const Header& h, Printer& p) {
   p.integer("fileKind", "file kind", h.fileKind);
   p.integer("revision", "revision", h.revision);
   p.integer("layerLayout", "layer layout", h.layerLayout);
-  p.note("layerLayoutName",
-         h.layerLayout == format::kModelWriterWord3 ? "model" : h.layerLayout == format::kFlatWriterWord3 ? "flat" : "unknown");
+  p.note("layerLayoutName", h.layerLayout == format::kModelWriterWord3  ? "model"
+                            : h.layerLayout == format::kFlatWriterWord3 ? "flat"
+                                                                        : "unknown");
   p.integer("creationTime", "creation time", h.creationTime);
   p.integer("writerMark", "writer mark", h.writerMark);
   p.integer("sourceKind", "source kind", h.sourceKind);

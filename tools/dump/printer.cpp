@@ -120,7 +120,7 @@ void TextPrinter::startLine(std::string_view label) {
 void TextPrinter::put(const char* label, const std::string& text) {
   Frame& frame = frames_.back();
   if (*label == '\0' && !frame.list) return;  // for JSON only
-  if (frames_.size() == 1) {  // the top level: one value a line
+  if (frames_.size() == 1) {                  // the top level: one value a line
     startLine(label);
     line_ += ": " + text;
     return;
@@ -227,7 +227,10 @@ void TextPrinter::box(const char*, const char* label, const double (&b)[6]) {
 // --- JSON. ---
 
 JsonPrinter::JsonPrinter(std::FILE* out, bool document)
-    : out_(out), document_(document), buffer_(new char[kJsonFlushBytes]), pos_(buffer_.get()),
+    : out_(out),
+      document_(document),
+      buffer_(new char[kJsonFlushBytes]),
+      pos_(buffer_.get()),
       end_(buffer_.get() + kJsonFlushBytes) {}
 
 JsonPrinter::~JsonPrinter() { flush(); }
@@ -272,9 +275,8 @@ void JsonPrinter::member(const char* key) {
   if (key == nullptr) return;
   // Keys are the program's own short words, which need no escapes.
   const std::size_t n = std::strlen(key);
-  const bool plain = n < kValueRoom / 4 && std::all_of(key, key + n, [](char c) {
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-  });
+  const bool plain = n < kValueRoom / 4 &&
+                     std::all_of(key, key + n, [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
   if (!plain) {
     emitText(jsonString(key));
     emitText(":");

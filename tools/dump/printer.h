@@ -45,9 +45,7 @@ class Printer {
   // The text and font of a text record, Latin-1: in JSON as string(); in
   // text quoted with the characters themselves (UTF-8 on the way out) and
   // \xNN escapes only for control bytes.
-  virtual void latin1Text(const char* key, const char* label, std::string_view value) {
-    string(key, label, value);
-  }
+  virtual void latin1Text(const char* key, const char* label, std::string_view value) { string(key, label, value); }
   // The program's own UTF-8 words (a kind's name, a message): unquoted in
   // text, escaped to ASCII in JSON.
   virtual void name(const char* key, const char* label, std::string_view value) = 0;
@@ -202,7 +200,9 @@ class JsonPrinter final : public Printer {
     pos_ += n;
   }
   template <std::size_t N>
-  void emit(const char (&s)[N]) { emit(s, N - 1); }
+  void emit(const char (&s)[N]) {
+    emit(s, N - 1);
+  }
   void emitNumber(double value);
   void flush();
 

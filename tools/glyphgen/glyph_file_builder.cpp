@@ -40,7 +40,9 @@ GlyphSegment bezier(std::initializer_list<GlyphPoint> pts) { return GlyphSegment
 
 }  // namespace
 
-void GlyphFileBuilder::setGlyph(int code, Glyph glyph) { glyphs_.at(static_cast<std::size_t>(code)) = std::move(glyph); }
+void GlyphFileBuilder::setGlyph(int code, Glyph glyph) {
+  glyphs_.at(static_cast<std::size_t>(code)) = std::move(glyph);
+}
 
 void GlyphFileBuilder::clearGlyph(int code) { glyphs_.at(static_cast<std::size_t>(code)).reset(); }
 
@@ -84,19 +86,22 @@ std::vector<std::uint8_t> sampleGlyphFile() {
   // Space: advance only, no contours.
   b.setGlyph(' ', Glyph{0.6, {}});
   // A: two strokes and a bar.
-  b.setGlyph('A', Glyph{1.2, {GlyphContour{{line({{0, 0}, {0.6, 1.4}, {1.2, 0}})}},
-                               GlyphContour{{line({{0.25, 0.6}, {0.95, 0.6}})}}}});
+  b.setGlyph('A', Glyph{1.2,
+                        {GlyphContour{{line({{0, 0}, {0.6, 1.4}, {1.2, 0}})}},
+                         GlyphContour{{line({{0.25, 0.6}, {0.95, 0.6}})}}}});
   // L: one stroke.
   b.setGlyph('L', Glyph{0.9, {GlyphContour{{line({{0, 1.4}, {0, 0}, {0.8, 0}})}}}});
   // O: four cubic arcs.
   const double k = 0.5522847498 * 0.5;
-  b.setGlyph('O', Glyph{1.1, {GlyphContour{{bezier({{1.0, 0.7}, {1.0, 0.7 + k * 1.4}, {0.5 + k, 1.4}, {0.5, 1.4}}),
-                                             bezier({{0.5, 1.4}, {0.5 - k, 1.4}, {0.0, 0.7 + k * 1.4}, {0.0, 0.7}}),
-                                             bezier({{0.0, 0.7}, {0.0, 0.7 - k * 1.4}, {0.5 - k, 0.0}, {0.5, 0.0}}),
-                                             bezier({{0.5, 0.0}, {0.5 + k, 0.0}, {1.0, 0.7 - k * 1.4}, {1.0, 0.7}})}}}});
+  b.setGlyph('O', Glyph{1.1,
+                        {GlyphContour{{bezier({{1.0, 0.7}, {1.0, 0.7 + k * 1.4}, {0.5 + k, 1.4}, {0.5, 1.4}}),
+                                       bezier({{0.5, 1.4}, {0.5 - k, 1.4}, {0.0, 0.7 + k * 1.4}, {0.0, 0.7}}),
+                                       bezier({{0.0, 0.7}, {0.0, 0.7 - k * 1.4}, {0.5 - k, 0.0}, {0.5, 0.0}}),
+                                       bezier({{0.5, 0.0}, {0.5 + k, 0.0}, {1.0, 0.7 - k * 1.4}, {1.0, 0.7}})}}}});
   // D: a stem and a bow, mixing both segment kinds in one contour.
-  b.setGlyph('D', Glyph{1.1, {GlyphContour{{line({{0.4, 0}, {0, 0}, {0, 1.4}, {0.4, 1.4}}),
-                                             bezier({{0.4, 1.4}, {1.1, 1.4}, {1.1, 0}, {0.4, 0}})}}}});
+  b.setGlyph('D', Glyph{1.1,
+                        {GlyphContour{{line({{0.4, 0}, {0, 0}, {0, 1.4}, {0.4, 1.4}}),
+                                       bezier({{0.4, 1.4}, {1.1, 1.4}, {1.1, 0}, {0.4, 0}})}}}});
   // 1: a flag and a stem.
   b.setGlyph('1', Glyph{0.8, {GlyphContour{{line({{0.1, 1.1}, {0.4, 1.4}, {0.4, 0}})}}}});
   // Code 255: a segment without points and an empty contour.
@@ -110,8 +115,9 @@ std::vector<std::uint8_t> fullGlyphFile() {
   GlyphFileBuilder b;
   for (int code = 0; code < 256; ++code) {
     const double h = 0.5 + (code % 16) / 16.0;
-    b.setGlyph(code, Glyph{1.0, {GlyphContour{{line({{0, 0}, {1, 0}, {1, h}, {0, h}, {0, 0}})}},
-                                 GlyphContour{{bezier({{0.1, 0.1}, {0.5, h}, {0.9, 0.1}})}}}});
+    b.setGlyph(code, Glyph{1.0,
+                           {GlyphContour{{line({{0, 0}, {1, 0}, {1, h}, {0, h}, {0, 0}})}},
+                            GlyphContour{{bezier({{0.1, 0.1}, {0.5, h}, {0.9, 0.1}})}}}});
   }
   return b.build();
 }

@@ -32,7 +32,8 @@ constexpr int kPngLevel = 1;
 
 void writePngData(png_structp png, png_bytep data, png_size_t length) {
   auto* target = static_cast<CairoCanvas::WriteTarget*>(png_get_io_ptr(png));
-  if (writeChunk(target, data, static_cast<unsigned int>(length)) != CAIRO_STATUS_SUCCESS) png_error(png, "write failed");
+  if (writeChunk(target, data, static_cast<unsigned int>(length)) != CAIRO_STATUS_SUCCESS)
+    png_error(png, "write failed");
 }
 
 void flushPng(png_structp) {}
@@ -120,9 +121,7 @@ void CairoCanvas::clipPathToPage(double margin) {
         cx = sx = d[1].point.x, cy = sy = d[1].point.y;
         penAt = false;
         break;
-      case CAIRO_PATH_LINE_TO:
-        segment(d[1].point.x, d[1].point.y);
-        break;
+      case CAIRO_PATH_LINE_TO: segment(d[1].point.x, d[1].point.y); break;
       case CAIRO_PATH_CURVE_TO: {
         double lx = cx, hx = cx, ly = cy, hy = cy;
         for (int k = 1; k <= 3; ++k) {
@@ -139,9 +138,7 @@ void CairoCanvas::clipPathToPage(double margin) {
         cx = d[3].point.x, cy = d[3].point.y;
         break;
       }
-      case CAIRO_PATH_CLOSE_PATH:
-        segment(sx, sy);
-        break;
+      case CAIRO_PATH_CLOSE_PATH: segment(sx, sy); break;
     }
   }
   cairo_path_destroy(path);

@@ -70,8 +70,8 @@ Box2 choosePage(Fit fit, bool extentsUsable, const Box2& extents, const Box2& dr
   if (drawn.xmin >= extents.xmin - slack && drawn.xmax <= extents.xmax + slack && drawn.ymin >= extents.ymin - slack &&
       drawn.ymax <= extents.ymax + slack)
     return extents;
-  const bool apart = drawn.xmin > extents.xmax || drawn.xmax < extents.xmin || drawn.ymin > extents.ymax ||
-                     drawn.ymax < extents.ymin;
+  const bool apart =
+      drawn.xmin > extents.xmax || drawn.xmax < extents.xmin || drawn.ymin > extents.ymax || drawn.ymax < extents.ymin;
   if (apart) return drawn;
   Box2 both = extents;
   both.add(drawn.xmin, drawn.ymin);

@@ -10,7 +10,9 @@ bool inSafeRange(const Vec2& v) { return v.x >= kSafeMin && v.x <= kSafeMax && v
 
 namespace {
 // Clips a to b against the safe range; false when nothing is left.
-bool clipSegment(Vec2& a, Vec2& b) { return clipSegmentToBox(a.x, a.y, b.x, b.y, kSafeMin, kSafeMin, kSafeMax, kSafeMax); }
+bool clipSegment(Vec2& a, Vec2& b) {
+  return clipSegmentToBox(a.x, a.y, b.x, b.y, kSafeMin, kSafeMin, kSafeMax, kSafeMax);
+}
 }  // namespace
 
 bool clipSegmentToBox(double& ax, double& ay, double& bx, double& by, double x0, double y0, double x1, double y1) {

@@ -77,7 +77,8 @@ bool planPicture(const reader::Drawing& drawing, const DrawingSurvey& survey, co
     RenderStyle front = picture.style;
     front.view = View::Front;
     Box2 fromFront;
-    if (!drawnBounds(drawing, picture.style, drawn, error) || !drawnBounds(drawing, front, fromFront, error)) return false;
+    if (!drawnBounds(drawing, picture.style, drawn, error) || !drawnBounds(drawing, front, fromFront, error))
+      return false;
     if (deepInZ(drawn, fromFront)) {
       picture.style.view = View::Iso;
       drawn = Box2{};

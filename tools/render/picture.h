@@ -27,18 +27,19 @@ enum class DrawingKind { Mesh, Model, Sheet };
 struct DrawingSurvey {
   DrawingKind kind = DrawingKind::Sheet;
   std::int64_t perKind[format::kRecordKindCount] = {};  // by format::recordKindIndex()
-  GroupParents groupParents;     // filled when asked for
+  GroupParents groupParents;                            // filled when asked for
 };
 
 // One pass over the records. False with the reader's message at the first
 // damaged record.
-[[nodiscard]] bool surveyDrawing(const reader::Drawing& drawing, bool wantGroupParents, DrawingSurvey& survey, std::string& error);
+[[nodiscard]] bool surveyDrawing(const reader::Drawing& drawing, bool wantGroupParents, DrawingSurvey& survey,
+                                 std::string& error);
 
 // What the command line asked for; what it left open follows the kind.
 struct PictureOptions {
-  std::optional<View> view;     // mesh, and a model deep in z (deepInZ): iso; otherwise top
-  std::optional<Lines> lines;   // sheet: pen; mesh and model: hairline
-  std::optional<bool> shade;    // mesh: on; otherwise off
+  std::optional<View> view;    // mesh, and a model deep in z (deepInZ): iso; otherwise top
+  std::optional<Lines> lines;  // sheet: pen; mesh and model: hairline
+  std::optional<bool> shade;   // mesh: on; otherwise off
   Fit fit = Fit::Content;
   Background background = Background::White;
   int width = 1600;
@@ -61,13 +62,13 @@ struct Picture {
 };
 
 // The style, then the bounds pass and the page.
-[[nodiscard]] bool planPicture(const reader::Drawing& drawing, const DrawingSurvey& survey, const PictureOptions& options,
-                 Picture& picture, std::string& error);
+[[nodiscard]] bool planPicture(const reader::Drawing& drawing, const DrawingSurvey& survey,
+                               const PictureOptions& options, Picture& picture, std::string& error);
 
 // Every record onto the canvas, inside the layer groups (all records go in
 // the first layer; the others follow empty). groupParents only for
 // canvases that keep structure.
 [[nodiscard]] bool drawPicture(const reader::Drawing& drawing, Canvas& canvas, const Picture& picture,
-                 const GroupParents* groupParents, std::string& error);
+                               const GroupParents* groupParents, std::string& error);
 
 }  // namespace varno::render

@@ -47,14 +47,18 @@ void drawControlNet(const reader::SplineSurfacePayload& s, PathBuilder& path) {
   for (std::size_t i = 0; i < rows; ++i)
     for (std::size_t j = 0; j < columns; ++j) {
       const Point3 p = position(s.poles[i * columns + j]);
-      if (j == 0) path.moveTo(p);
-      else path.lineTo(p);
+      if (j == 0)
+        path.moveTo(p);
+      else
+        path.lineTo(p);
     }
   for (std::size_t j = 0; j < columns; ++j)
     for (std::size_t i = 0; i < rows; ++i) {
       const Point3 p = position(s.poles[i * columns + j]);
-      if (i == 0) path.moveTo(p);
-      else path.lineTo(p);
+      if (i == 0)
+        path.moveTo(p);
+      else
+        path.lineTo(p);
     }
 }
 
@@ -328,7 +332,8 @@ MeshSummary summariseMesh(const reader::FacetArray& facets, const ShadeStyle& st
 class FacetKeys {
  public:
   FacetKeys(const ShadeStyle& style, const MeshSummary& mesh, std::size_t n)
-      : style_(style), mesh_(mesh),
+      : style_(style),
+        mesh_(mesh),
         cellsPerSide_(n >= kCellMinFacets && !mesh.onPage.empty() ? kScreenCells : 1),
         cells_(cellsPerSide_ * cellsPerSide_),
         slabs_(std::min<std::size_t>(cells_ > 1 ? kDepthSlabs / 4 : kDepthSlabs, 64 * n)),
@@ -449,7 +454,8 @@ void drawShadedFacets(const reader::FacetSetPayload& payload, const ShadeStyle& 
   std::vector<std::uint32_t> keys;
   const std::vector<std::uint32_t> order = paintingOrder(facets, keyOf, keys);
 
-  const std::size_t perPath = canvas.maxSegmentsPerStroke() ? std::max<std::size_t>(1, canvas.maxSegmentsPerStroke() / 3) : 0;
+  const std::size_t perPath =
+      canvas.maxSegmentsPerStroke() ? std::max<std::size_t>(1, canvas.maxSegmentsPerStroke() / 3) : 0;
   ShadeRuns runs(canvas, style, perPath);
   for (const std::uint32_t index : order) {
     Vec2 tri[3];

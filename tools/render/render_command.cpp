@@ -115,10 +115,15 @@ int renderCommand(const std::vector<std::string>& args, std::FILE* out, std::FIL
   // "-o -" writes to standard output, in the --format given.
   const std::string ext = line.format.empty() ? lower(line.output) : "out." + line.format;
   Format format;
-  if (endsWith(ext, ".svg")) format = Format::Svg;
-  else if (endsWith(ext, ".png")) format = Format::Png;
-  else if (endsWith(ext, ".pdf")) format = Format::Pdf;
-  else return usageError("render", kRenderUsage, err, "the output " + line.output + " does not end in .svg, .png or .pdf (or use --format)");
+  if (endsWith(ext, ".svg"))
+    format = Format::Svg;
+  else if (endsWith(ext, ".png"))
+    format = Format::Png;
+  else if (endsWith(ext, ".pdf"))
+    format = Format::Pdf;
+  else
+    return usageError("render", kRenderUsage, err,
+                      "the output " + line.output + " does not end in .svg, .png or .pdf (or use --format)");
   return render(line, format, err);
 }
 

@@ -40,8 +40,7 @@ struct RenderStyle {
 class Renderer {
  public:
   // groupParents is needed (and only read) when the canvas keeps structure.
-  Renderer(Canvas& canvas, const RenderStyle& style, const PageTransform& transform,
-           const GroupParents* groupParents);
+  Renderer(Canvas& canvas, const RenderStyle& style, const PageTransform& transform, const GroupParents* groupParents);
 
   // Points drawn as crosses (true) or as bare positions (a bounds pass).
   void setCrossArms(bool on) { crossArms_ = on; }

@@ -73,7 +73,9 @@ void ShadeRuns::drawOutline() {
   for (std::size_t i = 0; i < undirected.size();) {
     std::size_t j = i;
     int net = 0;
-    for (; j < undirected.size() && same(undirected[j].lo, undirected[i].lo) && same(undirected[j].hi, undirected[i].hi); ++j)
+    for (;
+         j < undirected.size() && same(undirected[j].lo, undirected[i].lo) && same(undirected[j].hi, undirected[i].hi);
+         ++j)
       net += undirected[j].sense;
     for (; net > 0; --net) edges_.push_back(Edge{undirected[i].lo, undirected[i].hi});
     for (; net < 0; ++net) edges_.push_back(Edge{undirected[i].hi, undirected[i].lo});
@@ -85,7 +87,8 @@ void ShadeRuns::drawOutline() {
   std::sort(edges_.begin(), edges_.end(), [](const Edge& p, const Edge& q) { return before(p.a, q.a); });
   std::vector<bool> used(edges_.size(), false);
   const auto unusedFrom = [&](const Vec2& p) -> std::size_t {
-    auto it = std::lower_bound(edges_.begin(), edges_.end(), p, [](const Edge& e, const Vec2& q) { return before(e.a, q); });
+    auto it =
+        std::lower_bound(edges_.begin(), edges_.end(), p, [](const Edge& e, const Vec2& q) { return before(e.a, q); });
     for (auto k = static_cast<std::size_t>(it - edges_.begin()); k < edges_.size() && same(edges_[k].a, p); ++k)
       if (!used[k]) return k;
     return edges_.size();

@@ -9,15 +9,15 @@ namespace varno::render {
 
 Rgb inkColour(std::int32_t index, Background background) {
   if (index < 0 || index >= format::kPaletteSize) index = format::kColourBlack;
-  if (background == Background::White && index == format::kColourWhite) index = format::kColourBlack;
-  else if (background == Background::Black && index == format::kColourBlack) index = format::kColourWhite;
+  if (background == Background::White && index == format::kColourWhite)
+    index = format::kColourBlack;
+  else if (background == Background::Black && index == format::kColourBlack)
+    index = format::kColourWhite;
   const format::PaletteEntry& entry = format::kPalette[index];
   return Rgb{entry.red, entry.green, entry.blue};
 }
 
-Rgb backgroundColour(Background background) {
-  return background == Background::White ? Rgb{1, 1, 1} : Rgb{0, 0, 0};
-}
+Rgb backgroundColour(Background background) { return background == Background::White ? Rgb{1, 1, 1} : Rgb{0, 0, 0}; }
 
 namespace {
 Rgb mix(const Rgb& a, const Rgb& b, double f) {
@@ -65,14 +65,11 @@ double crossHalfSize(double width) { return std::max(4.0, 2.0 * width); }
 std::size_t dashPattern(std::int32_t lineStyle, double width, double (&dashes)[4]) {
   const double unit = std::max(width, 2.0);
   switch (lineStyle) {
-    case kLineDashed:
-      dashes[0] = 6.0 * unit, dashes[1] = 3.0 * unit;
-      return 2;
+    case kLineDashed: dashes[0] = 6.0 * unit, dashes[1] = 3.0 * unit; return 2;
     case kLineDashDot:
       dashes[0] = 6.0 * unit, dashes[1] = 2.5 * unit, dashes[2] = 0.5 * unit, dashes[3] = 2.5 * unit;
       return 4;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -44,8 +44,8 @@ class SvgCanvas final : public Canvas {
   static constexpr std::size_t kSegmentsPerPath = 8192;
 
   struct Document {
-    bool declaration = true;    // the <?xml ...?> line
-    bool physicalSize = true;   // width and height in millimetres
+    bool declaration = true;   // the <?xml ...?> line
+    bool physicalSize = true;  // width and height in millimetres
   };
 
   // out is borrowed; the document starts at once.
@@ -98,9 +98,9 @@ class SvgCanvas final : public Canvas {
   std::int32_t sequence_ = -1;
   std::int32_t kind_ = 0;
   const char* kindClass_ = "";
-  bool idUsed_ = false;    // the record's id went out with its first element
+  bool idUsed_ = false;  // the record's id went out with its first element
   bool pathOpen_ = false;
-  bool wrapper_ = false;   // the record's <g> is open (it holds the title)
+  bool wrapper_ = false;  // the record's <g> is open (it holds the title)
   int depth_ = 1;
   bool failed_ = false;
   std::size_t used_ = 0;

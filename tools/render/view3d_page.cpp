@@ -161,8 +161,9 @@ void writeScene(std::FILE* f, const reader::Drawing& drawing, const Scene& scene
   std::fputs("],\n\"kinds\": [", f);
   for (std::size_t i = 0; i < scene.kinds.size(); ++i) {
     const SceneKind& k = scene.kinds[i];
-    std::fprintf(f, "%s\n {\"name\": %s, \"primitive\": \"%s\", \"count\": %zu, \"positions\": \"p%zu\", \"owners\": \"o%zu\"}",
-                 i ? "," : "", jsonString(k.name).c_str(), primitiveName(k.primitive), primitiveCount(k), i, i);
+    std::fprintf(
+        f, "%s\n {\"name\": %s, \"primitive\": \"%s\", \"count\": %zu, \"positions\": \"p%zu\", \"owners\": \"o%zu\"}",
+        i ? "," : "", jsonString(k.name).c_str(), primitiveName(k.primitive), primitiveCount(k), i, i);
   }
   std::fputs("]}\n</script>\n", f);
   for (std::size_t i = 0; i < scene.kinds.size(); ++i) {
@@ -204,8 +205,9 @@ int view3d(const CommandLine& line, std::FILE* err) {
   }
   std::fputs("</script>\n", f);
   writeScene(f, drawing, scene, line);
-  std::fprintf(f, "<script>\n%s\n</script>\n<script>\n%s\n</script>\n<script>\n\"use strict\";\n%s%s</script>\n</body></html>\n",
-               three.c_str(), orbit.c_str(), kPageCommonScript, kView3dScript);
+  std::fprintf(
+      f, "<script>\n%s\n</script>\n<script>\n%s\n</script>\n<script>\n\"use strict\";\n%s%s</script>\n</body></html>\n",
+      three.c_str(), orbit.c_str(), kPageCommonScript, kView3dScript);
   if (!output.commit(error)) {
     std::fprintf(err, "varno view: %s\n", error.c_str());
     return kExitFault;

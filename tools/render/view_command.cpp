@@ -317,7 +317,8 @@ int viewCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE*
     printUsage(out);
     return kExitOk;
   }
-  if (!line.haveOutput || line.output.empty()) return usageError("view", kViewUsage, err, "no output given (-o PAGE.html)");
+  if (!line.haveOutput || line.output.empty())
+    return usageError("view", kViewUsage, err, "no output given (-o PAGE.html)");
   return line.threeD ? view3d(line, err) : view(line, err);
 }
 

@@ -169,8 +169,7 @@ const std::vector<Command>& varnoCommands() {
        "exit 0 when the drawing is sound, else exit 1 and one line naming the fault",
        "  --strict  also judge the values against what the format and the writers allow\n"},
       {"convert", varno::batch::kConvertUsage, varno::batch::convertCommand,
-       "convert files and folders of foreign files, each by its converter, N at a time",
-       varno::batch::kConvertDetails},
+       "convert files and folders of foreign files, each by its converter, N at a time", varno::batch::kConvertDetails},
 #ifdef VARNO_HAVE_RENDER
       {"render", varno::render::kRenderUsage, varno::render::renderCommand, "draw to SVG, PNG or PDF"},
       {"view", varno::render::kViewUsage, varno::render::viewCommand,
@@ -273,8 +272,10 @@ int runVarno(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     }
     const Command* c = args.size() == 1 ? findCommand(args[0]) : nullptr;
     if (c) return flushed(commandHelp(*c, out, err), out);
-    if (args.size() == 1) std::fprintf(err, "varno: unknown command %s\n", quoted(args[0]).c_str());
-    else std::fprintf(err, "varno help: one command name, or none\n");
+    if (args.size() == 1)
+      std::fprintf(err, "varno: unknown command %s\n", quoted(args[0]).c_str());
+    else
+      std::fprintf(err, "varno help: one command name, or none\n");
     return usageError(err);
   }
   if (name == "--version") {

@@ -64,5 +64,4 @@ const std::vector<Command>& varnoCommands();
 [[nodiscard]] int commandDump(const CommandArgs& args, std::FILE* out, std::FILE* err);
 [[nodiscard]] int commandCheck(const CommandArgs& args, std::FILE* out, std::FILE* err);
 
-
 }  // namespace varno::cli
