@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace varno::render {
 
@@ -75,6 +77,18 @@ int openInput(const char* command, const CommandLine& line, reader::MappedFile& 
   return kExitOk;
 }
 
+// The choice named v among choices, into out; false when none is named so.
+template <typename Choice>
+bool pickChoice(const std::string& v, std::initializer_list<std::pair<const char*, Choice>> choices, Choice& out) {
+  for (const auto& [name, choice] : choices) {
+    if (v == name) {
+      out = choice;
+      return true;
+    }
+  }
+  return false;
+}
+
 int parseCommandLine(const char* command, const char* usage, const std::vector<std::string>& args, CommandLine& line,
                      std::FILE* err) {
   auto fail = [&](const std::string& message) { return usageError(command, usage, err, message); };
@@ -113,21 +127,17 @@ int parseCommandLine(const char* command, const char* usage, const std::vector<s
       line.format = v;
     } else if (word == "--view") {
       if (!value()) return fail("missing value after --view");
-      if (v == "top") o.view = View::Top;
-      else if (v == "front") o.view = View::Front;
-      else if (v == "side") o.view = View::Side;
-      else if (v == "iso") o.view = View::Iso;
-      else return fail("unknown view \"" + v + "\" (top, front, side or iso)");
+      if (!pickChoice(v, {{"top", View::Top}, {"front", View::Front}, {"side", View::Side}, {"iso", View::Iso}},
+                      o.view))
+        return fail("unknown view \"" + v + "\" (top, front, side or iso)");
     } else if (word == "--fit") {
       if (!value()) return fail("missing value after --fit");
-      if (v == "content") o.fit = Fit::Content;
-      else if (v == "extents") o.fit = Fit::Extents;
-      else return fail("unknown fit \"" + v + "\" (content or extents)");
+      if (!pickChoice(v, {{"content", Fit::Content}, {"extents", Fit::Extents}}, o.fit))
+        return fail("unknown fit \"" + v + "\" (content or extents)");
     } else if (word == "--lines") {
       if (!value()) return fail("missing value after --lines");
-      if (v == "pen") o.lines = Lines::Pen;
-      else if (v == "hairline") o.lines = Lines::Hairline;
-      else return fail("unknown lines \"" + v + "\" (pen or hairline)");
+      if (!pickChoice(v, {{"pen", Lines::Pen}, {"hairline", Lines::Hairline}}, o.lines))
+        return fail("unknown lines \"" + v + "\" (pen or hairline)");
     } else if (word == "--width") {
       if (!value()) return fail("missing value after --width");
       char* end = nullptr;
@@ -146,9 +156,8 @@ int parseCommandLine(const char* command, const char* usage, const std::vector<s
       line.threeD = true;
     } else if (word == "--background") {
       if (!value()) return fail("missing value after --background");
-      if (v == "white") o.background = Background::White;
-      else if (v == "black") o.background = Background::Black;
-      else return fail("unknown background \"" + v + "\" (white or black)");
+      if (!pickChoice(v, {{"white", Background::White}, {"black", Background::Black}}, o.background))
+        return fail("unknown background \"" + v + "\" (white or black)");
     } else if (word.size() > 1 && word[0] == '-') {
       return fail("unknown option " + args[i]);
     } else if (line.input.empty()) {
