@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Builds the extension of the Python module varno with the project's own
 CMake build (only the target _varno, without the converters), so that the
 module is the one `cmake --install` installs. Needs cmake, ninja, a C++

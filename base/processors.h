@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The number of processors this process may use: the CPUs of its affinity
 // mask, cut to the CPU quota of its control group (cgroup v2 cpu.max, or
 // v1 cpu.cfs_quota_us over cpu.cfs_period_us) when one is set; at least 1.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Timing in rounds, for the benchmark scripts (sourced, not run): each
 # figure is the fastest of several rounds, each round timing the command
 # and then its floor right after it, so that both see the same machine:

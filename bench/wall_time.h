@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Wall time of a command run through the shell (its output dropped), and
 // the median of a set of times: what the importer benchmarks measure.
 #pragma once

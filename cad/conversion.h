@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversion of Open CASCADE shapes into elements of the drawing model.
 //
 // Every conversion takes its shape by value (location and orientation

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Edges and wires into lines, arcs, spline curves and polylines.
 #include <cmath>
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An exact byte form of the drawing model's elements, for handing the
 // elements that one process converted to another: every field, cached
 // bounds and boxes included, so that the receiving side holds elements

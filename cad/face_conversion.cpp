@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A face into a trimmed spline surface: the surface as a B-spline, every
 // wire as a closed loop of polylines in the surface's parameter space.
 #include <algorithm>

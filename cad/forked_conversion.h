@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Converting independent items (the entities or roots of one model file) in
 // forked worker processes. The file is read once, in the calling process;
 // the workers share that reading copy-on-write, each takes the next item

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The format-independent steps of the CAD importers' main sequence.
 #include "cad/import_run.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pieces of an importer's main sequence that do not depend on the exchange
 // format: exit codes, the log beside the drawing and its lines, console
 // lines, the preparation of Open CASCADE, the guarded conversion of one

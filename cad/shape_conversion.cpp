@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Walks a shape's topology and hands each part to its conversion.
 #include <memory>
 

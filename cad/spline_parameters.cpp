@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cad/spline_parameters.h"
 
 #include <algorithm>

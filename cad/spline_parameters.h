@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parameters of a face's own surface S carried over to the B-spline
 // form B that the drawing holds. The conversion keeps S's parameters for
 // B-spline, Bézier and plane surfaces; for circles of revolution (cylinders,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trim loops of a face: each wire's edges sampled in the parameters of
 // the face's B-spline form and chained into a closed loop.
 #pragma once

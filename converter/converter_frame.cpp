@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/converter_frame.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program frame of the small converters: argument check, output
 // creation, header, sections before and after the conversion, exit codes.
 // A converter's main is a few lines:

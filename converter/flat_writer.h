@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The FlatWriter: the one writer of the small converters (emfimport,
 // wmfimport, stlimport, glyphsheet). It writes a drawing file front to back,
 // record by record, without holding the drawing in memory:

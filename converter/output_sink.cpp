@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "converter/output_sink.h"
 
 #include <algorithm>

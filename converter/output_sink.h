@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the bytes of a drawing go: a file, or memory (tests, fuzzing).
 //
 // The FlatWriter buffers on its own and hands a sink large blocks at absolute

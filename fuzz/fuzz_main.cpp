@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The libFuzzer entry of one target: VARNO_FUZZ_TARGET_FUNCTION is its
 // function of fuzz/targets/fuzz_targets.h, VARNO_FUZZ_TARGET_NAME its name.
 #include <cstdio>

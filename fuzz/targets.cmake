@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The per-target checks, shared by the libFuzzer binaries (fuzz/) and the
 # replay test (tests/fuzz_regressions). Included from both; defined once.
 #   varno_fuzz_checks      the parser targets (converters, reader, model)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // glyphsheet: draws the 256 glyphs of a glyph file on a 16 x 16 sheet.
 //
 // Glyph file (little-endian): 128-byte header with the magic "ONRV" and

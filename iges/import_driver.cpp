@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // cadimport's main sequence: reading, log, entity loop, save.
 #include "iges/import_driver.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main sequence of cadimport: reads an IGES file, logs its global
 // section and entities, converts every transferred entity into elements of
 // one drawing model and saves the model as a drawing file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks of an IGES file made before it is read or its entities are
 // transferred: that it has the sections of an IGES file at all, and that no
 // entity's references run round in a circle or too deep for the transfer.

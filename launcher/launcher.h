@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dxfrun starts the DXF converter dxf.exe that lies in the launcher's own
 // directory, hands it the launcher's arguments followed by the path of the
 // configuration file Config.dtk in that directory, runs it with that

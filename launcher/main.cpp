@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // dxfrun: see launcher/launcher.h.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "metafile/metafile_loading.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading of the two metafile kinds and the two passes of the translation.
 //
 // emfimport: the input is opened as an enhanced metafile (its record

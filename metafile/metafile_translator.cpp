@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "metafile/metafile_translator.h"
 
 #include "metafile/translator_records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Translation of enhanced-metafile records (MS-EMF) into drawing element
 // records, in two passes over the same record stream:
 //   Pass::Measure (pass 1) measures the greatest mapped Y of every point the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Arcs, chords, pies, angle arcs, rounded rectangles and EMR_POLYDRAW.
 //
 // An arc is an ellipse of the logical plane, (cx + a cos t, cy + b sin t),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page mapping, the world transform and the saved states.
 #include <cmath>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pens, fonts and the object table; path brackets.
 #include <cmath>
 

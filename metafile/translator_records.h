@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Field readers shared by the parts of the record translation.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Polylines, polygons, Bézier runs, lines, rectangles and ellipses.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text records: EMR_EXTTEXTOUTA/W, EMR_POLYTEXTOUTA/W and EMR_SMALLTEXTOUT
 // become text records (kind 5).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Attributes of elements: the graphic attribute (colour and level), the
 // owning attribute list found by key, their stream transfers and the
 // factory that makes an attribute from its key.

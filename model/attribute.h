@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Attributes carried by the elements of the drawing model.
 #pragma once
 

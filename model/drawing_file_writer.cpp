@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The model writer: the header, directory, layer section and element
 // records of a drawing, written from an element list through the drawing
 // stream.

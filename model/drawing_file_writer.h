@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes an element list as a VARNO drawing file.
 #pragma once
 

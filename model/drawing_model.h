@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawing document: one list holding every element of the drawing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The binary drawing stream: a file opened for writing or reading, with
 // the little-endian transfers of the format's values and the sticky
 // failure codes of a write or read that went wrong.

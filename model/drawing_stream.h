@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Binary file stream of the drawing model: one file, the 128-byte header
 // block and typed transfers with fixed negative result codes.
 #pragma once

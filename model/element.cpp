@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The element classes of the drawing model: each kind's geometry, its
 // bounds, and how it writes itself through the drawing stream; the factory
 // that makes an element from its type code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Element classes of the drawing model and the element factory.
 #pragma once
 

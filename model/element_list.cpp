@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The element list: the ordered elements of a drawing, owned by the list,
 // its growth, removal that hands an element back, and the cached bounds of
 // the whole.

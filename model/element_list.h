@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Owning, growable list of elements with a cached bounding box.
 #pragma once
 

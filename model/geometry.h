@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Geometry values of the drawing model, held as single-precision floats.
 #pragma once
 

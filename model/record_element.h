@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // From a drawing read back to the drawing model: every record kind becomes
 // the model element that the model writer saves as that record again.
 //

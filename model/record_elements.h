@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Elements of the record kinds that cadimport never makes: Bézier curves,
 // texts, facet sets and groups. They give the model every record kind of
 // the drawing format, so that any drawing read back (model/record_element.h)

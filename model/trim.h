@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Trim structures of surface elements, in the (u, v) parameter space.
 #pragma once
 

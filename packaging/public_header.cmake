@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes one public header in its installed form:
 #   cmake -DIN=SOURCE -DOUT=FILE -DPUBLIC=a.h,b/c.h -P public_header.cmake
 # Every quoted include of another public header (a path of PUBLIC, relative

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // orbixplug: the factories of its build steps, in this order.
 #include "plugins/step_factory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The build-step classes whose objects the plug-in libraries create, one
 // list per library in the order in which the library holds its factories.
 // Each list applies STEP to every class name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The body shared by every step factory of the plug-in libraries.
 //
 // A factory is exported under the name of its class, with C linkage, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The least of the build tool's classes that the step factories need: the
 // argument types of a step's constructor, a common step base class and the
 // build-step classes themselves. Each step keeps the five arguments it was

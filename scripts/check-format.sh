@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fails when a C++ source of the tree is not laid out as .clang-format says.
 #   bash scripts/check-format.sh          every tracked source
 #   bash scripts/check-format.sh FILE...  just these

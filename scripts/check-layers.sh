@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fails when a source file includes a header from a folder on its own floor
 # or above it. Every folder of product code has a floor; a folder may
 # include its own headers and those of lower floors only, so the include

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Lists product functions over 100 lines and product files over 600 lines
 # (tests, fuzz targets and benchmarks aside); exits 1 when there is one.
 #   bash scripts/check-sizes.sh

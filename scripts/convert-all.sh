@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Converts every input we keep at hand with the programs of one build, under a
 # fixed clock, so that two builds can be compared byte for byte:
 #

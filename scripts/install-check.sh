@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks what `cmake --install` and CPack make of a build:
 #
 #   bash scripts/install-check.sh [BUILD]     (default build/, configured and built when needed)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Renders metafiles twice, for a look side by side: our conversion drawn by
 # `varno render`, and the metafile itself drawn by Inkscape (Debian's
 # inkscape, installed by setup.sh as an optional package) as a reference.

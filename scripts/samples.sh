@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Converts every sample in examples/ with `varno convert` (each file by its
 # content) into out/, prints what each drawing holds and draws it to PNG in
 # `varno render`'s defaults; writes pages to explore in a browser

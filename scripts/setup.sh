@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what the project needs from Debian's packages; does nothing when
 # everything is present already. Needs root or sudo.
 #

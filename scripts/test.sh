@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the project twice (plain, and with address and undefined-behaviour
 # sanitizers) and runs every test in both builds. Installs what it needs first.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Product structures that the reader's transfer cannot walk: an assembly
 // that contains itself, through its next-assembly-usage occurrences, sends
 // the transfer into endless recursion (a stack overflow inside Open

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // stepimport's main sequence: log, reading, root loop, save.
 #include "step/import_driver.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main sequence of stepimport: reads a STEP file (ISO 10303-21), logs
 // its header and its transfer roots, converts the shape of every root, in
 // file order, into elements of one drawing model, and saves the model as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // stepimport <STEP input file> <VARNO output file>
 #include <cstdlib>
 #include <iostream>

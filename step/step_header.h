@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The log's view of a STEP file: its header section (FILE_DESCRIPTION,
 // FILE_NAME, FILE_SCHEMA), its length units, and the names of its entities.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a STEP file (ISO 10303-21) is told by its content: its first line,
 // after an optional UTF-8 byte-order mark and blanks (spaces, tabs, line
 // ends), begins with "ISO-10303-21;". Header-only, for stepimport and for

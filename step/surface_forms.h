@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Surface forms of transferred STEP shapes that the shape conversion does
 // not take as they are.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reading of facets, shared by the reading on one thread (stl_reader.cpp)
 // and the reading in parts on several threads (parallel_reading.cpp): the
 // ASCII header line, the ASCII facet loop that can stop at a given offset,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sequential reading of an STL input, a file or bytes in memory, through a
 // window of bounded size, and the line reading of ASCII STL.
 #pragma once

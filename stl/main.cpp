@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // stlimport IN OUT: one STL file (ASCII or binary) to a drawing holding one
 // facet set. Prints nothing; exit codes 0 to 3 as for every small converter.
 #include <cstdlib>

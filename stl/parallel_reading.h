@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reading of a large STL input in parts, on several threads, with the
 // same result, byte for byte, as the reading on one thread.
 //

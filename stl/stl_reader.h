@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // STL to drawing: the whole solid becomes one facet-set record.
 //
 // The input is read as ASCII STL first and, when that fails, as binary STL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scanning of ASCII STL lines.
 //
 // The lines of an ASCII STL file are tested with the patterns "%s", "%s %s",

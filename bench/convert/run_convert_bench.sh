@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # varno convert benchmark (not a test): about 5,000 mixed small files (copies
 # of the corpus's small files and of generated STL and glyph files, in 50
 # folders), converted three ways with the same converters, one job per

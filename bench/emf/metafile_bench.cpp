@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Metafile converters benchmark (not a test):
 //   metafile_bench emf EMFIMPORT [records]
 //       emfimport on a large enhanced metafile (about a million shape records

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The least a conversion of an IGES file needs from Open CASCADE: the read
 // and, per independent entity that the importer transfers, the transfer,
 // its shape and the emptying of the shape list. No log, no conversion, no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Times cadimport on the largest IGES file of the corpus beside the bare
 // read and transfers (iges_bare_transfer) and prints the overhead of the
 // log, the conversion and the save. Each program runs several times; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes an IGES file of many independent faces (spheres, tori, cylinders
 // and cones, each its own trimmed-surface entity), the kind of model whose
 // entities cadimport converts in worker processes:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # cadimport on models of many independent entities with 1, 2, 4, 8 and all
 # processors (taskset), best of several interleaved rounds, beside the
 # one-processor run; the drawing, log and console of every run must equal

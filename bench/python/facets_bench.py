@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Benchmark (not a test): reading the facets of a drawing into numpy.
 
    facets_bench.py DRAWING

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Python module benchmark (not a test): converts a generated binary STL of
 # VARNO_BENCH_FACETS facets (default 10 M) with stlimport and runs
 # facets_bench.py on the drawing (a 915 MiB file for 10 M facets; about

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // check_drawing FILE: the reader's whole-file check, for timing beside
 // `varno render` when the varno program is not built.
 #include <cstdio>

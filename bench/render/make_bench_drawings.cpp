@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the benchmark drawings of `varno render`:
 //   make_bench_drawings facets FILE N     one facet set of N facets, a wavy
 //                                          surface over 0..1000 (like a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Times `varno render` to PNG, SVG and PDF (in its defaults) on a drawing of
 # 1 million facets (a mesh: shaded, iso) and one of 255 trimmed spline
 # surfaces (a CAD model: hairlines, top view), beside rsvg-convert drawing

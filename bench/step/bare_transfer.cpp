@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The least a conversion of a STEP file needs from Open CASCADE: the read
 // and, per root in file order, the transfer, its shape and the emptying of
 // the shape list. No log, no conversion, no drawing.

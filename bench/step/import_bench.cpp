@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Times stepimport on every STEP file of the corpus (or the files named on
 // the command line) beside the bare read and transfers (step_bare_transfer)
 // and prints the ratio per file and over the whole set. The two programs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # stlimport benchmark (not a test): generates a large binary and a large
 # ASCII STL in a temporary folder, converts each with stlimport and prints
 # time, throughput, facets per second and peak memory beside references

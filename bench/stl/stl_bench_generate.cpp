@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes a large STL file for the stlimport benchmark:
 //   stl_bench_generate binary|ascii FACETS OUT
 // The facets tile a wavy surface, so coordinates vary as in a real mesh.

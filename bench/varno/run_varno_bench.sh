@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # varno benchmark (not a test): memory and time of `varno check`,
 # `check --strict`, `info --json` and `dump --json` on drawings of growing
 # size (one facet set from stlimport of generated binary STLs), and what

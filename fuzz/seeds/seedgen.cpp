@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // fuzz_seedgen DIR [SAMPLES]: writes small seed inputs for every fuzz target into
 // DIR/<target>/, built from scratch so that the fuzzers start from every
 // record kind even where no sample files are at hand. With SAMPLES (a folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The property every converter target asserts on the drawing it wrote.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four converter targets: each runs the program's conversion on bytes
 // in memory through the converter frame into a memory sink, then checks the
 // drawing it wrote, plus what the entry points promise of their own; then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fuzz targets of the parsers: one function per target that runs an
 // input through the entry point the program uses and checks what the
 // program promises for any input. The libFuzzer mains (fuzz/fuzz_main.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // cadimport on any bytes: the IGES reading of Open CASCADE, the log and the
 // conversion into the drawing model, run as the program runs (the input
 // and the output are files in a private temporary folder, since the log

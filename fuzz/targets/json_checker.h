@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A strict JSON syntax check (RFC 8259) for what `varno --json` writes:
 // one value, nothing behind it, and only ASCII in strings (varno escapes
 // everything else). Used by the varno fuzz target and the varno tests.

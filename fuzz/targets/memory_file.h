@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An anonymous in-memory file (memfd) that programs and streams open by
 // path (/proc/self/fd/N): the fuzz targets give inputs to the code that
 // reads files, and read back what it wrote, without touching the disk.

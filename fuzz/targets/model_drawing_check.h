@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the cadimport and stepimport targets share: one run of the importer
 // on the input's bytes as files in a private temporary folder (the log goes
 // beside the output), and the checks of the drawing it saved with the model

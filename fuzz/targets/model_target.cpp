@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The typed stream reads of the drawing model. The first input byte picks
 // what is read; the rest of the input is the stream form it reads.
 //

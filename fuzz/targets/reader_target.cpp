@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawing reader on any bytes: checkDrawing (what `varno check` runs)
 // and a cursor walk that touches every value of every record, so that a
 // view reaching outside the buffer shows under the address sanitizer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno render` on any bytes, as the program runs it: the input is a file,
 // the picture goes to a file in a private temporary folder. A hash of the
 // input picks the view, the shading and the output (SVG mostly; a small

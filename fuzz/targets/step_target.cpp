@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // stepimport on any bytes: the STEP reading of Open CASCADE, the log and the
 // conversion of every root into the drawing model, run as the program runs
 // (files in a private temporary folder, since the log goes beside the

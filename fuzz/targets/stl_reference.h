@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A plain reading of STL, for comparison with stlimport's fast one: the
 // same rules, taken literally, with the C library's sscanf doing the
 // scanning. Slow and simple on purpose.

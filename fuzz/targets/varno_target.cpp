@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The `varno` inspector on any bytes: check, info, dump and the --json forms,
 // run as the program runs them (on a file; here an anonymous memory file).
 // Property: exit codes 0 or 1 only; check and dump say 0 exactly when the

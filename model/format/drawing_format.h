@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The VARNO drawing file, described once: positions, widths, record kinds,
 // record lengths and the fixed tables (palette, line styles, pen widths).
 // Every writer, the reader, the inspector, the renderer and the fuzz targets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The little-endian codec of the drawing file (and of the other little-endian
 // inputs: metafile records, STL, glyph files). Each field is assembled from
 // its bytes into a fixed-width type, never by casting a buffer to a struct,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A checked cursor over a run of bytes (a record, a section, the header).
 //
 // Every read is checked against the end of the run before a byte is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reader of VARNO drawing files.
 //
 // Works on a byte buffer the caller keeps alive (MappedFile maps one from a

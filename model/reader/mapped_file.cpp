@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "model/reader/mapped_file.h"
 #include "base/unique_descriptor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A drawing file's bytes, mapped read-only from its path.
 //
 //   varno::reader::MappedFile file;

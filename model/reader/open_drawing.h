@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A drawing opened from its path in one call: the mapping and the checked
 // front of the file, owned together, so that the Drawing and every record
 // and view taken from it stay valid for as long as this object lives.

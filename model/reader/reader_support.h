@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sizes as size_t and small text helpers shared by the reader's parts.
 #pragma once
 

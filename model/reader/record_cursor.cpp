@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record cursor: walks the element section record by record, reads and
 // checks each common element header, hands the payload to its kind's decoder
 // (record_decoders.cpp) and follows the parent-group references.

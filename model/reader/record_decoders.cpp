@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The element records: the common element header, then one small decoder
 // per record kind, each reading its payload through a ByteCursor bounded by
 // the record's length.

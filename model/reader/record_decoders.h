@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The payload decoders of the element records, one per record kind, as the
 // record cursor calls them.
 #pragma once

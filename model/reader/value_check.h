@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The strict check: values judged against what the format and the writers
 // allow, beyond the layout that the structural check (Drawing::open,
 // RecordCursor) holds every file to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Numbers of the enhanced-metafile format (MS-EMF) that the metafile
 // services and the translation share: record types and map modes. Stated
 // once here; the record layouts are read field by field beside their use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An enhanced metafile (MS-EMF) held in memory: our stand-in for opening,
 // enumerating and deleting a metafile through the Windows graphics services.
 //

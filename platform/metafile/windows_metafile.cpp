@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/metafile/windows_metafile.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversion of a Windows metafile (MS-WMF) into an enhanced-metafile record
 // stream (MS-EMF) that draws the same picture: our stand-in for the Windows
 // call that turns metafile bits into an enhanced metafile.

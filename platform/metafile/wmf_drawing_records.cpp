@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/metafile/wmf_drawing_records.h"
 
 #include "model/format/little_endian.h"

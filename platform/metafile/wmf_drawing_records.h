@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows-metafile records beyond lines and polygons: the object table
 // (pens and fonts created, selected and deleted), arcs, chords, pies,
 // rounded rectangles and text, each written as its enhanced counterpart.

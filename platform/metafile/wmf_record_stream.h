@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The enhanced-metafile records that the Windows-metafile conversion
 // builds, one at a time, in a buffer reused for every record.
 #pragma once

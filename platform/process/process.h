@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The few process and directory services the launcher needs, behind a
 // narrow interface. Nothing here prints anything.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared parts of the Python binding (_varno): the opened drawing that
 // Python objects keep alive, and the registration of each part.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The extension module _varno: the C++ half of the Python package varno
 // (python/varno/__init__.py turns its results into exceptions and adds
 // the pure-Python parts).

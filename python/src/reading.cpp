@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening and checking drawings, the drawing's front and its JSON form.
 #include <cstdio>
 #include <cstdlib>

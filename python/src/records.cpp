@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One record of an opened drawing: its common header as attributes and its
 // payload as numpy arrays that view the mapped file.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Building a drawing from Python and saving it with the model writer's
 // layout (header word 3 = 2, the eight standard layers, extents from the
 // elements' bounds). The model holds single-precision floats, so values

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Read, check, write and convert VARNO drawings.
 
 A VARNO drawing holds a header, a layer section and element records

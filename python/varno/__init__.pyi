@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Type stub of the package varno (for editors and type checkers).
 import os
 from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union, overload

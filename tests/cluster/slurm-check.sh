@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A one-node Slurm cluster on this machine runs the README's array job of
 # `varno convert` over a folder of corpus files, and the result must be
 # what one machine makes:

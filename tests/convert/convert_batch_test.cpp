@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno convert` for batch work: folders with other files in them, lists
 // and filters, exit codes, the summary's lock, limits on the converters,
 // names that are not UTF-8, shards taken from a scheduler's environment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inputs of a run: names of the outputs and the shards they fall in.
 #include "tools/batch/convert_inputs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running `varno convert` from the tests: the program, its summary lines,
 // and stand-in converters beside a copy of it.
 #pragma once

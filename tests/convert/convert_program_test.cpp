@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno convert` end to end: the real program with the suite's converters
 // (or stand-ins beside a copy of it), checked through its outputs, summary
 // lines and exit codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scratch folders and files for the convert tests, on the shared test support.
 #pragma once
 

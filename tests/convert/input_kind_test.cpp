@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Kind by content: real headers and the near misses beside them.
 #include "tools/batch/input_kind.h"
 

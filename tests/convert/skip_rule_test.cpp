@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The skip rule of `varno convert`: an input is skipped only while its stamp
 // is whole and matches the converter, the input's content and the output's
 // size and time to the nanosecond; any other change converts it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The small converters given a FIFO: the input can be read only once, and
 // a converter that opened it again would wait forever for a writer. Each
 // must write the same drawing as from the regular file. And an endless

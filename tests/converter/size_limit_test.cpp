@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The format's offsets are int32: a drawing that would pass 2^31 - 1 bytes
 // is a failed conversion (exit 3 and the empty drawing), for every small
 // converter, never a drawing with records silently left out. The writer is

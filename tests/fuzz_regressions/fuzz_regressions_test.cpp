@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every input the fuzzers ever broke something with stays fixed: the files
 // of fuzz/regressions/<target>/ run through the target's checks (the same
 // code the libFuzzer binaries call). The sample files run through them too,

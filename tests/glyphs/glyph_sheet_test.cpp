@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "glyphs/glyph_sheet.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversion of shapes built in code straight into the drawing model.
 #include <gtest/gtest.h>
 

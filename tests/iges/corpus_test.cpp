@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real IGES files of the corpus: every one converts with exit code 0,
 // its log lists every independent entity with the text of its treatment,
 // and the drawing reads back with as many records as the log counts.

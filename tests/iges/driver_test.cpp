@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The importer's main sequence: log path rule, entity filter, colour and
 // level mapping, console and log text, exit codes.
 #include <gtest/gtest.h>

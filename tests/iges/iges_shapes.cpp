@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "iges_shapes.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>

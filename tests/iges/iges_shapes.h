@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shapes built in code for the IGES importer tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Support for the IGES importer tests: IGES files written by Open CASCADE
 // from shapes built in code, runs of the importer, and the records of the
 // drawing it wrote, read back through the drawing reader.

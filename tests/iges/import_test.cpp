@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IGES files written by Open CASCADE from shapes built here, imported and
 // read back: element kinds, order, console lines, and the geometry of
 // every record checked against the shapes it came from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversion in worker processes: the byte form that carries elements from
 // a worker back, the units and the recovery of the worker runner, and the
 // importer's outputs with workers against those of one process.

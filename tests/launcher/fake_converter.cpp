@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stands in for dxf.exe: writes its working directory and its arguments to
 // "record" beside its own executable, each ended by a NUL byte, and exits
 // with code 3 (a code the launcher must not pass on). The record is written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The records that draw as their authors drew them: world transforms, saved
 // states, MM_TEXT origins and the scale records, arcs and their kin, pens
 // as selected (null pens included), filled paths and text. Each table row

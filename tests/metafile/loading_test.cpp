@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading: the structure checks of the enhanced-metafile source, the header
 // checks of Windows metafiles, the conversion of WMF records and its
 // placement on the sheet, and hostile inputs.

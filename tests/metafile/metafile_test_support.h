@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the metafile conversions in memory, through the same frame as the
 // programs, and reads the drawing back with the drawing reader.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small writers of enhanced metafiles and Windows metafiles for the tests:
 // each call appends one record laid out as MS-EMF / MS-WMF define it, so a
 // test reads as the list of records it feeds the converters.

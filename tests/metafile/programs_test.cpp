@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The emfimport and wmfimport programs: exit codes, failed output, the
 // bundled samples and the real files of the corpus.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Record translation: mapping modes and the flip, every shape record in both
 // widths, pens and path brackets. Inputs come from the EMF writer of
 // metafile_test_writer.h; outputs are read back with the drawing reader.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the bundled samples examples/sample.emf and examples/sample.wmf:
 //   metafile_samples <folder>
 // A small drawing in each: a frame, a house of polygons and lines, a wheel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ElementList: growth, ownership, cached bounds and stream form.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Element kinds: factory, bounds, parameter ranges and stream forms.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Lists the dynamic symbols libvarno.so defines and checks them: the API is
 # there, and nothing of the library's insides is (unnamed namespaces, the
 # platform helpers, the reader's payload decoders and byte cursor, private

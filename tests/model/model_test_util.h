@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers shared by the drawing model tests: file paths and byte access, on
 // the shared test support.
 #pragma once

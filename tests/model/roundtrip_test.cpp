@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A drawing read back into the model and saved again: the records' own
 // colours, line styles, pen widths and parent groups travel with their
 // elements, every record kind has its element, and what the model writer

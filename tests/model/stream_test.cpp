@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DrawingStream: header block, typed transfers, sticky failures, positions.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Geometry values, attributes and trim structures.
 #include <gtest/gtest.h>
 

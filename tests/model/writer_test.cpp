@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DrawingFileWriter: the bytes of saved drawings and the failures of save.
 #include <gtest/gtest.h>
 

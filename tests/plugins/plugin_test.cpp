@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loads each plug-in library as the build tool does, finds its factories by
 // their names, and checks what they make and what the libraries export.
 #include <dlfcn.h>

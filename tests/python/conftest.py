@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Shared fixtures: the programs of the build and drawings converted from
 examples/ and, when it is there, the corpus (by `varno convert`, once per
 session)."""

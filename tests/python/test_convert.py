@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """varno.convert runs `varno convert` and gives its summary lines."""
 
 import pathlib

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Faults carry their fields; unreadable files raise OSError."""
 
 import pathlib

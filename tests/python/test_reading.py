@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Every converted drawing read in Python agrees with `varno dump --json`,
 and the numpy payloads are the dumped numbers."""
 

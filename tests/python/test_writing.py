@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """A drawing built in Python, saved, judged by `varno check --strict` and
 read again is the drawing that was built."""
 

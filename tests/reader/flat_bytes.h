@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawing files of the flat writer for the reader tests, written in memory.
 #pragma once
 

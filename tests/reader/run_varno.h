@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno` run in-process, as the program's main runs it, with what it prints.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spline surface records whose trim loop counts promise one item more than
 // the record holds, at the very end of the file: the reader refuses each
 // with the count that overran, and never reads past the record (the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "model/reader/value_check.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/varno/varno_cli.h"
 
 #include <gtest/gtest.h>

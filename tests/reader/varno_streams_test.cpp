@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno` in pipes: drawings from standard input, pictures to standard
 // output, and a drawing cut short while it is mapped.
 #include <gtest/gtest.h>

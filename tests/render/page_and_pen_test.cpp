@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page chosen from the extents and what is drawn, at the edge of the
 // slack that the extents allow; stroke widths and dash patterns of thin
 // pens (1 to 2 device units), where the minimum width and the smallest dash

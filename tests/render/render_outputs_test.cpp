@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The files `varno render` writes (SVG structure, PNG and PDF), its command
 // line, and what it does with damaged and hostile drawings.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pixels of rendered PNGs: each record kind lands where its fields put it.
 #include <cmath>
 #include <functional>

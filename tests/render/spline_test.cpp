@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spline surfaces decoded once: an iso-parameter curve reduced to a curve of
 // its own gives the same points as evaluating the surface itself.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small drawings for the renderer tests, written with the flat writer, and
 // helpers to run `varno render` on them and look at what comes out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno view`: the page it writes, and that page at work in a real browser
 // (Debian's chromium, headless; skipped with a message where it is absent).
 #include <cstdio>

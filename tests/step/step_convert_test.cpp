@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno convert` on STEP files: told by content whatever their names,
 // converted by stepimport, and a file that begins as STEP but is cut short
 // reported in words.

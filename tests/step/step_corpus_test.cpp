@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real STEP files of the corpus: every one converts with exit code 0,
 // its log lists every root, the drawing reads back with as many records as
 // the log counts, and every face that Open CASCADE transfers is drawn,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // STEP files written by Open CASCADE from shapes built here, in millimetres
 // and in inches, converted by stepimport and read back: every face of the
 // shapes is drawn by one surface record that holds it, every free edge by a

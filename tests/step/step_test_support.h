@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Support for the STEP importer tests: STEP files written by Open CASCADE
 // from shapes built in code, runs of stepimport, the shapes the reader
 // transfers from a file, and checks of the drawn records against faces and

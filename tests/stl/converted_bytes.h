@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // stlimport run on bytes in memory under a fixed clock, for the STL tests.
 #pragma once
 

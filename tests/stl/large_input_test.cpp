@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inputs too large for the default run: they need gigabytes of disk, so
 // they run only with VARNO_LARGE_TESTS=1 (.ci/run sets it where the disk
 // allows) and say why when they skip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line reading of ASCII STL: line ends in pairs, the 255-character split and
 // lines that cross the boundary of the input window.
 #include "stl/input_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reading in parts on several threads against the reading on one
 // thread: the same exit code and the same bytes, whatever the cuts. Small
 // parts put cuts near every line of the inputs below, so each of the

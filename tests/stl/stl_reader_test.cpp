@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // STL to drawing: byte-exact small cases, the ASCII and binary rules, their
 // edge cases and hostile inputs, all in memory.
 #include "stl/stl_reader.h"

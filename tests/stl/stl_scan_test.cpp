@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The line scanner against the C library's own sscanf and strtof.
 #include "stl/stl_scan.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stlimport program itself: exit codes, files that cannot be read or
 // written, and the real files of the corpus.
 #include <sys/wait.h>

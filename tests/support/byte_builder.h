@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A builder of little-endian bytes, field by field, for test inputs and
 // expected outputs (drawings, metafiles, STL, glyph files). Header-only and
 // free of the test framework, so the fuzz seed writer uses it too.

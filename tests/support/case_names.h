@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Readable names for parameterised tests. A case struct prints itself with
 // operator<< (so a failure names the row) and the suite names each test by
 // the case, never by a dump of the parameter's bytes:

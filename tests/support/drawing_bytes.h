@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawing bytes for tests: a builder of little-endian fields, checked field
 // access into written files, a byte-string comparison that names the first
 // difference, and whole drawings of the model writer's layout with any

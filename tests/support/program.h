@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running programs from tests, and capturing what an in-process command
 // prints, with one way of reporting how a run ended.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fresh folder, removed with everything in it when the object goes. Each
 // is made by mkdtemp, so tests running in parallel (and two builds running
 // the same test) never share one. Header-only and free of the test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The converter processes of `varno convert`: where the programs are, how
 // many run at once, and how each is started (limits, and death with the
 // run).

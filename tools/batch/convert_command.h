@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The `varno convert` subcommand: command line in, exit code out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The inputs of one `varno convert` run: files and walked folders, the
 // names of their outputs, and the shard each belongs to.
 //

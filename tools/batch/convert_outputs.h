@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What one input of a `varno convert` run leaves behind: its summary line,
 // the summary file that holds the lines, and the files it may write under
 // OUTDIR (drawing, log, stamp), removed again unless the input's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The counts of a `varno convert` run, its progress line on a terminal and
 // its final tally.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno convert`: many inputs, each converted by the suite's own converter
 // program, N at a time.
 //

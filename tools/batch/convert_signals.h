@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SIGINT and SIGTERM during `varno convert`: the handler only notes the
 // signal and wakes the run's main loop through a pipe.
 #pragma once

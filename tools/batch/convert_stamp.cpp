@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/batch/convert_stamp.h"
 
 #include <openssl/evp.h>

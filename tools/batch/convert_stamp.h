@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a converted output was made from, kept beside it as
 // OUTDIR/<name>.stamp, so that a rerun can skip an input that is up to
 // date: same content digest, same converter and version, and the output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Why a converter refused an input, in words. The small converters print
 // nothing and end with exit code 3 both when the input breaks a rule of
 // its format and when the output cannot be written; the reason names the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Which converter reads a file, told by its content alone (never by its
 // name). Each rule looks at the same fields the converter's own reading
 // checks first, so a file is given to a converter exactly when that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dumper: every field of a drawing, in file order and under its own
 // name, handed to a Printer (printer.h). `varno info` and `varno dump` in
 // both their forms, and `varno view`, print through these functions only.

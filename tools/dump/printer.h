@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the dumper prints through: a tree of groups, lists and values, each
 // with a key (its JSON member name) and a label (its words in the text
 // form). Two printers implement it, TextPrinter and JsonPrinter, so every

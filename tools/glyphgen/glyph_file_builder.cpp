@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/glyphgen/glyph_file_builder.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Builder of glyph files, the input of glyphsheet.
 //
 // Layout written: 128-byte header ("ONRV", word 1 = 100, the rest zero),

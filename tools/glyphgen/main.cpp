@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // glyphgen: writes glyph files for glyphsheet.
 //
 //   glyphgen sample OUT              a few letters (the bundled example)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A canvas that draws nothing and collects the bounds of what it is given,
 // in device units (curves by points along them, text by an estimate of its
 // box). Points beyond 1e15 in any coordinate are left out: no drawing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PNG and PDF output through cairo.
 //
 // PNG: an RGB image surface of width x height pixels, written when

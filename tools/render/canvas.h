@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawing surface behind `varno render`.
 //
 // The renderer (renderer.h) turns records into calls on a Canvas; the three

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line shared by `varno render` and `varno view`:
 //   FILE -o OUT [--view top|front|side|iso] [--fit content|extents]
 //   [--lines pen|hairline] [--shade|--no-shade] [--width PIXELS | --size WxH]

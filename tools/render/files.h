@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The output of `varno render` and `varno view`, written under a temporary
 // name beside it and renamed when complete, so a failed run leaves an
 // existing output as it was.

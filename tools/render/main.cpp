@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // varno-render: `varno render` as a program of its own.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page geometry: the parallel views of 3-D content, boxes in view
 // coordinates and the fitting of a page around what is drawn.
 #pragma once

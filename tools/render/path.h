@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One record's path on a canvas, from drawing coordinates: projection onto
 // the page, clipping to the range a canvas can take, and long paths stroked
 // in pieces.

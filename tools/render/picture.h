@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A picture of a drawing: the defaults its content asks for, the page, and
 // the passes over its records. Shared by `varno render` and `varno view`.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawing of each record kind onto a path or a canvas.
 #pragma once
 

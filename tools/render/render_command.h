@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno render`: a drawing file to an SVG, PNG or PDF picture.
 //
 //   varno render FILE -o OUT.svg|OUT.png|OUT.pdf [--view top|front|side|iso]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Records to canvas calls: one code path for every output; the canvas
 // (canvas.h) decides what the calls become. Page geometry is in page.h,
 // colours and pens in style.h, the drawing of each kind in

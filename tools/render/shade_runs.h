@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs of shaded facets to the canvas: facets of one look (shade, and edges
 // or none) in one screen cell, one after another in painting order, go as
 // one path, filled (and stroked with their edge colour when they have

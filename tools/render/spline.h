@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rational B-splines of spline curve and spline surface records, decoded
 // once per record.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Colours and pens: ink on the paper, stroke widths, dashes and the shading
 // of facets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SVG output, written as the records come (nothing is held back):
 //
 //   <svg ... width="423.33mm" height="423.33mm" viewBox="0 0 1600 1600">

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `varno view`: a drawing as one self-contained HTML page to explore in a
 // browser.
 //

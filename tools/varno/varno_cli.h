@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The `varno` inspection tool: one program, several subcommands.
 //
 //   varno info [--json] FILE     header, sections, extents, counts per record kind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program outside the suite that uses the installed drawing library:
 //
 //   consumer IN OUT
