@@ -25,7 +25,7 @@ if [ "${1:-}" = test ]; then
     libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev   # the tests and benchmarks
     clang libclang-rt-14-dev                                  # fuzzing
     clang-format universal-ctags                              # the format and size checks
-    admesh assimp-utils python3-stl time faketime parallel librsvg2-bin  # benchmark references, fixed clocks
+    admesh assimp-utils python3-stl time faketime parallel librsvg2-bin bc  # benchmark references, fixed clocks
     dpkg-dev file groff-base lintian                          # the install check
     zsh fish                                                  # the completion test
     slurm-wlm munge                                           # the one-node Slurm check
