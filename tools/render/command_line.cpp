@@ -90,6 +90,13 @@ bool pickChoice(const std::string& v, std::initializer_list<std::pair<const char
   return false;
 }
 
+bool createOutput(const char* command, const CommandLine& line, OutputFile& output, std::FILE* err) {
+  std::string error;
+  if (output.create(line.output, error)) return true;
+  std::fprintf(err, "varno %s: %s\n", command, error.c_str());
+  return false;
+}
+
 int parseCommandLine(const char* command, const char* usage, const std::vector<std::string>& args, CommandLine& line,
                      std::FILE* err) {
   auto fail = [&](const std::string& message) { return usageError(command, usage, err, message); };

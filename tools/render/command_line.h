@@ -12,6 +12,7 @@
 
 #include "model/reader/drawing_reader.h"
 #include "model/reader/mapped_file.h"
+#include "tools/render/files.h"
 #include "tools/render/picture.h"
 
 namespace varno::render {
@@ -47,6 +48,10 @@ int parseCommandLine(const char* command, const char* usage, const std::vector<s
 // exit code after the message on err.
 int openInput(const char* command, const CommandLine& line, reader::MappedFile& input, reader::Drawing& drawing,
               std::FILE* err);
+
+// Creates the command's output under its temporary name; false after
+// "varno COMMAND: reason" on err.
+bool createOutput(const char* command, const CommandLine& line, OutputFile& output, std::FILE* err);
 
 // "varno COMMAND: message" and the usage line on err; kExitUsage.
 int usageError(const char* command, const char* usage, std::FILE* err, const std::string& message);

@@ -57,10 +57,7 @@ int render(const CommandLine& line, Format format, std::FILE* err) {
   const Rgb paper = backgroundColour(picture.style.background);
 
   OutputFile output;
-  if (!output.create(line.output, error)) {
-    std::fprintf(err, "varno render: %s\n", error.c_str());
-    return kExitFault;
-  }
+  if (!createOutput("render", line, output, err)) return kExitFault;
   bool drawn = false;
   if (svg) {
     SvgCanvas canvas(output.stream(), page.width, page.height, paper);

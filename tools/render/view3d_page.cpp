@@ -191,10 +191,7 @@ int view3d(const CommandLine& line, std::FILE* err) {
     return kExitFault;
   }
   OutputFile output;
-  if (!output.create(line.output, error)) {
-    std::fprintf(err, "varno view: %s\n", error.c_str());
-    return kExitFault;
-  }
+  if (!createOutput("view", line, output, err)) return kExitFault;
   std::FILE* f = output.stream();
   const std::string name = htmlText(line.input);
   std::fprintf(f, "%s%s</title>\n<style>\n%s%s%s%s%s", kPageHead, name.c_str(), kPageCommonStyle, kStyle, name.c_str(),

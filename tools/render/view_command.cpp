@@ -225,10 +225,7 @@ int view(const CommandLine& line, std::FILE* err) {
     return kExitFault;
   }
   OutputFile output;
-  if (!output.create(line.output, error)) {
-    std::fprintf(err, "varno view: %s\n", error.c_str());
-    return kExitFault;
-  }
+  if (!createOutput("view", line, output, err)) return kExitFault;
   std::FILE* f = output.stream();
   const std::string name = htmlText(line.input);
   std::fputs(kPageHead, f);
