@@ -191,10 +191,11 @@ TEST_P(FuzzTargetReplay, SampleFilesKeepTheProperty) {
 }
 
 // Every target but the model's has sample inputs here (a missing corpus
-// leaves the examples).
+// leaves the examples; STEP files come from the corpus alone).
 TEST(FuzzTargets, EveryTargetButTheModelsHasSamples) {
+  const bool haveCorpus = fs::is_directory(fs::path(VARNO_CORPUS_DIR) / "step");
   for (const FuzzTarget& t : fuzzTargets()) {
-    if (std::string(t.name) == "model") continue;
+    if (std::string(t.name) == "model" || (std::string(t.name) == "step" && !haveCorpus)) continue;
     EXPECT_FALSE(samplesFor(t.name).empty()) << t.name;
   }
 }
