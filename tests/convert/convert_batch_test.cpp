@@ -352,6 +352,9 @@ TEST(ConvertBatch, ConvertersDieWithARunKilledOutright) {
 
 TEST(ConvertBatch, AThreadLimitStopsTheRunWithAMessage) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user under ulimit -u";
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's own thread counts against the limit";
+#endif
   // The limit counts every process and thread of the user: run as a user
   // of its own, one no other process has.
   const std::string user = std::to_string(60000 + ::getpid() % 5000);

@@ -287,7 +287,7 @@ TEST_F(VarnoCli, RefusesInputsThatCannotBeDrawings) {
       EXPECT_EQ(r.out, "");
     }
 
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer runtime needs more address space
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // the sanitizer runtimes need more address space
   // The real program under a 1 GiB address-space limit: exit 1, no abort.
   const std::string line = "ulimit -v 1048576; " + std::string(VARNO_TOOL) + " check '" + huge + "' 2>/dev/null";
   const int s = std::system(("sh -c \"" + line + "\"").c_str());
