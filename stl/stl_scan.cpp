@@ -175,8 +175,14 @@ inline bool hasShape(const char* p, const NumberShape& shape) {
 // has the shape (at most fifteen digits: the mantissa is below 2^53).
 inline std::uint64_t shapedMantissa(const char* p, const NumberShape& shape, int& power) {
   static constexpr std::uint64_t kScales[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-  std::uint64_t mantissa = digitsValue(loadEightBytes(p), shape.integerDigits);
-  if (shape.fractionDigits != 0) {
+  std::uint64_t mantissa;
+  if (shape.integerBytes != 0) {
+    // Digits, the point and digits in eight bytes: the point is taken out
+    // and all the digits are converted at once.
+    const std::uint64_t bytes = loadEightBytes(p);
+    const std::uint64_t digits = (bytes & shape.integerBytes) | ((bytes >> 8) & ~shape.integerBytes);
+    mantissa = digitsValue(digits, static_cast<unsigned>(shape.integerDigits + shape.fractionDigits));
+  } else if (mantissa = digitsValue(loadEightBytes(p), shape.integerDigits); shape.fractionDigits != 0) {
     const char* const fraction = p + shape.integerDigits + 1;
     mantissa = mantissa * kScales[shape.fractionDigits] + digitsValue(loadEightBytes(fraction), shape.fractionDigits);
   }
@@ -215,6 +221,9 @@ void learnShape(NumberShape& shape, const char* digits, const char* end, std::si
   learnt.length = static_cast<std::uint8_t>(length);
   learnt.integerDigits = static_cast<std::uint8_t>(integerDigits);
   learnt.fractionDigits = static_cast<std::uint8_t>(fractionDigits);
+  if (point && fractionDigits != 0 && integerDigits + 1 + static_cast<std::size_t>(fractionDigits) <= 8) {
+    learnt.integerBytes = (std::uint64_t{1} << (8 * integerDigits)) - 1;
+  }
   learnt.mask = (1u << length) - 1;
   shape = learnt;
 }

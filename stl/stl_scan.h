@@ -104,6 +104,9 @@ struct NumberShape {
   std::uint8_t exponentAt = 0;      // the first exponent digit
   std::uint8_t exponentDigits = 0;  // 0 (no exponent), 1 or 2
   bool exponentSign = false;        // a sign before the exponent digits
+  // When the integer digits, the point and the fraction digits fit eight
+  // bytes: the bytes of the integer digits, set (as loadEightBytes orders them).
+  std::uint64_t integerBytes = 0;
 };
 
 class LineScanner {
