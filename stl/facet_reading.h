@@ -110,9 +110,9 @@ inline bool endLine(const Line& line) {
 }
 
 // "%s %s %f %f %f" for a facet line.
-inline bool facetLine(const Line& line, float* normal) {
+inline bool facetLine(const Line& line, float* normal, NumberShape& shape) {
   LineScanner scanner = scannerFor(line);
-  return scanner.keyword(kFacet) && scanner.keyword(kNormal) && scanner.numbers(normal, 3);
+  return scanner.keyword(kFacet) && scanner.keyword(kNormal) && scanner.numbers(normal, 3, shape);
 }
 
 // "%s %s" for the loop line.
@@ -122,9 +122,9 @@ inline bool loopLine(const Line& line) {
 }
 
 // "%s %f %f %f" for a vertex line.
-inline bool vertexLine(const Line& line, float* vertex) {
+inline bool vertexLine(const Line& line, float* vertex, NumberShape& shape) {
   LineScanner scanner = scannerFor(line);
-  return scanner.keyword(kVertex) && scanner.numbers(vertex, 3);
+  return scanner.keyword(kVertex) && scanner.numbers(vertex, 3, shape);
 }
 
 // "%s" with a word that begins with the keyword.
@@ -164,6 +164,7 @@ template <class Handler>
 RunEnd readAsciiFacets(InputWindow& input, Handler&& handle, std::int32_t& count, std::uint64_t stop = UINT64_MAX) {
   count = 0;
   float facet[kFacetValues];
+  NumberShape shape;
   for (;;) {
     const std::uint64_t position = input.position();
     if (position >= stop) return position == stop ? RunEnd::Boundary : RunEnd::Overshoot;
@@ -172,13 +173,13 @@ RunEnd readAsciiFacets(InputWindow& input, Handler&& handle, std::int32_t& count
     // "endsolid" in the first column, or a line whose first two words are
     // end and solid, ends the solid; any other line must be a facet line.
     if (kEndsolid.begins(line.text)) return input.failed() ? RunEnd::Failed : RunEnd::EndLine;
-    if (!facetLine(line, facet)) {
+    if (!facetLine(line, facet, shape)) {
       if (endLine(line)) return input.failed() ? RunEnd::Failed : RunEnd::EndLine;
       return RunEnd::Failed;
     }
     if (!loopLine(readLine(input))) return RunEnd::Failed;
     for (int vertex = 0; vertex < 3; ++vertex) {
-      if (!vertexLine(readLine(input), facet + 3 + 3 * vertex)) return RunEnd::Failed;
+      if (!vertexLine(readLine(input), facet + 3 + 3 * vertex, shape)) return RunEnd::Failed;
     }
     if (!keywordLine(readLine(input), kEndloop)) return RunEnd::Failed;
     if (!keywordLine(readLine(input), kEndfacet)) return RunEnd::Failed;

@@ -164,7 +164,7 @@ enum class LineEnd {
 struct Line {
   // Valid until the next readLine. text[length] is a NUL, and at least
   // InputWindow::kPadding - 1 bytes behind it can be read, so scanning may
-  // look ahead in blocks of up to eight bytes without passing the end.
+  // look ahead in blocks of up to sixteen bytes without passing the end.
   const char* text = nullptr;
   std::size_t length = 0;         // at most kMaxLineLength; may contain NUL bytes
   std::size_t visibleLength = 0;  // up to the first NUL, as C string functions see it

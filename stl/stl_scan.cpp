@@ -8,6 +8,10 @@
 #include <locale.h>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varno::stl {
 namespace {
 
@@ -140,6 +144,90 @@ inline bool exactFloat(std::uint64_t mantissa, int power, float& out) {
   return true;
 }
 
+inline bool isSpaceOrNul(char c) { return c == '\0' || isScanSpace(c); }
+
+#if defined(__SSE2__)
+// The bits of the sixteen bytes at p that match the shape's pattern, once
+// digits, 'E' and '-' are taken as '0', 'e' and '+'.
+inline unsigned matchingBytes(const char* p, const NumberShape& shape) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i digits =
+      _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  __m128i classes = _mm_or_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('E')), _mm_set1_epi8(0x20)));
+  classes = _mm_xor_si128(classes, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')), _mm_set1_epi8('-' ^ '+')));
+  classes = _mm_or_si128(_mm_andnot_si128(digits, classes), _mm_and_si128(digits, _mm_set1_epi8('0')));
+  const __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(shape.pattern));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, pattern)));
+}
+constexpr bool kShapes = true;
+#else
+inline unsigned matchingBytes(const char*, const NumberShape&) { return 0; }
+constexpr bool kShapes = false;
+#endif
+
+// True when the number at p (behind its sign) has the shape's layout and
+// ends there: the scan of takeNumber would take exactly its bytes.
+inline bool hasShape(const char* p, const NumberShape& shape) {
+  return (matchingBytes(p, shape) & shape.mask) == shape.mask && isSpaceOrNul(p[shape.length]);
+}
+
+// The mantissa and the power of ten of its last digit, for a number that
+// has the shape (at most fifteen digits: the mantissa is below 2^53).
+inline std::uint64_t shapedMantissa(const char* p, const NumberShape& shape, int& power) {
+  static constexpr std::uint64_t kScales[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  std::uint64_t mantissa;
+  if (shape.integerBytes != 0) {
+    // Digits, the point and digits in eight bytes: the point is taken out
+    // and all the digits are converted at once.
+    const std::uint64_t bytes = loadEightBytes(p);
+    const std::uint64_t digits = (bytes & shape.integerBytes) | ((bytes >> 8) & ~shape.integerBytes);
+    mantissa = digitsValue(digits, static_cast<unsigned>(shape.integerDigits + shape.fractionDigits));
+  } else if (mantissa = digitsValue(loadEightBytes(p), shape.integerDigits); shape.fractionDigits != 0) {
+    const char* const fraction = p + shape.integerDigits + 1;
+    mantissa = mantissa * kScales[shape.fractionDigits] + digitsValue(loadEightBytes(fraction), shape.fractionDigits);
+  }
+  int exponent = 0;
+  if (shape.exponentDigits != 0) {
+    const char* const digits = p + shape.exponentAt;
+    exponent = shape.exponentDigits == 2 ? 10 * (digits[0] - '0') + (digits[1] - '0') : digits[0] - '0';
+    if (shape.exponentSign && digits[-1] == '-') exponent = -exponent;
+  }
+  power = exponent - shape.fractionDigits;
+  return mantissa;
+}
+
+// Learns the layout of the number [digits, end) that the general scan took
+// (integerDigits digits, then a point when point is set, fractionDigits
+// digits, then the exponent part up to end), when it is one a shape can hold.
+void learnShape(NumberShape& shape, const char* digits, const char* end, std::size_t integerDigits, bool point,
+                int fractionDigits) {
+  shape = NumberShape{};  // none, unless this number's layout can be held
+  const std::size_t length = static_cast<std::size_t>(end - digits);
+  if (integerDigits < 1 || integerDigits > 8 || fractionDigits > 8 || length > 15 || !isSpaceOrNul(*end)) return;
+  std::size_t at = integerDigits + (point ? 1 : 0) + static_cast<std::size_t>(fractionDigits);
+  NumberShape learnt;
+  if (at < length) {  // an exponent: 'e', an optional sign, one or two digits
+    std::size_t first = at + 1;
+    learnt.exponentSign = digits[first] == '+' || digits[first] == '-';
+    if (learnt.exponentSign) ++first;
+    if (length <= first || length - first > 2) return;
+    learnt.exponentAt = static_cast<std::uint8_t>(first);
+    learnt.exponentDigits = static_cast<std::uint8_t>(length - first);
+  }
+  for (std::size_t i = 0; i < 16; ++i) {
+    const char c = i < length ? digits[i] : '\0';
+    learnt.pattern[i] = isDigit(c) ? '0' : c == '-' ? '+' : lower(c);
+  }
+  learnt.length = static_cast<std::uint8_t>(length);
+  learnt.integerDigits = static_cast<std::uint8_t>(integerDigits);
+  learnt.fractionDigits = static_cast<std::uint8_t>(fractionDigits);
+  if (point && fractionDigits != 0 && integerDigits + 1 + static_cast<std::size_t>(fractionDigits) <= 8) {
+    learnt.integerBytes = (std::uint64_t{1} << (8 * integerDigits)) - 1;
+  }
+  learnt.mask = (1u << length) - 1;
+  shape = learnt;
+}
+
 }  // namespace
 
 PaddedLine::PaddedLine(const char* line, std::size_t length) : bytes_(line, length), visibleLength_(0) {
@@ -149,7 +237,7 @@ PaddedLine::PaddedLine(const char* line, std::size_t length) : bytes_(line, leng
 
 // Inlined into number() and numbers(), so that the numbers of a line are
 // read in one call.
-__attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out) {
+__attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out, NumberShape* shape) {
   // The position is kept in a local and advanced by branches that follow
   // the file's regular layout (signs, too, are mostly alike from number to
   // number), so the processor runs ahead instead of waiting for each byte.
@@ -163,12 +251,26 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out) {
   const bool negative = *p == '-';
   if (negative || *p == '+') ++p;
   const char* const digitsStart = p;
+  float value;
+  if (kShapes && shape != nullptr && hasShape(p, *shape)) {
+    // The same characters as below, read at the places the shape gives.
+    int power;
+    const std::uint64_t mantissa = shapedMantissa(p, *shape, power);
+    p += shape->length;
+    cursor_ = p;
+    if (static_cast<unsigned>(power + 22) <= 44 && exactFloat(mantissa, power, value)) {
+      out = negative ? -value : value;
+      return true;
+    }
+    return convertDecimal(digitsStart, p, negative, out);
+  }
   // The integer part is mostly short, so it is taken byte by byte.
   std::uint64_t mantissa = 0;
   for (; isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
   std::size_t digitCount = static_cast<std::size_t>(p - digitsStart);
   int fractionDigits = 0;
-  if (*p == '.') {
+  const bool point = *p == '.';
+  if (point) {
     const char* const fractionStart = ++p;
     p = takeDigits(p, mantissa);
     fractionDigits = static_cast<int>(p - fractionStart);  // lines are at most 255 bytes
@@ -195,8 +297,10 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out) {
     power += exponentNegative ? -exponent : exponent;
   }
   cursor_ = p;
+  if (kShapes && shape != nullptr) {  // a number of another layout
+    learnShape(*shape, digitsStart, p, digitCount - static_cast<std::size_t>(fractionDigits), point, fractionDigits);
+  }
   // Up to 19 digits the mantissa is exact in 64 bits.
-  float value;
   if (digitCount <= 19 && mantissa < (std::uint64_t{1} << 53) && static_cast<unsigned>(power + 22) <= 44 &&
       exactFloat(mantissa, power, value)) {
     out = negative ? -value : value;
@@ -205,11 +309,18 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out) {
   return convertDecimal(digitsStart, p, negative, out);
 }
 
-bool LineScanner::number(float& out) { return takeNumber(out); }
+bool LineScanner::number(float& out) { return takeNumber(out, nullptr); }
 
 bool LineScanner::numbers(float* out, int count) {
   for (int i = 0; i < count; ++i) {
-    if (!takeNumber(out[i])) return false;
+    if (!takeNumber(out[i], nullptr)) return false;
+  }
+  return true;
+}
+
+bool LineScanner::numbers(float* out, int count, NumberShape& shape) {
+  for (int i = 0; i < count; ++i) {
+    if (!takeNumber(out[i], &shape)) return false;
   }
   return true;
 }
@@ -313,7 +424,7 @@ bool LineScanner::numberGeneral(float& out) {
   return true;
 }
 
-ScanResult scanLine(const char* line, std::size_t length, std::string_view format) {
+ScanResult scanLine(const char* line, std::size_t length, std::string_view format, NumberShape* shape) {
   ScanResult result;
   const PaddedLine padded(line, length);
   LineScanner scanner = padded.scanner();
@@ -332,7 +443,8 @@ ScanResult scanLine(const char* line, std::size_t length, std::string_view forma
       if (!scanner.word(word)) break;
       result.words[words++] = std::string(word);
     } else if (conversion == 'f' && numbers < 8) {
-      if (!scanner.number(result.numbers[numbers])) break;
+      float& number = result.numbers[numbers];
+      if (!(shape != nullptr ? scanner.numbers(&number, 1, *shape) : scanner.number(number))) break;
       ++numbers;
     } else {
       break;

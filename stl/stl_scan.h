@@ -23,7 +23,9 @@
 //
 // Lines are scanned in place: each is followed by a NUL and by a few more
 // readable bytes, so the scanner stops at the NUL without counting and may
-// look at eight bytes at once. Plain decimal numbers with a mantissa below
+// look at sixteen bytes at once. A number laid out as the one before it
+// (the same digits, point and exponent in the same places, see NumberShape)
+// is recognised from its sixteen bytes at once. Plain decimal numbers with a mantissa below
 // 2^53 and a power of ten up to 22 are converted exactly with one double
 // operation (see exactFloat in stl_scan.cpp); other decimals go through
 // std::from_chars (exact, as strtof rounds); the rare hexadecimal,
@@ -47,7 +49,7 @@ inline bool isScanSpace(char c) {
 }
 
 // Readable bytes that a scanned line must have behind its NUL.
-inline constexpr std::size_t kScanLookahead = 7;
+inline constexpr std::size_t kScanLookahead = 15;
 
 // The eight bytes at p as one number, p[0] in the lowest byte.
 inline std::uint64_t loadEightBytes(const char* p) {
@@ -81,6 +83,30 @@ class Keyword {
   std::string_view text_;
   std::uint64_t packed_ = 0;
   std::uint64_t mask_ = 0;
+};
+
+// The layout of a plain decimal number, without its sign: integer digits,
+// a point and fraction digits, an exponent 'e' or 'E' with a sign and one
+// or two digits ("1.234560e+01"), fifteen characters at most, followed by
+// white space or the end of the line. The numbers of one file mostly share
+// a layout; a number that has the layout of the one before it is checked
+// against it in one comparison of sixteen bytes, its digits are taken from
+// places known in advance, and its end is known without looking at each
+// byte. The scanner learns the layout from the numbers it reads.
+struct NumberShape {
+  // '0' for a digit, '.', 'e' for either case, '+' for either sign. While
+  // no layout is learnt, an 'E' that no byte matches (an 'E' is taken as 'e').
+  alignas(16) char pattern[16] = {'E'};
+  std::uint32_t mask = 1;  // one bit for each byte of the number
+  std::uint8_t length = 0;
+  std::uint8_t integerDigits = 0;   // 1 to 8
+  std::uint8_t fractionDigits = 0;  // 0 to 8, behind the point
+  std::uint8_t exponentAt = 0;      // the first exponent digit
+  std::uint8_t exponentDigits = 0;  // 0 (no exponent), 1 or 2
+  bool exponentSign = false;        // a sign before the exponent digits
+  // When the integer digits, the point and the fraction digits fit eight
+  // bytes: the bytes of the integer digits, set (as loadEightBytes orders them).
+  std::uint64_t integerBytes = 0;
 };
 
 class LineScanner {
@@ -125,13 +151,15 @@ class LineScanner {
   }
   // %f: skips white space, then takes a number. False when none can be read.
   bool number(float& out);
-  // %f count times, stopping at the first that fails.
+  // %f count times, stopping at the first that fails; shape keeps the
+  // layout of the numbers from call to call (the values are the same).
   bool numbers(float* out, int count);
+  bool numbers(float* out, int count, NumberShape& shape);
 
   const char* position() const { return cursor_; }
 
  private:
-  bool takeNumber(float& out);
+  bool takeNumber(float& out, NumberShape* shape);
   bool numberGeneral(float& out);
   bool convertDecimal(const char* digits, const char* stop, bool negative, float& out);
 
@@ -166,12 +194,13 @@ inline bool startsWithKeyword(std::string_view word, std::string_view keyword) {
 // Scans a line as sscanf(line, format, ...) does for a format made of %s,
 // %f and blanks, returning the number of fields stored (never EOF: an empty
 // result is 0). Up to 8 words and 8 numbers; used by tests and as the
-// reference form of the patterns above.
+// reference form of the patterns above. A shape, when given, is used and
+// learnt as the reading of a file does.
 struct ScanResult {
   int fields = 0;
   std::string words[8];
   float numbers[8] = {};
 };
-ScanResult scanLine(const char* line, std::size_t length, std::string_view format);
+ScanResult scanLine(const char* line, std::size_t length, std::string_view format, NumberShape* shape = nullptr);
 
 }  // namespace varno::stl

@@ -25,7 +25,9 @@ std::uint32_t bits(float value) {
 
 // Compares scanLine with sscanf on one line and one format: the field count
 // and every word and number (numbers by bit pattern, so -0 and NaN count).
-::testing::AssertionResult agreesWithSscanf(const std::string& line, const char* format) {
+// With a shape, the numbers are read as in a file, with the layout of the
+// numbers before (see NumberShape).
+::testing::AssertionResult agreesWithSscanf(const std::string& line, const char* format, NumberShape* shape = nullptr) {
   char words[2][512] = {};
   float numbers[3] = {-7.0f, -7.0f, -7.0f};
   int expected = 0;
@@ -41,7 +43,7 @@ std::uint32_t bits(float value) {
   }
   if (expected < 0) expected = 0;  // EOF before the first conversion
 
-  const ScanResult actual = scanLine(line.data(), line.size(), f);
+  const ScanResult actual = scanLine(line.data(), line.size(), f, shape);
   auto fail = [&]() { return ::testing::AssertionFailure() << "line \"" << line << "\" with \"" << format << "\": "; };
   if (actual.fields != expected) {
     return fail() << "sscanf stores " << expected << " fields, the scanner " << actual.fields;
@@ -206,38 +208,54 @@ TEST(StlScanTest, RandomLinesScanAsWithSscanf) {
       "\v",
       "(",
       ")",
+      // Numbers as exporters lay them out, so that shapes are learnt and
+      // met again, with and without what follows them.
+      "2.500000e-01",
+      "-7.5E+1",
+      "12.25",
+      "0.000000e+00",
   };
   std::mt19937 random(20261231);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
   std::uniform_int_distribution<int> length(0, 14);
   int failures = 0;
+  NumberShape shape;  // carried from line to line, as in a file
   for (int i = 0; i < 100000 && failures < 10; ++i) {
     std::string line;
     const int pieces = length(random);
     for (int k = 0; k < pieces; ++k) line += kPieces[piece(random)];
     for (const char* format : kFormats) {
-      const auto agreement = agreesWithSscanf(line, format);
-      if (!agreement) {
-        ++failures;
-        ADD_FAILURE() << agreement.message();
+      for (NumberShape* carried : {static_cast<NumberShape*>(nullptr), &shape}) {
+        const auto agreement = agreesWithSscanf(line, format, carried);
+        if (!agreement) {
+          ++failures;
+          ADD_FAILURE() << agreement.message() << (carried != nullptr ? " (with a shape)" : "");
+        }
       }
     }
   }
 }
 
-// The scanner reads the whole text as one number, with strtof's bits.
-::testing::AssertionResult scansAsStrtof(const char* text) {
+// The scanner reads the whole text as one number, with strtof's bits: on
+// its own, then twice with the shape of the numbers read before (the second
+// time its own layout, whenever a shape can hold it).
+::testing::AssertionResult scansAsStrtof(const char* text, NumberShape& shape) {
   const PaddedLine line(text, std::strlen(text));
-  LineScanner scanner = line.scanner();
-  float value = 0;
-  if (!scanner.number(value)) return ::testing::AssertionFailure() << text << ": not scanned";
-  if (scanner.position() != line.text() + std::strlen(text)) {
-    return ::testing::AssertionFailure() << text << ": stops at " << scanner.position() - line.text();
-  }
   const float expected = std::strtof(text, nullptr);
-  if (bits(value) != bits(expected)) {
-    return ::testing::AssertionFailure() << text << ": 0x" << std::hex << bits(value) << " where strtof gives 0x"
-                                         << bits(expected);
+  for (int reading = 0; reading < 3; ++reading) {
+    LineScanner scanner = line.scanner();
+    float value = 0;
+    if (!(reading == 0 ? scanner.number(value) : scanner.numbers(&value, 1, shape))) {
+      return ::testing::AssertionFailure() << text << ": not scanned (reading " << reading << ")";
+    }
+    if (scanner.position() != line.text() + std::strlen(text)) {
+      return ::testing::AssertionFailure()
+             << text << ": stops at " << scanner.position() - line.text() << " (reading " << reading << ")";
+    }
+    if (bits(value) != bits(expected)) {
+      return ::testing::AssertionFailure() << text << ": 0x" << std::hex << bits(value) << " where strtof gives 0x"
+                                           << bits(expected) << " (reading " << reading << ")";
+    }
   }
   return ::testing::AssertionSuccess();
 }
@@ -314,7 +332,8 @@ TEST(StlScanTest, NumbersEqualStrtof) {
       "0.000000000000000000018446744073709551616",
       "16777217000000000000000e-15",
   };
-  for (const char* text : numbers) EXPECT_TRUE(scansAsStrtof(text));
+  NumberShape shape;
+  for (const char* text : numbers) EXPECT_TRUE(scansAsStrtof(text, shape));
 }
 
 // Generated numbers against strtof: as exporters write them ("%e", "%f",
@@ -392,11 +411,12 @@ TEST(StlScanTest, GeneratedNumbersEqualStrtof) {
          return std::string(text);
        }},
   };
+  NumberShape shape;
   for (const Generator& g : generators) {
     SCOPED_TRACE(g.what);
     int failures = 0;
     for (int i = 0; i < g.count && failures < 10; ++i) {
-      const auto agreement = scansAsStrtof(g.make(i).c_str());
+      const auto agreement = scansAsStrtof(g.make(i).c_str(), shape);
       if (!agreement) {
         ++failures;
         ADD_FAILURE() << agreement.message();
