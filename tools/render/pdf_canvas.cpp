@@ -14,6 +14,7 @@ constexpr double kPointsPerUnit = 0.75;  // 96 device units per inch
 // A piece of the content has at least this many points, so that a thread
 // pays for itself.
 constexpr std::size_t kPointsPerPiece = 1 << 16;
+constexpr std::size_t kMostPieces = 256;
 // Slices of content text handed to zlib at a time.
 constexpr std::size_t kSliceBytes = 1 << 18;
 // zlib's fastest level: the content is numbers and a few operators.
@@ -121,8 +122,9 @@ void PdfCanvas::clearPath() {
   needsMove_ = true;
 }
 
-// Fills with no segment, or whose box (rounded out to whole points) misses
-// the page, draw nothing and are left out, colour change and all.
+// Fills with no segment, whose box is flat, or whose box (rounded out to
+// whole points) misses the page draw nothing and are left out, colour
+// change and all.
 bool PdfCanvas::keepFill(std::size_t ops, std::size_t points) const {
   if (std::find(ops_.begin() + static_cast<std::ptrdiff_t>(ops), ops_.end(), kLine) == ops_.end()) return false;
   std::int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
@@ -130,6 +132,7 @@ bool PdfCanvas::keepFill(std::size_t ops, std::size_t points) const {
     x0 = std::min(x0, points_[i].x), x1 = std::max(x1, points_[i].x);
     y0 = std::min(y0, points_[i].y), y1 = std::max(y1, points_[i].y);
   }
+  if (!(x0 < x1 && y0 < y1)) return false;  // no area
   const auto floorUnit = [](std::int32_t f) { return static_cast<std::int64_t>(f) >> 8; };
   const auto ceilUnit = [](std::int32_t f) { return (static_cast<std::int64_t>(f) + 255) >> 8; };
   const auto pageW = static_cast<std::int64_t>(std::ceil(width_ * kPointsPerUnit));
@@ -138,17 +141,15 @@ bool PdfCanvas::keepFill(std::size_t ops, std::size_t points) const {
          std::max<std::int64_t>(floorUnit(y0), 0) < std::min(ceilUnit(y1), pageH);
 }
 
-// One subpath of four sides along the axes, closed or not.
+// One closed subpath of four sides along the axes.
 bool PdfCanvas::isRectangle(std::size_t ops, std::size_t points) const {
   const std::size_t n = ops_.size() - ops;
-  if (n < 4 || n > 6 || ops_[ops] != kMove || ops_[ops + 1] != kLine || ops_[ops + 2] != kLine ||
+  if (n < 5 || n > 6 || ops_[ops] != kMove || ops_[ops + 1] != kLine || ops_[ops + 2] != kLine ||
       ops_[ops + 3] != kLine)
     return false;
   const Fixed* p = &points_[points];
-  if (n > 4) {
-    if (ops_[ops + 4] == kLine ? !(p[4] == p[0]) : ops_[ops + 4] != kClose) return false;
-    if (n == 6 && ops_[ops + 5] == kLine) return false;
-  }
+  if (ops_[ops + 4] == kLine ? !(p[4] == p[0]) : ops_[ops + 4] != kClose) return false;
+  if (n == 6 && ops_[ops + 5] == kLine) return false;
   return (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
          (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
 }
@@ -267,9 +268,10 @@ bool PdfCanvas::writePiece(std::size_t first, std::size_t last, std::string& tex
 }
 
 bool PdfCanvas::writeFile(std::string& error) {
-  // Pieces of about equal numbers of points, cut between fills.
-  const std::size_t pieces =
-      std::clamp<std::size_t>(points_.size() / kPointsPerPiece, 1, std::max<std::size_t>(threads_, 1) * 2);
+  // Pieces of about equal numbers of points, cut between fills; their
+  // number follows the content alone, so the file does not depend on the
+  // machine.
+  const std::size_t pieces = std::clamp<std::size_t>(points_.size() / kPointsPerPiece, 1, kMostPieces);
   std::vector<std::size_t> cuts = {0};
   for (std::size_t i = 0; i < fills_.size() && cuts.size() < pieces; ++i)
     if (fills_[i].pointsEnd * pieces >= cuts.size() * points_.size()) cuts.push_back(i + 1);

@@ -192,6 +192,7 @@ bool writePdfFile(std::FILE* out, const PdfPageInfo& page, const std::vector<std
   table += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + "\n   /Root 1 0 R\n   /Info 5 0 R\n>>\n";
   table += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
   file.put(table);
+  if (std::fflush(out) != 0) file.failed = true;
   if (file.failed) error = "write failed";
   return !file.failed;
 }
