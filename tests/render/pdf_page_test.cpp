@@ -133,44 +133,58 @@ TEST(PdfPage, FillsGiveCairosPageContent) {
       {"a point", {{{10, 10}}}},
       {"fractions of a fixed unit", {{{0.001, 0.0026}, {399.9987, 0.0013}, {200.0004, 299.9996}}}},
   };
-  const auto drawCase = [](Canvas& c, const FillCase& f, const Rgb& colour) {
+  // Without edges, then with edges of one width, then of another.
+  const auto drawCase = [](Canvas& c, const FillCase& f, const Rgb& colour, int edges) {
     for (const std::vector<Pt>& sub : f.subpaths) {
       c.moveTo(sub[0].x, sub[0].y);
       for (std::size_t i = 1; i < sub.size(); ++i) c.lineTo(sub[i].x, sub[i].y);
       if (f.close) c.closePath();
     }
-    c.fill(colour);
+    Stroke edge;
+    edge.colour = Rgb{colour.g, colour.b, colour.r};
+    edge.width = edges == 1 ? 0.5 : 3.0;
+    if (edges == 0)
+      c.fill(colour);
+    else
+      c.fillAndStroke(colour, edge);
   };
-  for (const FillCase& f : cases) {
-    SCOPED_TRACE(f.name);
-    const TwoPages pages = drawBoth([&](Canvas& c) { drawCase(c, f, Rgb{0.25, 0.5, 0.0123456789}); });
-    EXPECT_FALSE(pages.handedOver);
-    EXPECT_EQ(tokens(pageContent(pages.ours)), tokens(pageContent(pages.cairos)));
+  for (int edges = 0; edges < 3; ++edges) {
+    for (const FillCase& f : cases) {
+      SCOPED_TRACE(std::string(f.name) + (edges ? " with edges" : ""));
+      const TwoPages pages = drawBoth([&](Canvas& c) { drawCase(c, f, Rgb{0.25, 0.5, 0.0123456789}, edges); });
+      EXPECT_FALSE(pages.handedOver);
+      EXPECT_EQ(tokens(pageContent(pages.ours)), tokens(pageContent(pages.cairos)));
+    }
   }
   const TwoPages all = drawBoth([&](Canvas& c) {
-    for (std::size_t i = 0; i < cases.size(); ++i)
-      drawCase(c, cases[i], Rgb{static_cast<double>(i % 3) / 2.0, 0.3, 1.0});
+    for (std::size_t i = 0; i < 3 * cases.size(); ++i)
+      drawCase(c, cases[i % cases.size()], Rgb{static_cast<double>(i % 3) / 2.0, 0.3, 1.0},
+               static_cast<int>(i % 5 % 3));
     c.lineTo(5, 5);  // a path left unfilled at the end
   });
+  EXPECT_FALSE(all.handedOver);
   EXPECT_EQ(tokens(pageContent(all.ours)), tokens(pageContent(all.cairos)));
 }
 
-// Strokes, curves and text are cairo's: the page becomes cairo's page, with
-// the fills drawn before, whichever call comes first (in the middle of a
-// path, too).
+// Strokes of lines, dashed edges, curves and text are cairo's: the page
+// becomes cairo's page, with the fills drawn before, whichever call comes
+// first (in the middle of a path, too).
 TEST(PdfPage, WhatOnlyCairoDrawsHandsThePageOver) {
-  const auto fills = [](Canvas& c) {
-    c.moveTo(10, 10), c.lineTo(50, 10), c.lineTo(30, 40), c.closePath();
-    c.fill(Rgb{0.5, 0.5, 1});
-    c.moveTo(60, 60), c.lineTo(90, 60);
-  };
   Stroke pen;
   pen.colour = Rgb{1, 0, 0};
+  Stroke dashed = pen;
+  dashed.lineStyle = kLineDashed;
+  const auto fills = [&](Canvas& c) {
+    c.moveTo(10, 10), c.lineTo(50, 10), c.lineTo(30, 40), c.closePath();
+    c.fill(Rgb{0.5, 0.5, 1});
+    c.moveTo(10, 50), c.lineTo(50, 50), c.lineTo(30, 90), c.fillAndStroke(Rgb{0, 0.5, 1}, pen);
+    c.moveTo(60, 60), c.lineTo(90, 60);
+  };
   const std::vector<std::pair<const char*, std::function<void(Canvas&)>>> takers = {
       {"stroke", [&](Canvas& c) { c.stroke(pen); }},
-      {"fill and stroke",
+      {"dashed edges",
        [&](Canvas& c) {
-         c.lineTo(70, 90), c.fillAndStroke(Rgb{0, 1, 0}, pen);
+         c.lineTo(70, 90), c.fillAndStroke(Rgb{0, 1, 0}, dashed);
        }},
       {"curve",
        [&](Canvas& c) {
@@ -247,20 +261,25 @@ std::vector<std::uint8_t> meshDrawing(const Extents& extents) {
 }
 
 TEST(PdfPage, MeshPageIsCairosPageInFewerStreams) {
-  PictureOptions iso, top, cut;
+  PictureOptions iso, top, cut, edged;
   for (PictureOptions* o : {&iso, &top, &cut}) o->width = kMeshWidth;
   top.view = View::Top;
   cut.fit = Fit::Extents;  // the page shows part of the mesh
+  edged.width = 1000;      // facets large enough for edges
   for (const auto& [name, extents, options] :
        std::vector<std::tuple<const char*, Extents, PictureOptions>>{{"iso", {0, 100, 0, 100, -8, 8}, iso},
                                                                      {"top", {0, 100, 0, 100, -8, 8}, top},
-                                                                     {"cut", {20, 50, 20, 50, -8, 8}, cut}}) {
+                                                                     {"cut", {20, 50, 20, 50, -8, 8}, cut},
+                                                                     {"edged", {0, 100, 0, 100, -8, 8}, edged}}) {
     SCOPED_TRACE(name);
     const std::vector<std::uint8_t> bytes = meshDrawing(extents);
     const std::string ours = renderPdf(bytes, true, options), cairos = renderPdf(bytes, false, options);
     const std::vector<std::string> content = tokens(pageContent(ours));
     EXPECT_GT(content.size(), 10000u);
     EXPECT_EQ(content, tokens(pageContent(cairos)));
+    if (options.width == 1000) {
+      EXPECT_GT(std::count(content.begin(), content.end(), "B"), 100);
+    }
     if (options.view == View::Top) {
       EXPECT_GT(std::count(content.begin(), content.end(), "re"), 1);  // the paper and rectangles of facets
     }

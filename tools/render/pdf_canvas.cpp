@@ -36,6 +36,11 @@ void appendPoint(std::string& text, const PdfCanvas::Fixed& p, const char* op) {
   text += op;
 }
 
+void appendColour(std::string& text, const Rgb& c, const char* op) {
+  for (const double v : {c.r, c.g, c.b}) appendDecimal(text, v), text += ' ';
+  text += op;
+}
+
 }  // namespace
 
 PdfCanvas::PdfCanvas(std::FILE* out, int width, int height, const Rgb& background, unsigned threads)
@@ -122,19 +127,25 @@ void PdfCanvas::clearPath() {
   needsMove_ = true;
 }
 
-// Fills with no segment, whose box is flat, or whose box (rounded out to
-// whole points) misses the page draw nothing and are left out, colour
-// change and all.
-bool PdfCanvas::keepFill(std::size_t ops, std::size_t points) const {
-  if (std::find(ops_.begin() + static_cast<std::ptrdiff_t>(ops), ops_.end(), kLine) == ops_.end()) return false;
-  std::int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+// A fill with no segment or a flat box draws nothing; edges (margin above
+// 0, half their width) always draw. Either is left out when its box, grown
+// by the margin and rounded out to whole points, misses the page.
+bool PdfCanvas::keepFill(std::size_t ops, std::size_t points, double margin) const {
+  if (margin <= 0.0 && std::find(ops_.begin() + static_cast<std::ptrdiff_t>(ops), ops_.end(), kLine) == ops_.end())
+    return false;
+  if (points == points_.size()) return false;
+  std::int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
   for (std::size_t i = points; i < points_.size(); ++i) {
-    x0 = std::min(x0, points_[i].x), x1 = std::max(x1, points_[i].x);
-    y0 = std::min(y0, points_[i].y), y1 = std::max(y1, points_[i].y);
+    x0 = std::min<std::int64_t>(x0, points_[i].x), x1 = std::max<std::int64_t>(x1, points_[i].x);
+    y0 = std::min<std::int64_t>(y0, points_[i].y), y1 = std::max<std::int64_t>(y1, points_[i].y);
   }
-  if (!(x0 < x1 && y0 < y1)) return false;  // no area
-  const auto floorUnit = [](std::int32_t f) { return static_cast<std::int64_t>(f) >> 8; };
-  const auto ceilUnit = [](std::int32_t f) { return (static_cast<std::int64_t>(f) + 255) >> 8; };
+  if (margin <= 0.0 && !(x0 < x1 && y0 < y1)) return false;  // no area
+  if (margin > 0.0) {
+    const std::int64_t grow = toFixed(std::max(margin, 2.0 / kFixedOne));
+    x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
+  }
+  const auto floorUnit = [](std::int64_t f) { return f >> 8; };
+  const auto ceilUnit = [](std::int64_t f) { return (f + 255) >> 8; };
   const auto pageW = static_cast<std::int64_t>(std::ceil(width_ * kPointsPerUnit));
   const auto pageH = static_cast<std::int64_t>(std::ceil(height_ * kPointsPerUnit));
   return std::max<std::int64_t>(floorUnit(x0), 0) < std::min(ceilUnit(x1), pageW) &&
@@ -154,22 +165,55 @@ bool PdfCanvas::isRectangle(std::size_t ops, std::size_t points) const {
          (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
 }
 
-void PdfCanvas::fill(const Rgb& colour) {
-  if (cairo_) return cairo_->fill(colour);
-  if (!keepFill(pathOps_, pathPoints_)) {
+// Whether a colour for fills or edges has to be set: the page keeps one.
+bool PdfCanvas::newColour(const Rgb& colour, bool forEdges) {
+  const bool change = !(colour == colour_) || colourForEdges_ != forEdges;
+  colour_ = colour;
+  colourForEdges_ = forEdges;
+  return change;
+}
+
+void PdfCanvas::paint(const Rgb& colour, const Stroke* edge) {
+  Fill f{};
+  f.colour = colour;
+  f.stroked = edge != nullptr;
+  f.filled = keepFill(pathOps_, pathPoints_, 0.0);
+  if (edge) {
+    f.edge = edge->colour;
+    f.edgeWidth = edge->width * kPointsPerUnit;
+    f.edged = keepFill(pathOps_, pathPoints_, 0.5 * f.edgeWidth);
+  }
+  if (f.filled || f.edged) {
+    f.rectangle = isRectangle(pathOps_, pathPoints_);
+    if (!f.rectangle && hasCurrent_ && needsMove_) {  // a pending move is written too
+      ops_.push_back(kMove);
+      points_.push_back(current_);
+    }
+    f.opsEnd = ops_.size();
+    f.pointsEnd = points_.size();
+    if (f.filled) f.newColour = newColour(colour, false);
+    if (f.edged) {
+      f.newEdge = newColour(f.edge, true);
+      f.pen = !havePen_ ? 2 : f.edgeWidth != penWidth_ ? 1 : 0;
+      havePen_ = true;
+      penWidth_ = f.edgeWidth;
+    }
+    fills_.push_back(f);
+  } else {
     ops_.resize(pathOps_);
     points_.resize(pathPoints_);
-    clearPath();
-    return;
   }
-  const bool rectangle = isRectangle(pathOps_, pathPoints_);
-  if (!rectangle && hasCurrent_ && needsMove_) {  // a pending move is written too
-    ops_.push_back(kMove);
-    points_.push_back(current_);
-  }
-  fills_.push_back(Fill{ops_.size(), points_.size(), colour, !(colour == colour_), rectangle});
-  colour_ = colour;
   clearPath();
+}
+
+void PdfCanvas::fill(const Rgb& colour) {
+  if (cairo_) return cairo_->fill(colour);
+  paint(colour, nullptr);
+}
+
+void PdfCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) {
+  if (!cairo_ && s.lineStyle == kLineSolid && s.width > 0.0 && std::isfinite(s.width)) return paint(fill, &s);
+  cairo().fillAndStroke(fill, s);
 }
 
 // --- What only cairo draws. ---
@@ -196,7 +240,13 @@ CairoCanvas& PdfCanvas::cairo() {
   };
   for (const Fill& f : fills_) {
     replay(f.opsEnd);
-    cairo_->fill(f.colour);
+    Stroke edge;
+    edge.colour = f.edge;
+    edge.width = f.edgeWidth / kPointsPerUnit;
+    if (f.stroked)
+      cairo_->fillAndStroke(f.colour, edge);
+    else
+      cairo_->fill(f.colour);
   }
   replay(ops_.size());
   if (hasCurrent_ && needsMove_) cairo_->moveTo(current_.x * unit, current_.y * unit);
@@ -210,7 +260,6 @@ void PdfCanvas::curveTo(double x1, double y1, double x2, double y2, double x3, d
   cairo().curveTo(x1, y1, x2, y2, x3, y3);
 }
 void PdfCanvas::stroke(const Stroke& s) { cairo().stroke(s); }
-void PdfCanvas::fillAndStroke(const Rgb& fill, const Stroke& s) { cairo().fillAndStroke(fill, s); }
 void PdfCanvas::text(double x, double y, double size, const TextAxes& axes, std::string_view utf8,
                      std::string_view fontUtf8, const Rgb& colour) {
   cairo().text(x, y, size, axes, utf8, fontUtf8, colour);
@@ -229,8 +278,7 @@ bool PdfCanvas::writePiece(std::size_t first, std::size_t last, std::string& tex
     text += "1 0 0 -1 0 ";
     appendDecimal(text, h);
     text += " cm\nq\n";
-    for (const double c : {background_.r, background_.g, background_.b}) appendDecimal(text, c), text += ' ';
-    text += "rg /a0 gs\n0 0 ";
+    appendColour(text, background_, "rg /a0 gs\n0 0 ");
     appendDecimal(text, std::ceil(w));
     text += ' ';
     appendDecimal(text, std::ceil(h));
@@ -239,10 +287,13 @@ bool PdfCanvas::writePiece(std::size_t first, std::size_t last, std::string& tex
   std::size_t op = first ? fills_[first - 1].opsEnd : 0, point = first ? fills_[first - 1].pointsEnd : 0;
   for (std::size_t i = first; i < last; ++i) {
     const Fill& f = fills_[i];
-    if (f.newColour) {
-      for (const double c : {f.colour.r, f.colour.g, f.colour.b}) appendDecimal(text, c), text += ' ';
-      text += "rg\n";
+    if (f.newColour) appendColour(text, f.colour, "rg\n");
+    if (f.newEdge) appendColour(text, f.edge, "RG ");
+    if (f.pen) {
+      appendDecimal(text, f.edgeWidth);
+      text += f.pen == 2 ? " w\n1 J\n1 j\n[] 0.0 d\n10 M " : " w\n";
     }
+    if (f.edged) text += "q 1 0 0 1 0 0 cm\n";
     if (f.rectangle) {
       const Fixed a = points_[point], c = points_[point + 2];
       appendPoint(text, Fixed{std::min(a.x, c.x), std::min(a.y, c.y)}, " ");
@@ -260,7 +311,7 @@ bool PdfCanvas::writePiece(std::size_t first, std::size_t last, std::string& tex
       appendPoint(text, p, ops_[op] == kMove ? " m " : " l ");
       if (text.size() - lineStart >= 96) text += '\n', lineStart = text.size();
     }
-    text += "f\n";
+    text += !f.edged ? "f\n" : f.filled ? "B Q\n" : "S Q\n";
     if (text.size() >= kSliceBytes && !sink.take(text)) return false;
   }
   if (last == fills_.size()) text += "Q\n";

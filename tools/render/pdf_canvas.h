@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// PDF output: a page of fills is written by our own writer (pdf_file.h),
-// its content formatted and deflated in pieces on several threads; a page
-// that strokes, curves or writes text goes to cairo's PDF surface instead.
+// PDF output: a page of fills (with solid edges or none) is written by our
+// own writer (pdf_file.h), its content formatted and deflated in pieces on
+// several threads; a page that strokes lines, dashes, curves or writes text
+// goes to cairo's PDF surface instead.
 //
 // The fills are kept as cairo keeps a path (24.8 fixed-point points,
 // consecutive moves folded, degenerate and collinear line segments merged,
@@ -56,12 +57,17 @@ class PdfCanvas final : public Canvas {
     std::int32_t x, y;
   };
   enum Op : std::uint8_t { kMove, kLine, kClose };
-  // One fill of the page: its operations and points end where the next
-  // begin; rectangles go as one "re".
+  // One fill of the page, stroked with solid edges too when `stroked`:
+  // its operations and points end where the next begin; rectangles go as
+  // one "re". Fills or edges wholly off the page are left out (filled,
+  // edged), and so are the colours and pen changes they would bring.
   struct Fill {
     std::size_t opsEnd, pointsEnd;
-    Rgb colour;
-    bool newColour, rectangle;
+    Rgb colour, edge;
+    double edgeWidth;
+    bool stroked, filled, edged, rectangle;
+    bool newColour, newEdge;
+    std::uint8_t pen;  // 0 as before, 1 a new width, 2 the whole pen (the first)
   };
 
  private:
@@ -69,7 +75,9 @@ class PdfCanvas final : public Canvas {
   void applyMove();
   void addLine(Fixed p);
   void clearPath();
-  bool keepFill(std::size_t ops, std::size_t points) const;
+  bool keepFill(std::size_t ops, std::size_t points, double margin) const;
+  void paint(const Rgb& colour, const Stroke* edge);
+  bool newColour(const Rgb& colour, bool forEdges);
   bool isRectangle(std::size_t ops, std::size_t points) const;
   CairoCanvas& cairo();
   bool writeFile(std::string& error);
@@ -79,7 +87,11 @@ class PdfCanvas final : public Canvas {
   int width_, height_;
   Rgb background_;
   unsigned threads_;
-  Rgb colour_;  // the page's fill colour so far
+  // The page's colour so far (fills and edges share one), and its pen.
+  Rgb colour_;
+  bool colourForEdges_ = false;
+  bool havePen_ = false;
+  double penWidth_ = 0.0;
   // The page: its fills, their operations and points.
   std::vector<Fill> fills_;
   std::vector<Op> ops_;
