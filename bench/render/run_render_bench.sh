@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Times `varno render` to PNG, SVG and PDF (in its defaults) on a drawing of
-# 1 million facets (a mesh: shaded, iso) and one of 255 trimmed spline
+# 1 million facets (a mesh: shaded, iso), one of 100 000 (facets large
+# enough to be drawn with their edges) and one of 255 trimmed spline
 # surfaces (a CAD model: hairlines, top view), beside rsvg-convert drawing
 # our own SVG of the same drawing to a PNG of the same size, with peak
 # memory; also `varno check` and `varno view` on the same files, and the
@@ -31,8 +32,9 @@ work=$bench_work
 
 echo "processors: $(nproc), load average: $(bench_load); fastest of $bench_rounds rounds, each beside its floor"
 "$bin/make_bench_drawings" facets "$work/facets.vno" 1000000
+"$bin/make_bench_drawings" facets "$work/edged.vno" 100000
 "$bin/make_bench_drawings" surfaces "$work/surfaces.vno" 255
-names=(facets surfaces)
+names=(facets edged surfaces)
 if [ "$big" = --ten-million ]; then
   "$bin/make_bench_drawings" facets "$work/facets10m.vno" 10000000
   names+=(facets10m)

@@ -4,6 +4,8 @@
 // The renderer (renderer.h) turns records into calls on a Canvas; the three
 // outputs differ only in the Canvas they draw on:
 //   CairoCanvas  PNG (an image surface) and PDF (a PDF surface), through cairo
+//   PdfCanvas    PDF: pages of fills (and solid edges) by our own writer,
+//                handing the page to a CairoCanvas for anything else
 //   SvgCanvas    SVG, written element by element, keeping records, groups and
 //                layers as XML structure
 //   BoundsCanvas nothing drawn; collects the bounds of what would be

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/processors.h"
 #include "model/reader/drawing_reader.h"
 #include "model/reader/mapped_file.h"
 #include "tools/render/cairo_canvas.h"
 #include "tools/render/command_line.h"
 #include "tools/render/files.h"
+#include "tools/render/pdf_canvas.h"
 #include "tools/render/picture.h"
 #include "tools/render/svg_canvas.h"
 
@@ -41,6 +43,24 @@ bool endsWith(const std::string& s, const char* tail) {
   return s.size() > n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+// Draws onto cairo's canvas or the PDF page's and finishes the file; false
+// (with the message printed) when the canvas could not be made or written.
+template <class PageCanvas>
+bool drawAndFinish(PageCanvas& canvas, const reader::Drawing& drawing, const Picture& picture, const CommandLine& line,
+                   bool& drawn, std::string& error, std::FILE* err) {
+  std::string canvasError;
+  if (!canvas.ok(canvasError)) {
+    std::fprintf(err, "varno render: %s: %s\n", line.output.c_str(), canvasError.c_str());
+    return false;
+  }
+  drawn = drawPicture(drawing, canvas, picture, nullptr, error);
+  if (drawn && !canvas.finish(canvasError)) {
+    std::fprintf(err, "varno render: cannot write %s: %s\n", line.output.c_str(), canvasError.c_str());
+    return false;
+  }
+  return true;
+}
+
 int render(const CommandLine& line, Format format, std::FILE* err) {
   std::string error;
   reader::MappedFile input;
@@ -67,21 +87,14 @@ int render(const CommandLine& line, Format format, std::FILE* err) {
       return kExitFault;
     }
   } else {
-    const CairoOutput kind = format == Format::Png ? CairoOutput::Png : CairoOutput::Pdf;
     bool ok = true;
-    {
-      CairoCanvas canvas(kind, output.stream(), page.width, page.height, paper);
-      std::string cairoError;
-      if (!canvas.ok(cairoError)) {
-        std::fprintf(err, "varno render: %s: %s\n", line.output.c_str(), cairoError.c_str());
-        ok = false;
-      } else {
-        drawn = drawPicture(drawing, canvas, picture, nullptr, error);
-        if (drawn && !canvas.finish(cairoError)) {
-          std::fprintf(err, "varno render: cannot write %s: %s\n", line.output.c_str(), cairoError.c_str());
-          ok = false;
-        }
-      }
+    if (format == Format::Png) {
+      CairoCanvas canvas(CairoOutput::Png, output.stream(), page.width, page.height, paper);
+      ok = drawAndFinish(canvas, drawing, picture, line, drawn, error, err);
+    } else {
+      PdfCanvas canvas(output.stream(), page.width, page.height, paper,
+                       static_cast<unsigned>(base::usableProcessors()));
+      ok = drawAndFinish(canvas, drawing, picture, line, drawn, error, err);
     }
     releaseCairoCaches();
     if (!ok) return kExitFault;
