@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "step/root_units.h"
 
-#include <TColStd_HArray1OfListOfInteger.hxx>
-#include <TColStd_ListOfInteger.hxx>
-
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -42,6 +39,8 @@
 #include <StepVisual_PresentationRepresentation.hxx>
 #include <StepVisual_PresentationStyleAssignment.hxx>
 #include <StepVisual_StyledItem.hxx>
+#include <TColStd_HArray1OfListOfInteger.hxx>
+#include <TColStd_ListOfInteger.hxx>
 
 namespace varno::step {
 namespace {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "iges_test_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -12,7 +13,6 @@
 #include <sstream>
 
 #include <BRepBndLib.hxx>
-#include <gtest/gtest.h>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <Bnd_Box.hxx>
