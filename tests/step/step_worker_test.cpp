@@ -24,6 +24,7 @@
 #include "step/import_driver.h"
 #include "step/root_units.h"
 #include "step_test_support.h"
+#include "tests/support/case_names.h"
 
 namespace varno::step::test {
 namespace {
@@ -182,18 +183,32 @@ TEST(StepWorkers, AKilledWorkersRootsAreConvertedByTheCallerAsOneProcessWould) {
   EXPECT_GE(marks, 1);
 }
 
-TEST(StepWorkers, CorpusFilesGiveTheBytesLogAndConsoleOfOneProcess) {
+// The corpus files, by name; one empty name when there is no corpus.
+std::vector<std::string> corpusFilesOrPlaceholder() {
+  std::vector<std::string> files;
   const std::filesystem::path corpus = std::filesystem::path(VARNO_CORPUS_DIR) / "step";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no STEP corpus at " << corpus;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus))
-    if (entry.path().filename() != "README.md") files.push_back(entry.path());
+  std::error_code error;
+  if (std::filesystem::is_directory(corpus, error))
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+      if (entry.path().filename() != "README.md") files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.filename().string());
-    expectSameRuns(file.string(), freshFolder("step_workers_corpus_" + file.stem().string()), 6);
-  }
+  if (files.empty()) files.emplace_back();
+  return files;
 }
+
+class CorpusWorkers : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusWorkers, GiveTheBytesLogAndConsoleOfOneProcess) {
+  const std::string name = GetParam();
+  if (name.empty()) GTEST_SKIP() << "no STEP corpus at " << VARNO_CORPUS_DIR << "/step";
+  const std::string input = std::string(VARNO_CORPUS_DIR) + "/step/" + name;
+  expectSameRuns(input, freshFolder("step_workers_corpus_" + varno::test::testNameOf(name)), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(StepWorkers, CorpusWorkers, ::testing::ValuesIn(corpusFilesOrPlaceholder()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                           return varno::test::testNameOf(param.param.empty() ? "absent" : param.param);
+                         });
 
 }  // namespace
 }  // namespace varno::step::test
