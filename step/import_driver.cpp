@@ -3,6 +3,7 @@
 #include "step/import_driver.h"
 
 #include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,12 +16,16 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shape.hxx>
+#include <XSControl_WorkSession.hxx>
 
+#include "base/processors.h"
 #include "cad/conversion.h"
+#include "cad/forked_conversion.h"
 #include "cad/occ_guard.h"
 #include "model/attribute.h"
 #include "model/drawing_model.h"
 #include "step/assembly_cycles.h"
+#include "step/root_units.h"
 #include "step/step_header.h"
 #include "step/step_magic.h"
 #include "step/surface_forms.h"
@@ -142,14 +147,41 @@ struct ImportSession {
   cad::FaceDiagnostics& diagnostics;
   // Roots whose transfer would recurse without end (see assembly_cycles.h).
   const NCollection_Map<Handle(Standard_Transient)>& unwalkable;
+  const WorkerRootHook& beforeWorkerRoot;
 };
 
-// Logs, transfers and converts root `rank` of `count`.
-void importRoot(ImportSession& session, int32_t rank, int32_t count) {
-  STEPControl_Reader& reader = session.reader;
-  const Handle(StepData_StepModel) stepModel = reader.StepModel();
-  const Handle(Standard_Transient) root =
-      guardedCall([&] { return reader.RootForTransfer(rank); }, Handle(Standard_Transient)());
+// What became of a root's transfer and conversion: how many parts its
+// conversion dropped (0 or more), or one of these.
+constexpr int32_t kRootNotTransferred = -1;
+constexpr int32_t kRootNotAWorkItem = -2;  // a root whose transfer would not end
+
+// The root of rank `rank`, or null when the reader has none there.
+Handle(Standard_Transient) rootOfRank(STEPControl_Reader& reader, int32_t rank) {
+  return guardedCall([&] { return reader.RootForTransfer(rank); }, Handle(Standard_Transient)());
+}
+
+// Transfers root `rank` and converts its shape into the model; writes
+// neither log nor console. The outcome as above.
+int32_t transferAndConvert(STEPControl_Reader& reader, int32_t rank, DrawingModel& model,
+                           cad::FaceDiagnostics& diagnostics) {
+  const bool transferred = guardedCall([&] { return reader.TransferRoot(rank) == Standard_True; }, false);
+  if (!transferred) {
+    reader.ClearShapes();
+    return kRootNotTransferred;
+  }
+  const TopoDS_Shape shape = guardedCall([&] { return reader.OneShape(); }, TopoDS_Shape());
+  static_cast<void>(guardedCall([&] { return unwrapWholePeriodTrims(shape); }, 0));  // how many
+  const int32_t dropped = convertRootShape(model, shape, diagnostics);
+  reader.ClearShapes();
+  return dropped;
+}
+
+// Logs, transfers and converts root `rank` of `count`. With a result, the
+// transfer and conversion were done in a worker: its outcome, diagnostics
+// and elements are taken as they are.
+void importRoot(ImportSession& session, int32_t rank, int32_t count, cad::ItemResult* result) {
+  const Handle(StepData_StepModel) stepModel = session.reader.StepModel();
+  const Handle(Standard_Transient) root = rootOfRank(session.reader, rank);
   const int32_t number = root.IsNull() ? 0 : stepModel->IdentLabel(root);
   ImportLog& log = session.log;
   log.text() << "Entity " << number << " (" << entityTypeName(stepModel, root) << ")";
@@ -159,20 +191,21 @@ void importRoot(ImportSession& session, int32_t rank, int32_t count) {
   }
 
   consoleLine(session.console, "Transfert de la racine " + std::to_string(rank) + " / " + std::to_string(count));
-  const bool transferred = guardedCall([&] { return reader.TransferRoot(rank) == Standard_True; }, false);
-  if (!transferred) {
-    reader.ClearShapes();
+  ElementList& list = session.model.elements;
+  const int32_t before = list.count();
+  int32_t dropped = kRootNotTransferred;
+  if (result == nullptr) {
+    dropped = transferAndConvert(session.reader, rank, session.model, session.diagnostics);
+  } else {
+    dropped = result->status;
+    session.diagnostics.replay(result->diagnostics);
+    for (auto& element : result->elements) static_cast<void>(list.addElement(std::move(element)));
+  }
+  if (dropped < 0) {
     log.line(" - ERREUR de transfert");
     return;
   }
   log.line(" - Entite transferee");
-
-  ElementList& list = session.model.elements;
-  const int32_t before = list.count();
-  const TopoDS_Shape shape = guardedCall([&] { return reader.OneShape(); }, TopoDS_Shape());
-  static_cast<void>(guardedCall([&] { return unwrapWholePeriodTrims(shape); }, 0));  // how many
-  const int32_t dropped = convertRootShape(session.model, shape, session.diagnostics);
-  reader.ClearShapes();
   if (dropped > 0) {
     const std::string message = "ERREUR de conversion de l'entite " + std::to_string(number) + " : " +
                                 std::to_string(dropped) + " partie(s) perdue(s)";
@@ -186,9 +219,67 @@ void importRoot(ImportSession& session, int32_t rank, int32_t count) {
   consoleLine(session.console, "-> Geometry " + (list.count() == before + 1 ? first : first + "-" + last));
 }
 
+// The roots transferred and converted by worker processes, then logged and
+// added here in root order.
+void importInWorkers(ImportSession& session, int32_t rootCount, const std::vector<std::vector<std::size_t>>& units,
+                     int workers) {
+  const auto convert = [&](std::size_t item, cad::ItemResult& result) {
+    const auto rank = static_cast<int32_t>(item) + 1;
+    const Handle(Standard_Transient) root = rootOfRank(session.reader, rank);
+    result.status = kRootNotAWorkItem;
+    if (!root.IsNull() && session.unwalkable.Contains(root)) return;
+    if (session.beforeWorkerRoot) session.beforeWorkerRoot(rank);
+    DrawingModel own;
+    cad::FaceDiagnostics recorded(result.diagnostics);
+    result.status = transferAndConvert(session.reader, rank, own, recorded);
+    cad::takeElements(own.elements, 0, result.elements);
+  };
+  const auto take = [&](std::size_t item, cad::ItemResult& result) {
+    importRoot(session, static_cast<int32_t>(item) + 1, rootCount, &result);
+  };
+  static_cast<void>(cad::convertInWorkers(units, static_cast<std::size_t>(rootCount), workers, convert, take));
+}
+
+constexpr int kMostWorkers = 16;
+
+// The roots in this process, or in workers when there are processors to
+// spare and at least two units of work; a unit holding nearly all the work
+// would keep the others waiting, so such a model is converted here too.
+void importRoots(ImportSession& session, int32_t rootCount, int workers) {
+  int processors = rootCount >= 2 ? workers : 1;
+  if (workers == kAutomaticWorkers && rootCount >= 2) processors = std::min(base::usableProcessors(), kMostWorkers);
+  if (processors >= 2) {
+    std::vector<Handle(Standard_Transient)> roots;
+    for (int32_t rank = 1; rank <= rootCount; ++rank) {
+      Handle(Standard_Transient) root = rootOfRank(session.reader, rank);
+      if (!root.IsNull() && session.unwalkable.Contains(root)) root.Nullify();
+      roots.push_back(root);
+    }
+    const RootUnits grouped = guardedCall(
+        [&] { return groupRoots(session.reader.StepModel(), session.reader.WS()->Graph(), roots); }, RootUnits());
+    std::size_t total = 0;
+    std::size_t largest = 0;
+    for (const std::size_t weight : grouped.weights) {
+      total += weight;
+      largest = std::max(largest, weight);
+    }
+    const bool worth = workers != kAutomaticWorkers || total >= kEntitiesWorthWorkers;
+    if (grouped.units.size() >= 2 && largest * 10 < total * 9 && worth) {
+      importInWorkers(session, rootCount, grouped.units, std::min(processors, static_cast<int>(grouped.units.size())));
+      return;
+    }
+  }
+  for (int32_t rank = 1; rank <= rootCount; ++rank) importRoot(session, rank, rootCount, nullptr);
+}
+
 }  // namespace
 
 int runImport(int argc, const char* const* argv, std::ostream& console) {
+  return runImportWithWorkers(argc, argv, console, kAutomaticWorkers);
+}
+
+int runImportWithWorkers(int argc, const char* const* argv, std::ostream& console, int workers,
+                         const WorkerRootHook& beforeWorkerRoot) {
   if (argc != 3) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "stepimport";
     consoleLine(console, std::string("usage: ") + program + " <STEP input file> <VARNO output file>");
@@ -217,11 +308,11 @@ int runImport(int argc, const char* const* argv, std::ostream& console) {
   cad::FaceDiagnostics diagnostics(console);
   const NCollection_Map<Handle(Standard_Transient)> unwalkable = guardedCall(
       [&] { return unwalkableProducts(reader.StepModel()); }, NCollection_Map<Handle(Standard_Transient)>());
-  ImportSession session{reader, *log, console, model, diagnostics, unwalkable};
+  ImportSession session{reader, *log, console, model, diagnostics, unwalkable, beforeWorkerRoot};
   const int32_t rootCount = guardedCall([&] { return reader.NbRootsForTransfer(); }, 0);
   log->line("Nombre de racines Step = " + std::to_string(rootCount));
   log->line("");
-  for (int32_t rank = 1; rank <= rootCount; ++rank) importRoot(session, rank, rootCount);
+  importRoots(session, rootCount, workers);
   return cad::saveDrawing(model.elements, output, *log, console);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -45,6 +46,25 @@ enum class InputProblem { None, Missing, Empty, NotStep };
 
 // Runs the whole sequence with argv[0] as the program name and returns the
 // exit code. Console lines go to console, each ended by "\n" and flushed.
+// The roots of a model of many are transferred and converted by as many
+// worker processes as the processors this process may use, at most 16
+// (cad/forked_conversion.h, units of roots in step/root_units.h); the
+// drawing, the log and the console lines are those of a run on one.
 [[nodiscard]] int runImport(int argc, const char* const* argv, std::ostream& console);
+// The same with a given number of workers: below 2, everything happens in
+// this process, root by root; kAutomaticWorkers chooses as runImport above
+// (workers for a model of two units of roots or more, none holding nearly
+// all the work, whose roots' transfers meet kEntitiesWorthWorkers entities
+// or more), and any other number uses that many workers whenever the
+// model has two such units.
+constexpr int kAutomaticWorkers = 0;
+// Below this many entities met by the roots' transfers, a model converts in
+// less time than starting workers takes.
+constexpr std::size_t kEntitiesWorthWorkers = 2000;
+// beforeWorkerRoot, when given, is called in a worker process before it
+// transfers root `rank` (1-based); a test stops a worker there.
+using WorkerRootHook = std::function<void(int32_t rank)>;
+[[nodiscard]] int runImportWithWorkers(int argc, const char* const* argv, std::ostream& console, int workers,
+                                       const WorkerRootHook& beforeWorkerRoot = {});
 
 }  // namespace varno::step

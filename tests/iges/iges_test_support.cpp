@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "iges_test_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -20,6 +21,7 @@
 
 #include "cad/conversion.h"
 #include "iges/import_driver.h"
+#include "model/format/drawing_format.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The test programs read and write IGES in process, so they meet the leaks
@@ -115,6 +117,33 @@ ImportRun collectRun(int exitCode, const std::string& console, const std::string
     if (cursor.failed()) run.readError = cursor.error();
   }
   return run;
+}
+
+namespace {
+
+// The drawing without its creation time and date.
+std::vector<std::uint8_t> timeless(std::vector<std::uint8_t> drawing) {
+  namespace f = format;
+  for (std::size_t i = 0; i < 4 && f::header::kCreationTimeOffset + i < drawing.size(); ++i)
+    drawing[f::header::kCreationTimeOffset + i] = 0;
+  const std::size_t date = f::kModelLayerSectionOffset + f::layers::kDateOffset;
+  for (std::size_t i = 0; i < 8 && date + i < drawing.size(); ++i) drawing[date + i] = 0;
+  return drawing;
+}
+
+}  // namespace
+
+void expectSameOutcome(const ImportRun& one, const std::string& oneOutput, const ImportRun& other,
+                       const std::string& otherOutput) {
+  EXPECT_EQ(other.exitCode, one.exitCode);
+  EXPECT_EQ(other.console, one.console);
+  std::string otherLog = other.log;
+  for (std::size_t at = otherLog.find(otherOutput); at != std::string::npos;
+       at = otherLog.find(otherOutput, at + oneOutput.size()))
+    otherLog.replace(at, otherOutput.size(), oneOutput);
+  EXPECT_EQ(otherLog, one.log);
+  EXPECT_EQ(timeless(other.drawing), timeless(one.drawing));
+  EXPECT_FALSE(one.drawing.empty());
 }
 
 ImportRun runImporter(const std::string& input, const std::string& output, int workers) {

@@ -47,6 +47,12 @@ struct ImportRun {
 // log beside output and the drawing's records.
 ImportRun collectRun(int exitCode, const std::string& console, const std::string& output);
 
+// Expects run `other` (of output otherOutput) to have the exit code, console,
+// log (the output's name aside) and drawing (its creation time and date
+// aside) of run `one` (of output oneOutput), and one to have a drawing.
+void expectSameOutcome(const ImportRun& one, const std::string& oneOutput, const ImportRun& other,
+                       const std::string& otherOutput);
+
 // Runs the importer in this process with the program name "cadimport", with
 // the given number of worker processes (kAutomaticWorkers: as cadimport).
 ImportRun runImporter(const std::string& input, const std::string& output, int workers = kAutomaticWorkers);

@@ -18,7 +18,6 @@
 
 #include "cad/element_codec.h"
 #include "cad/forked_conversion.h"
-#include "model/format/drawing_format.h"
 #include "model/trim.h"
 #include "tests/iges/iges_test_support.h"
 
@@ -194,29 +193,10 @@ TEST(WorkerRunner, OneWorkerOrOneUnitRunsHere) {
   }
 }
 
-// The drawing without its creation time and date.
-std::vector<std::uint8_t> timeless(std::vector<std::uint8_t> drawing) {
-  namespace f = format;
-  for (std::size_t i = 0; i < 4 && f::header::kCreationTimeOffset + i < drawing.size(); ++i)
-    drawing[f::header::kCreationTimeOffset + i] = 0;
-  const std::size_t date = f::kModelLayerSectionOffset + f::layers::kDateOffset;
-  for (std::size_t i = 0; i < 8 && date + i < drawing.size(); ++i) drawing[date + i] = 0;
-  return drawing;
-}
-
 void expectSameRuns(const std::string& input, const std::string& folder, int workers) {
   const ImportRun one = runImporter(input, folder + "/one/model.vno", 1);
   const ImportRun many = runImporter(input, folder + "/many/model.vno", workers);
-  EXPECT_EQ(many.exitCode, one.exitCode);
-  EXPECT_EQ(many.console, one.console);
-  // The log names the output; the rest is the same.
-  std::string manyLog = many.log;
-  const std::string manyName = folder + "/many/model.vno";
-  for (std::size_t at = manyLog.find(manyName); at != std::string::npos; at = manyLog.find(manyName, at))
-    manyLog.replace(at, manyName.size(), folder + "/one/model.vno");
-  EXPECT_EQ(manyLog, one.log);
-  EXPECT_EQ(timeless(many.drawing), timeless(one.drawing));
-  EXPECT_FALSE(one.drawing.empty());
+  expectSameOutcome(one, folder + "/one/model.vno", many, folder + "/many/model.vno");
 }
 
 TEST(WorkerImport, ManyIndependentFacesGiveTheBytesLogAndConsoleOfOneProcess) {

@@ -43,10 +43,26 @@ void writeStep(const std::string& path, const TopoDS_Shape& shape, const char* u
   Interface_Static::SetCVal("write.step.unit", "MM");
 }
 
+void writeStepRoots(const std::string& path, const std::vector<TopoDS_Shape>& shapes) {
+  cad::prepareOpenCascade();
+  STEPControl_Writer writer;
+  Interface_Static::SetCVal("write.step.unit", "MM");
+  for (const TopoDS_Shape& shape : shapes) ASSERT_EQ(writer.Transfer(shape, STEPControl_AsIs), IFSelect_RetDone);
+  ASSERT_EQ(writer.Write(path.c_str()), IFSelect_RetDone);
+}
+
 ImportRun runStepImport(const std::string& input, const std::string& output) {
   std::ostringstream console;
   const char* argv[] = {"stepimport", input.c_str(), output.c_str()};
   const int exitCode = runImport(3, argv, console);
+  return iges::test::collectRun(exitCode, console.str(), output);
+}
+
+ImportRun runStepImport(const std::string& input, const std::string& output, int workers,
+                        const WorkerRootHook& beforeWorkerRoot) {
+  std::ostringstream console;
+  const char* argv[] = {"stepimport", input.c_str(), output.c_str()};
+  const int exitCode = runImportWithWorkers(3, argv, console, workers, beforeWorkerRoot);
   return iges::test::collectRun(exitCode, console.str(), output);
 }
 

@@ -11,6 +11,7 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include "step/import_driver.h"
 #include "tests/iges/iges_test_support.h"
 
 namespace varno::step::test {
@@ -21,8 +22,14 @@ using iges::test::ImportRun;
 // assembly true writes shared, placed parts as an assembly.
 void writeStep(const std::string& path, const TopoDS_Shape& shape, const char* unit, bool assembly = false);
 
-// Runs stepimport in this process.
+// Writes every shape as a root of its own to a STEP file (AP214, MM).
+void writeStepRoots(const std::string& path, const std::vector<TopoDS_Shape>& shapes);
+
+// Runs stepimport in this process (with the given number of workers and,
+// in each worker, the hook before each root: runImportWithWorkers).
 ImportRun runStepImport(const std::string& input, const std::string& output);
+ImportRun runStepImport(const std::string& input, const std::string& output, int workers,
+                        const WorkerRootHook& beforeWorkerRoot = {});
 
 // What the reader transfers: one shape per root, in file order.
 std::vector<TopoDS_Shape> transferredRoots(const std::string& path);
