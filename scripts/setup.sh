@@ -23,6 +23,7 @@ optional=()
 if [ "${1:-}" = test ]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev   # the tests and benchmarks
+    poppler-utils                                             # pdftoppm: PDF pages compared as pictures
     clang libclang-rt-14-dev                                  # fuzzing
     clang-format universal-ctags                              # the format and size checks
     admesh assimp-utils python3-stl time faketime parallel librsvg2-bin bc  # benchmark references, fixed clocks
