@@ -31,7 +31,8 @@ run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DVARNO_SANITIZE=ON -DVARNO_BENCH=
 
 echo "== thread-sanitizer build (the tests of the threaded and forking parts) =="
 # The parts that run threads or worker processes: the STL reader in parts,
-# the JSON printer's pieces, the batch runner and the CAD importers' workers.
+# the JSON printer's pieces, the PDF writer's deflate threads, the batch
+# runner and the CAD importers' workers.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 tsan_tests=(stl_tests reader_tests convert_tests iges_worker_import_test step_worker_test render_tests)
 cmake -S . -B build-tsan -G Ninja -DVARNO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNO_TSAN=ON \

@@ -3,7 +3,6 @@
 #include "step/import_driver.h"
 
 #include <algorithm>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>

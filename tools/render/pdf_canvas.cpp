@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "tools/render/pdf_file.h"
 #include "varno/version.h"
@@ -21,6 +23,18 @@ constexpr std::size_t kSliceBytes = 1 << 18;
 constexpr int kDeflateLevel = 1;
 
 bool operator==(const PdfCanvas::Fixed& a, const PdfCanvas::Fixed& b) { return a.x == b.x && a.y == b.y; }
+
+// b - a as cairo's 32-bit fixed-point arithmetic gives it: wrapping round
+// for points far off the page (whose fills are left out later anyway).
+std::int32_t wrappingDifference(std::int32_t b, std::int32_t a) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b) - static_cast<std::uint32_t>(a));
+}
+
+// |b - a| held to the 32-bit range.
+std::int32_t clampedDistance(std::int32_t b, std::int32_t a) {
+  const std::int64_t d = std::abs(static_cast<std::int64_t>(b) - a);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(d, INT32_MAX));
+}
 
 std::int32_t toFixed(double v) {
   const double f = std::nearbyint(v * kFixedOne);  // to nearest, ties to even
@@ -88,8 +102,8 @@ void PdfCanvas::addLine(Fixed p) {
     // The previous segment goes when it is empty, or when this one goes on
     // in its direction.
     const Fixed q = points_[points_.size() - 2];
-    const std::int32_t dx1 = current_.x - q.x, dy1 = current_.y - q.y;
-    const std::int32_t dx2 = p.x - current_.x, dy2 = p.y - current_.y;
+    const std::int32_t dx1 = wrappingDifference(current_.x, q.x), dy1 = wrappingDifference(current_.y, q.y);
+    const std::int32_t dx2 = wrappingDifference(p.x, current_.x), dy2 = wrappingDifference(p.y, current_.y);
     const bool empty = dx1 == 0 && dy1 == 0;
     const bool sameSlope = static_cast<std::int64_t>(dy1) * dx2 == static_cast<std::int64_t>(dy2) * dx1;
     const bool backwards = ((dx1 ^ dx2) | (dy1 ^ dy2)) < 0;
@@ -297,7 +311,7 @@ bool PdfCanvas::writePiece(std::size_t first, std::size_t last, std::string& tex
     if (f.rectangle) {
       const Fixed a = points_[point], c = points_[point + 2];
       appendPoint(text, Fixed{std::min(a.x, c.x), std::min(a.y, c.y)}, " ");
-      appendPoint(text, Fixed{std::abs(c.x - a.x), std::abs(c.y - a.y)}, " re\n");
+      appendPoint(text, Fixed{clampedDistance(c.x, a.x), clampedDistance(c.y, a.y)}, " re\n");
     }
     std::size_t lineStart = text.size();
     for (; op < f.opsEnd; ++op) {
