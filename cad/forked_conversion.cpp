@@ -14,6 +14,7 @@
 #include <new>
 
 #include "base/unique_descriptor.h"
+#include "cad/conversion.h"
 #include "cad/element_codec.h"
 
 namespace varno::cad {
@@ -27,6 +28,12 @@ void takeElements(ElementList& list, int32_t first, std::vector<std::unique_ptr<
     out.push_back(std::move(element));
   }
   std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+}
+
+int32_t adoptResult(ItemResult& result, FaceDiagnostics& diagnostics, ElementList& list) {
+  diagnostics.replay(result.diagnostics);
+  for (auto& element : result.elements) static_cast<void>(list.addElement(std::move(element)));
+  return result.status;
 }
 
 namespace {

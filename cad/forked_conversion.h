@@ -35,8 +35,15 @@ struct ItemResult {
   std::vector<std::unique_ptr<Element>> elements;
 };
 
+class FaceDiagnostics;
+
 // Moves the elements of list from position first on into out, in order.
 void takeElements(ElementList& list, int32_t first, std::vector<std::unique_ptr<Element>>& out);
+
+// Takes a worker's result into this process: its diagnostics are replayed
+// into diagnostics and its elements appended to list, in order. Returns the
+// result's status.
+int32_t adoptResult(ItemResult& result, FaceDiagnostics& diagnostics, ElementList& list);
 
 using ConvertItem = std::function<void(std::size_t item, ItemResult& result)>;
 using TakeItem = std::function<void(std::size_t item, ItemResult& result)>;

@@ -259,14 +259,9 @@ void importEntity(ImportSession& session, const IGESData_IGESEntity& entity, int
   consoleLine(session.console, "Transfert de l'entite " + std::to_string(number) + " / " + std::to_string(count));
   ElementList& list = session.model.elements;
   const int32_t before = list.count();
-  int32_t outcome = kOutcomeNotTransferred;
-  if (result == nullptr) {
-    outcome = transferAndConvert(session.reader, number, session.model, session.diagnostics);
-  } else {
-    outcome = result->status;
-    session.diagnostics.replay(result->diagnostics);
-    for (auto& element : result->elements) static_cast<void>(list.addElement(std::move(element)));
-  }
+  const int32_t outcome = result == nullptr
+                              ? transferAndConvert(session.reader, number, session.model, session.diagnostics)
+                              : cad::adoptResult(*result, session.diagnostics, list);
   if (outcome == kOutcomeNotTransferred) {
     log.line(unfiltered ? " - ERREUR de transfert (non filtree)" : " - ERREUR de transfert");
     return;

@@ -192,14 +192,9 @@ void importRoot(ImportSession& session, int32_t rank, int32_t count, cad::ItemRe
   consoleLine(session.console, "Transfert de la racine " + std::to_string(rank) + " / " + std::to_string(count));
   ElementList& list = session.model.elements;
   const int32_t before = list.count();
-  int32_t dropped = kRootNotTransferred;
-  if (result == nullptr) {
-    dropped = transferAndConvert(session.reader, rank, session.model, session.diagnostics);
-  } else {
-    dropped = result->status;
-    session.diagnostics.replay(result->diagnostics);
-    for (auto& element : result->elements) static_cast<void>(list.addElement(std::move(element)));
-  }
+  const int32_t dropped = result == nullptr
+                              ? transferAndConvert(session.reader, rank, session.model, session.diagnostics)
+                              : cad::adoptResult(*result, session.diagnostics, list);
   if (dropped < 0) {
     log.line(" - ERREUR de transfert");
     return;
