@@ -144,6 +144,16 @@ inline bool exactFloat(std::uint64_t mantissa, int power, float& out) {
   return true;
 }
 
+// value, negated when negative, without a branch (signs vary from number
+// to number as the values do).
+inline float withSign(float value, bool negative) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits ^= static_cast<std::uint32_t>(negative) << 31;
+  std::memcpy(&value, &bits, sizeof bits);
+  return value;
+}
+
 inline bool isSpaceOrNul(char c) { return c == '\0' || isScanSpace(c); }
 
 #if defined(__SSE2__)
@@ -190,7 +200,10 @@ inline std::uint64_t shapedMantissa(const char* p, const NumberShape& shape, int
   if (shape.exponentDigits != 0) {
     const char* const digits = p + shape.exponentAt;
     exponent = shape.exponentDigits == 2 ? 10 * (digits[0] - '0') + (digits[1] - '0') : digits[0] - '0';
-    if (shape.exponentSign && digits[-1] == '-') exponent = -exponent;
+    // The signs of exponents follow the values, not the layout: the
+    // negation is arithmetic, as a branch would mostly be mispredicted.
+    const int negation = -static_cast<int>(shape.exponentSign && digits[-1] == '-');  // 0 or -1
+    exponent = (exponent ^ negation) - negation;
   }
   power = exponent - shape.fractionDigits;
   return mantissa;
@@ -236,20 +249,22 @@ PaddedLine::PaddedLine(const char* line, std::size_t length) : bytes_(line, leng
 }
 
 // Inlined into number() and numbers(), so that the numbers of a line are
-// read in one call.
+// read in one call. withinLine: the white space skipped before the number
+// is blanks only, no CR or LF (see numbersInLine).
+template <bool withinLine>
 __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out, NumberShape* shape) {
   // The position is kept in a local and advanced by branches that follow
   // the file's regular layout (signs, too, are mostly alike from number to
   // number), so the processor runs ahead instead of waiting for each byte.
   const char* p = cursor_;
-  while (isScanSpace(*p)) ++p;
+  while (withinLine ? isScanBlank(*p) : isScanSpace(*p)) ++p;
   const char* const start = p;
 
   // Fast path: a plain decimal number, the characters of a scan that takes
   // digits, one '.', then an 'e' (after a digit) with an optional sign and
   // digits, in this order. Anything else takes the general path.
   const bool negative = *p == '-';
-  if (negative || *p == '+') ++p;
+  p += static_cast<int>(negative) | static_cast<int>(*p == '+');
   const char* const digitsStart = p;
   float value;
   if (kShapes && shape != nullptr && hasShape(p, *shape)) {
@@ -259,7 +274,7 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out, N
     p += shape->length;
     cursor_ = p;
     if (static_cast<unsigned>(power + 22) <= 44 && exactFloat(mantissa, power, value)) {
-      out = negative ? -value : value;
+      out = withSign(value, negative);
       return true;
     }
     return convertDecimal(digitsStart, p, negative, out);
@@ -286,7 +301,7 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out, N
     // exponent is not part of the number ("1e", "1e+").
     ++p;
     const bool exponentNegative = *p == '-';
-    if (exponentNegative || *p == '+') ++p;
+    p += static_cast<int>(exponentNegative) | static_cast<int>(*p == '+');
     int exponent = 0;
     if (isDigit(p[0]) && isDigit(p[1]) && !isDigit(p[2])) {
       exponent = 10 * (p[0] - '0') + (p[1] - '0');  // the usual two digits
@@ -303,24 +318,31 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out, N
   // Up to 19 digits the mantissa is exact in 64 bits.
   if (digitCount <= 19 && mantissa < (std::uint64_t{1} << 53) && static_cast<unsigned>(power + 22) <= 44 &&
       exactFloat(mantissa, power, value)) {
-    out = negative ? -value : value;
+    out = withSign(value, negative);
     return true;
   }
   return convertDecimal(digitsStart, p, negative, out);
 }
 
-bool LineScanner::number(float& out) { return takeNumber(out, nullptr); }
+bool LineScanner::number(float& out) { return takeNumber<false>(out, nullptr); }
 
 bool LineScanner::numbers(float* out, int count) {
   for (int i = 0; i < count; ++i) {
-    if (!takeNumber(out[i], nullptr)) return false;
+    if (!takeNumber<false>(out[i], nullptr)) return false;
   }
   return true;
 }
 
 bool LineScanner::numbers(float* out, int count, NumberShape& shape) {
   for (int i = 0; i < count; ++i) {
-    if (!takeNumber(out[i], &shape)) return false;
+    if (!takeNumber<false>(out[i], &shape)) return false;
+  }
+  return true;
+}
+
+bool LineScanner::numbersInLine(float* out, int count, NumberShape& shape) {
+  for (int i = 0; i < count; ++i) {
+    if (!takeNumber<true>(out[i], &shape)) return false;
   }
   return true;
 }

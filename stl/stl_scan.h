@@ -48,6 +48,9 @@ inline bool isScanSpace(char c) {
   return u <= 32 && ((std::uint64_t{0x100003E00} >> u) & 1) != 0;
 }
 
+// White space other than a line end (CR, LF): ' ', '\t', '\v', '\f'.
+inline bool isScanBlank(char c) { return c != '\n' && c != '\r' && isScanSpace(c); }
+
 // Readable bytes that a scanned line must have behind its NUL.
 inline constexpr std::size_t kScanLookahead = 15;
 
@@ -155,10 +158,18 @@ class LineScanner {
   // layout of the numbers from call to call (the values are the same).
   bool numbers(float* out, int count);
   bool numbers(float* out, int count, NumberShape& shape);
+  // numbers(out, count, shape) on text whose line end is still a CR or LF,
+  // not a NUL (a line read in place, see PlainLine in facet_reading.h):
+  // only blanks are skipped before each number, so no number is taken from
+  // behind the line end. A number stops at a CR or LF as at a NUL, so the
+  // numbers read, and where the scan stops, are those of the line ended by
+  // a NUL there; false when they are not all on the line.
+  bool numbersInLine(float* out, int count, NumberShape& shape);
 
   const char* position() const { return cursor_; }
 
  private:
+  template <bool withinLine>
   bool takeNumber(float& out, NumberShape* shape);
   bool numberGeneral(float& out);
   bool convertDecimal(const char* digits, const char* stop, bool negative, float& out);

@@ -20,6 +20,7 @@
 
 #include "model/format/little_endian.h"
 #include "model/reader/drawing_reader.h"
+#include "stl/stl_scan.h"
 #include "tests/stl/converted_bytes.h"
 #include "tests/support/case_names.h"
 #include "tests/support/drawing_bytes.h"
@@ -378,6 +379,89 @@ ReferenceReading readWithSscanf(const std::string& text) {
   }
   r.result = 0;
   return r;
+}
+
+// Facet and vertex lines of many forms, some read in place by the facet
+// loop and some left to the reading of whole lines, one facet each, with
+// every pair of line ends: the facets carry the numbers that the scan of
+// each line on its own gives, bit for bit, so both readings agree on every
+// value and on where each line ends.
+TEST(StlAsciiRulesTest, EveryLineFormGivesTheNumbersOfItsLine) {
+  const std::string kLong(200, ' ');
+  const std::string facetLines[] = {
+      "  facet normal 0.000000e+00 -1.000000e+00 2.500000e-01",
+      "  facet normal 0.000000e+00 -1.000000e+00 2.500000e-01  \t",
+      "  facet normal 1 2 3 and more",
+      "  facet normal 1 2 3x",
+      "FACET\tNORMAL\v-inf\fnan +0x1p-3",
+      "facets normals 1e 2e+ -3e-",
+      "facet normal -0 +.5 5.",
+      "facet normal 1.5e+1-2.5e-1+3",
+      std::string("facet normal 1 2 3\0 4", 22),
+      kLong + "facet normal 4 5 6" + std::string(30, ' '),
+  };
+  const std::string vertexLines[] = {
+      "      vertex 2.500000e-01 -2.500000e-01 1.000000e+00",
+      "      vertex -2.500000e-01 2.500000e-01 -1.000000e-02 ",
+      "      vertex 2.500000e-01 2.500000e-01 1.0000000e+00",
+      "      vertex 12.5 -0.125 7",
+      "\tvertex\t-1.5\v2.5e3\f+3",
+      "VERTEXES 1.00000000000000000001 3.4028234e38 1e-46",
+      "vertex 1 2 3junk",
+      "vertex 1-2 3",
+      std::string("vertex 4 5 6\0 7", 15),
+      "vertex 123456789012345678 0.000000001 -98765.4321e-3",
+      kLong + "vertex 7 8 9" + std::string(40, ' '),
+  };
+  const char* const lineEnds[] = {"\n", "\r", "\r\n", "\n\r", "\n\n", "\r\r"};
+  for (const char* end : lineEnds) {
+    SCOPED_TRACE(::testing::Message() << "line end " << static_cast<int>(end[0]) << " " << static_cast<int>(end[1]));
+    std::string input = std::string("solid s") + end;
+    std::vector<float> expected;  // 12 values per facet
+    const auto numbersOf = [&](const std::string& line, std::string_view format) {
+      const ScanResult scan = scanLine(line.data(), line.size(), format);
+      const int words = format.size() > 12 ? 2 : 1;
+      ASSERT_EQ(scan.fields, words + 3) << line;
+      expected.insert(expected.end(), scan.numbers, scan.numbers + 3);
+    };
+    const std::size_t facets = std::size(facetLines) * std::size(vertexLines);
+    for (std::size_t i = 0; i < facets; ++i) {
+      const std::string& facetLine = facetLines[i % std::size(facetLines)];
+      const std::string& vertexLine = vertexLines[i % std::size(vertexLines)];
+      const std::string& plainLine = vertexLines[0];
+      input += facetLine + end + "    outer loop" + end;
+      numbersOf(facetLine, "%s %s %f %f %f");
+      for (const std::string* v : {&plainLine, &vertexLine, &plainLine}) {
+        input += *v + end;
+        numbersOf(*v, "%s %f %f %f");
+      }
+      input += std::string("    endloop") + end + "  endfacet" + end;
+    }
+    input += std::string("endsolid s") + end;
+
+    const Converted out = convert(input);
+    ASSERT_EQ(out.exitCode, 0);
+    ASSERT_EQ(facetCountOf(out), static_cast<std::int32_t>(facets));
+    // The box as the reading measures it (these vertices are finite).
+    double low[3] = {expected[3], expected[4], expected[5]};
+    double high[3] = {low[0], low[1], low[2]};
+    for (std::size_t i = 0; i < facets; ++i) {
+      for (int k = 3; k < 12; ++k) {
+        low[k % 3] = std::min<double>(low[k % 3], expected[12 * i + k]);
+        high[k % 3] = std::max<double>(high[k % 3], expected[12 * i + k]);
+      }
+    }
+    const double origin[3] = {low[0], low[1], high[2]};
+    for (std::size_t i = 0; i < facets; ++i) {
+      for (int k = 0; k < 12; ++k) {
+        const double value = expected[12 * i + k];
+        const double stored = k < 3 ? value : value - origin[k % 3];
+        const double actual = facetValue(out, static_cast<int>(i), k);
+        EXPECT_EQ(std::memcmp(&actual, &stored, sizeof actual), 0)
+            << "facet " << i << " value " << k << ": " << actual << " instead of " << stored;
+      }
+    }
+  }
 }
 
 // Facets whose lines are changed one at a time, by a table of near misses
