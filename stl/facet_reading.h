@@ -242,10 +242,24 @@ RunEnd readAsciiFacets(InputWindow& input, Handler&& handle, std::int32_t& count
   count = 0;
   float facet[kFacetValues];
   NumberShape shape;
+  FacetLayout layout;  // of the last facet read line by line
+  const auto text = [&input] { return reinterpret_cast<const char*>(input.data()); };
   for (;;) {
     const std::uint64_t position = input.position();
     if (position >= stop) return position == stop ? RunEnd::Boundary : RunEnd::Overshoot;
     if (input.atEnd()) break;
+    // A facet laid out as the last one read line by line is read in one go.
+    if (layout.known() && input.ensure(FacetLayout::kReadableBytes)) {
+      if (const std::size_t length = layout.read(text(), facet, shape); length != 0) {
+        input.consume(length);
+        if (count == kMaxFacetCount) return RunEnd::Failed;  // more than one record can hold
+        if (!handle(facet)) return RunEnd::Failed;
+        ++count;
+        continue;
+      }
+    }
+    const char* const begin = text();
+    const std::uint64_t beginPosition = input.position();
     // Each line is read in place when plain, else by readLine. A plain
     // facet line begins with a blank or "facet", so it is no end line.
     if (!plainFacetLine(input, facet, shape)) {
@@ -265,6 +279,9 @@ RunEnd readAsciiFacets(InputWindow& input, Handler&& handle, std::int32_t& count
     }
     if (!plainKeywordLine(input, kEndloop) && !keywordLine(readLine(input), kEndloop)) return RunEnd::Failed;
     if (!plainKeywordLine(input, kEndfacet) && !keywordLine(readLine(input), kEndfacet)) return RunEnd::Failed;
+    // The layout is learnt from the facet's text where it was read, unless
+    // the window moved it meanwhile (readLine's NULs make it no layout).
+    if (input.position() - beginPosition == static_cast<std::uint64_t>(text() - begin)) layout.learn(begin, text());
 
     if (count == kMaxFacetCount) return RunEnd::Failed;  // more than one record can hold
     if (!handle(facet)) return RunEnd::Failed;

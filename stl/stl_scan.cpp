@@ -446,6 +446,122 @@ bool LineScanner::numberGeneral(float& out) {
   return true;
 }
 
+namespace {
+
+inline bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+// True when the n bytes at p are those at expected (both readable 16 bytes
+// beyond, in blocks of sixteen).
+inline bool sameBytes(const char* p, const char* expected, std::size_t n) {
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(expected + i));
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    const std::size_t left = n - i;
+    const unsigned wanted = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+    if ((equal & wanted) != wanted) return false;
+  }
+  return true;
+#else
+  return std::memcmp(p, expected, n) == 0;
+#endif
+}
+
+}  // namespace
+
+void FacetLayout::learn(const char* begin, const char* end) {
+  known_ = false;
+  // The words: facet normal n n n, outer loop, then vertex n n n three
+  // times, endloop, endfacet. Nothing else may stand on the lines.
+  constexpr int kWords = 21;
+  constexpr int kNumberWords[12] = {2, 3, 4, 8, 9, 10, 12, 13, 14, 16, 17, 18};
+  const char* wordStart[kWords];
+  const char* wordEnd[kWords];
+  int words = 0;
+  for (const char* p = begin; p < end;) {
+    if (*p == '\0') return;
+    if (isScanSpace(*p)) {
+      ++p;
+      continue;
+    }
+    if (words == kWords) return;
+    wordStart[words] = p;
+    while (p < end && *p != '\0' && !isScanSpace(*p)) ++p;
+    wordEnd[words++] = p;
+  }
+  if (words != kWords) return;
+  // Seven lines below the limit, their line ends paired as readLine pairs
+  // them, the last ending the text.
+  int lines = 0;
+  bool paired = false;
+  const char* lineStart = begin;
+  for (const char* p = begin; p < end; ++p) {
+    if (!isLineBreak(*p)) continue;
+    if (static_cast<std::size_t>(p - lineStart) >= 255) return;
+    paired = p + 1 < end && isLineBreak(p[1]);
+    if (paired) ++p;
+    ++lines;
+    lineStart = p + 1;
+  }
+  if (lines != 7 || lineStart != end) return;
+  // Each number word is one number, all of it taken by the scan.
+  for (const int word : kNumberWords) {
+    LineScanner scanner(wordStart[word], static_cast<std::size_t>(end - wordStart[word]));
+    float value;
+    if (!scanner.takeNumber<true>(value, nullptr) || scanner.position() != wordEnd[word]) return;
+  }
+  // The segments around the numbers.
+  std::size_t used = 0;
+  for (int k = 0; k < kSegments; ++k) {
+    const char* const from = k == 0 ? begin : wordEnd[kNumberWords[k - 1]];
+    const char* const to = k == kSegments - 1 ? end : wordStart[kNumberWords[k]];
+    const std::size_t length = static_cast<std::size_t>(to - from);
+    if (length > kMaxText - used) return;
+    Segment& segment = segments_[k];
+    segment = Segment{};
+    segment.at = static_cast<std::uint16_t>(used);
+    segment.length = static_cast<std::uint16_t>(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      if (!isLineBreak(from[i])) continue;
+      if (segment.firstBreak < 0) segment.firstBreak = static_cast<std::int16_t>(i);
+      if (i + 1 < length && isLineBreak(from[i + 1])) ++i;
+      segment.lineStart = static_cast<std::int16_t>(i + 1);
+    }
+    std::memcpy(text_ + used, from, length);
+    used += length;
+  }
+  lastEndPaired_ = paired;
+  known_ = true;
+}
+
+std::size_t FacetLayout::read(const char* text, float* facet, NumberShape& shape) const {
+  LineScanner scanner(text, kMaxFacetBytes);
+  const char* p = text;
+  const char* lineStart = text;
+  for (int k = 0; k < kSegments; ++k) {
+    const Segment& segment = segments_[k];
+    if (!sameBytes(p, text_ + segment.at, segment.length)) return 0;
+    if (segment.firstBreak >= 0) {
+      // The line that ends in this segment; the lines within it are the
+      // layout's own.
+      if (static_cast<std::size_t>(p + segment.firstBreak - lineStart) >= 255) return 0;
+      lineStart = p + segment.lineStart;
+    }
+    p += segment.length;
+    if (k == kSegments - 1) break;
+    scanner.cursor_ = p;
+    if (!scanner.takeNumber<true>(facet[k], &shape)) return 0;
+    p = scanner.cursor_;
+    // A line as long as readLine allows, or longer, is for the reading by lines.
+    if (static_cast<std::size_t>(p - lineStart) >= 255) return 0;
+  }
+  // The byte behind the last line end goes with it when it is a CR or LF
+  // (when the layout's last line end is not already such a pair).
+  if (!lastEndPaired_ && isLineBreak(*p)) ++p;
+  return static_cast<std::size_t>(p - text);
+}
+
 ScanResult scanLine(const char* line, std::size_t length, std::string_view format, NumberShape* shape) {
   ScanResult result;
   const PaddedLine padded(line, length);

@@ -220,6 +220,12 @@ TEST_P(StlAsciiRulesTest, ReadsAsTheRulesSay) {
 }
 
 const std::string kF = asciiFacet(kFacet);
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 const std::string kFCrLf = asciiFacet(kFacet, "\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,6 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "vertex 1 2 3\nvertex 1 2 3\nendloop\nendsolid\n",
                                 3, 0},
                       AsciiCase{"facet cut short", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n", 3, 0},
+                      AsciiCase{"numbers behind the line end of a facet laid out as the one before",
+                                "solid s\n" + kF + kF.substr(0, kF.find("vertex") + 7) + "\n" +
+                                    kF.substr(kF.find("vertex") + 7) + repeated(kF, 40),
+                                3, 0},
                       AsciiCase{"solid alone without line end", "solid", 3, 0}, AsciiCase{"empty input", "", 3, 0}),
     varno::test::CaseName{});
 
@@ -459,6 +469,125 @@ TEST(StlAsciiRulesTest, EveryLineFormGivesTheNumbersOfItsLine) {
         const double actual = facetValue(out, static_cast<int>(i), k);
         EXPECT_EQ(std::memcmp(&actual, &stored, sizeof actual), 0)
             << "facet " << i << " value " << k << ": " << actual << " instead of " << stored;
+      }
+    }
+  }
+}
+
+// Runs of facets laid out alike (as one exporter writes them), with
+// numbers of every form and, now and then, a line that breaks the layout:
+// each facet carries the numbers that the scan of each of its lines gives.
+TEST(StlAsciiRulesTest, FacetsLaidOutAlikeGiveTheNumbersOfTheirLines) {
+  const char* const numberForms[] = {"2.500000e-01",
+                                     "-2.500000e-01",
+                                     "1.000000e+00",
+                                     "-1.234567e-02",
+                                     "9.999999e+02",
+                                     "0",
+                                     "-0",
+                                     "12.5",
+                                     "+.5",
+                                     "5.",
+                                     "1e",
+                                     "2e+",
+                                     "3e-",
+                                     "1.5E3",
+                                     "0x1p3",
+                                     "123456789012345678",
+                                     "1.00000000000000000001",
+                                     "3.4028234e38",
+                                     "1e-46",
+                                     "0.000000001",
+                                     "-98765.4321e-3",
+                                     "00012.5000",
+                                     "100000000000000000000000000000000000000000000000000000000000"};
+  const char* const normalForms[] = {"inf", "-inf", "nan", "-NaN", "Infinity", "0x1.8p1"};
+  // Layouts: indentation, blanks between the words and numbers, line end.
+  struct Layout {
+    const char* indent;
+    const char* blank;
+    const char* end;
+  };
+  const Layout layouts[] = {{"  ", " ", "\n"}, {"", "  ", "\r\n"}, {"\t", "\t", "\r"}, {"   ", " ", "\n\r"}};
+  std::mt19937 random(31);
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(::testing::Message() << "layout with line end " << static_cast<int>(layout.end[0]));
+    std::vector<float> expected;  // 12 values per facet
+    std::string input = std::string("solid s") + layout.end;
+    const std::string in1 = layout.indent;
+    const std::string in2 = in1 + in1;
+    const std::string in3 = in2 + in1;
+    const std::string b = layout.blank;
+    const auto number = [&](bool normal) -> std::string {
+      if (normal && random() % 8 == 0) return normalForms[random() % std::size(normalForms)];
+      return numberForms[random() % std::size(numberForms)];
+    };
+    int facets = 0;
+    for (int i = 0; i < 400; ++i) {
+      std::string lines[7] = {in1 + "facet" + b + "normal",
+                              in2 + "outer" + b + "loop",
+                              in3 + "vertex",
+                              in3 + "vertex",
+                              in3 + "vertex",
+                              in2 + "endloop",
+                              in1 + "endfacet"};
+      for (int line : {0, 2, 3, 4}) {
+        for (int k = 0; k < 3; ++k) lines[line] += b + number(line == 0);
+      }
+      // Now and then a line that breaks the layout.
+      if (random() % 6 == 0) {
+        std::string& line = lines[random() % 7];
+        switch (random() % 5) {
+          case 0: line += " "; break;
+          case 1: line += "\t# note"; break;
+          case 2: line.insert(0, " "); break;
+          case 3: line += std::string("\0x", 2); break;
+          default: line = "\v" + line; break;
+        }
+      }
+      for (const std::string& line : lines) {
+        ASSERT_LT(line.size(), 255u);
+        input += line + layout.end;
+      }
+      // A line end of one byte takes a CR or LF behind it along.
+      if (layout.end[1] == '\0' && random() % 5 == 0) input += layout.end[0] == '\n' ? "\r" : "\n";
+      for (int line : {0, 2, 3, 4}) {
+        const ScanResult scan =
+            scanLine(lines[line].data(), lines[line].size(), line == 0 ? "%s %s %f %f %f" : "%s %f %f %f");
+        ASSERT_EQ(scan.fields, line == 0 ? 5 : 4) << lines[line];
+        expected.insert(expected.end(), scan.numbers, scan.numbers + 3);
+      }
+      ++facets;
+    }
+    input += std::string("endsolid s") + layout.end;
+
+    for (const unsigned threads : {1u, 4u}) {
+      StlReadOptions options;
+      options.threads = threads;
+      options.smallestInput = 0;
+      options.partBytes = 4096;
+      const Converted out = convert(input, options);
+      ASSERT_EQ(out.exitCode, 0);
+      ASSERT_EQ(facetCountOf(out), facets);
+      // The box as the reading measures it: the first vertex, then strict
+      // comparisons (these vertices are finite).
+      double low[3] = {expected[3], expected[4], expected[5]};
+      double high[3] = {low[0], low[1], low[2]};
+      for (int i = 0; i < facets; ++i) {
+        for (int k = 3; k < 12; ++k) {
+          low[k % 3] = std::min<double>(low[k % 3], expected[12 * static_cast<std::size_t>(i) + k]);
+          high[k % 3] = std::max<double>(high[k % 3], expected[12 * static_cast<std::size_t>(i) + k]);
+        }
+      }
+      const double origin[3] = {low[0], low[1], high[2]};
+      for (int i = 0; i < facets; ++i) {
+        for (int k = 0; k < 12; ++k) {
+          const double value = expected[12 * static_cast<std::size_t>(i) + k];
+          const double stored = k < 3 ? value : value - origin[k % 3];
+          const double actual = facetValue(out, i, k);
+          ASSERT_EQ(std::memcmp(&actual, &stored, sizeof actual), 0)
+              << threads << " threads, facet " << i << " value " << k << ": " << actual << " instead of " << stored;
+        }
       }
     }
   }
