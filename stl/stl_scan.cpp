@@ -541,7 +541,8 @@ std::size_t FacetLayout::read(const char* text, float* facet, NumberShape& shape
   const char* lineStart = text;
   for (int k = 0; k < kSegments; ++k) {
     const Segment& segment = segments_[k];
-    if (!sameBytes(p, text_ + segment.at, segment.length)) return 0;
+    // Most segments are the one blank between two numbers.
+    if (segment.length == 1 ? *p != text_[segment.at] : !sameBytes(p, text_ + segment.at, segment.length)) return 0;
     if (segment.firstBreak >= 0) {
       // The line that ends in this segment; the lines within it are the
       // layout's own.
