@@ -536,7 +536,10 @@ void FacetLayout::learn(const char* begin, const char* end) {
 }
 
 std::size_t FacetLayout::read(const char* text, float* facet, NumberShape& shape) const {
-  LineScanner scanner(text, kMaxFacetBytes);
+  // Scans stop at the end given here, or before, at the NUL that follows
+  // the window's bytes; reads stay within kReadableBytes of text (each line
+  // is held below 255 characters and the segments to 256 bytes).
+  LineScanner scanner(text, kReadableBytes - 16);
   const char* p = text;
   const char* lineStart = text;
   for (int k = 0; k < kSegments; ++k) {
