@@ -137,13 +137,15 @@ inline bool keywordLine(const Line& line, const Keyword& keyword) {
 //
 // Nearly every line of a file is plain: blanks, each keyword of the line
 // followed by white space, the numbers, and a CR or LF behind the last
-// field (blanks may come before it), within 255 characters. Such a line is read straight from the window, without first
-// looking for its end and without the NUL that readLine writes over it; it
-// gives the values, and takes the bytes (with the CR or LF that pairs with
-// its line end), that readLine and the line tests above give for it. Any
-// other line (a NUL in it, a word that only begins with a keyword, text
-// behind the fields, 255 characters or more, the input's end in reach) is
-// left where it is, for readLine and the line tests.
+// field (blanks may come before it), within 255 characters. Such a line is
+// read straight from the window, without first looking for its end and
+// without the NUL that readLine writes over it; it gives the values, and
+// takes the bytes (with the CR or LF that pairs with its line end), that
+// readLine and the line tests above give for it. Any other line (a NUL in
+// it, a word that only begins with a keyword, text behind the fields, 255
+// characters or more, the input's end in reach) is left where it is, for
+// readLine and the line tests. Most facets do not even come here: see
+// FacetLayout in stl_scan.h.
 class PlainLine {
  public:
   // A line from the window's position; the window keeps a NUL behind its
