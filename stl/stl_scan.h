@@ -49,7 +49,11 @@ inline bool isScanSpace(char c) {
 }
 
 // White space other than a line end (CR, LF): ' ', '\t', '\v', '\f'.
-inline bool isScanBlank(char c) { return c != '\n' && c != '\r' && isScanSpace(c); }
+inline bool isScanBlank(char c) {
+  // ' ' (32), '\t' (9), '\v' (11) and '\f' (12)
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u <= 32 && ((std::uint64_t{0x100001A00} >> u) & 1) != 0;
+}
 
 // Readable bytes that a scanned line must have behind its NUL.
 inline constexpr std::size_t kScanLookahead = 15;
