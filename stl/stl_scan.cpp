@@ -532,16 +532,18 @@ void FacetLayout::learn(const char* begin, const char* end) {
     used += length;
   }
   lastEndPaired_ = paired;
+  normalLength_ = 0;
   known_ = true;
 }
 
-std::size_t FacetLayout::read(const char* text, float* facet, NumberShape& shape) const {
+std::size_t FacetLayout::read(const char* text, float* facet, NumberShape& shape) {
   // Scans stop at the end given here, or before, at the NUL that follows
   // the window's bytes; reads stay within kReadableBytes of text (each line
   // is held below 255 characters and the segments to 256 bytes).
   LineScanner scanner(text, kReadableBytes - 16);
   const char* p = text;
   const char* lineStart = text;
+  const char* normalStart = text;
   for (int k = 0; k < kSegments; ++k) {
     const Segment& segment = segments_[k];
     // Most segments are the one blank between two numbers.
@@ -554,11 +556,30 @@ std::size_t FacetLayout::read(const char* text, float* facet, NumberShape& shape
     }
     p += segment.length;
     if (k == kSegments - 1) break;
+    if (k == 0 && normalLength_ != 0 && sameBytes(p, normalText_, normalLength_ + 1u)) {
+      // The bytes of the normal before, and the byte behind them: its values.
+      std::memcpy(facet, normal_, sizeof normal_);
+      p += normalLength_;
+      if (static_cast<std::size_t>(p - lineStart) >= 255) return 0;  // as before, with the same layout
+      k = 2;                                                         // on with the segment behind the normal
+      continue;
+    }
+    const char* const start = p;
     scanner.cursor_ = p;
     if (!scanner.takeNumber<true>(facet[k], &shape)) return 0;
     p = scanner.cursor_;
     // A line as long as readLine allows, or longer, is for the reading by lines.
     if (static_cast<std::size_t>(p - lineStart) >= 255) return 0;
+    if (k == 0) normalStart = start;
+    if (k == 2) {
+      // Flat parts of a solid give runs of facets with one normal.
+      const std::size_t length = static_cast<std::size_t>(p - normalStart);
+      normalLength_ = length < sizeof normalText_ - 16 ? static_cast<std::uint8_t>(length) : 0;
+      if (normalLength_ != 0) {
+        std::memcpy(normalText_, normalStart, length + 1);
+        std::memcpy(normal_, facet, sizeof normal_);
+      }
+    }
   }
   // The byte behind the last line end goes with it when it is a CR or LF
   // (when the layout's last line end is not already such a pair).

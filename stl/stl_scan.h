@@ -215,7 +215,9 @@ class FacetLayout {
   // Reads the facet at text (kReadableBytes readable bytes) into
   // facet (normal, vertices 1 to 3) when it has the layout: its length,
   // else 0. shape is used and learnt as by the reading of the lines.
-  std::size_t read(const char* text, float* facet, NumberShape& shape) const;
+  // A facet whose normal has the bytes of the normal read before takes its
+  // values without scanning them again.
+  std::size_t read(const char* text, float* facet, NumberShape& shape);
 
  private:
   static constexpr int kSegments = 13;          // around and between the numbers
@@ -233,6 +235,11 @@ class FacetLayout {
   bool lastEndPaired_ = false;  // the last line end already takes two bytes
   Segment segments_[kSegments];
   char text_[kMaxText + 16] = {};
+  // The last normal read: its bytes, the byte behind them, and its values;
+  // normalLength_ is 0 when none is kept.
+  std::uint8_t normalLength_ = 0;
+  char normalText_[64 + 16] = {};
+  float normal_[3] = {};
 };
 
 // A copy of a line, with the NUL and look-ahead room that LineScanner needs

@@ -523,6 +523,7 @@ TEST(StlAsciiRulesTest, FacetsLaidOutAlikeGiveTheNumbersOfTheirLines) {
       return numberForms[random() % std::size(numberForms)];
     };
     int facets = 0;
+    std::string lastNormal;
     for (int i = 0; i < 400; ++i) {
       std::string lines[7] = {in1 + "facet" + b + "normal",
                               in2 + "outer" + b + "loop",
@@ -534,6 +535,11 @@ TEST(StlAsciiRulesTest, FacetsLaidOutAlikeGiveTheNumbersOfTheirLines) {
       for (int line : {0, 2, 3, 4}) {
         for (int k = 0; k < 3; ++k) lines[line] += b + number(line == 0);
       }
+      // Runs of facets with one normal, and normals that only begin as the
+      // one before.
+      if (i > 0 && random() % 2 == 0) lines[0] = lastNormal;
+      if (i > 0 && random() % 8 == 0) lines[0] = lastNormal + (random() % 2 ? "5" : "e1");
+      lastNormal = lines[0];
       // Now and then a line that breaks the layout.
       if (random() % 6 == 0) {
         std::string& line = lines[random() % 7];
