@@ -133,6 +133,85 @@ inline bool keywordLine(const Line& line, const Keyword& keyword) {
   return scanner.keyword(keyword);
 }
 
+// --- Lines read in place -------------------------------------------------------
+//
+// Nearly every line of a file is plain: blanks, each keyword of the line
+// followed by white space, the numbers, and a CR or LF behind the last
+// field (blanks may come before it), within 255 characters. Such a line is
+// read straight from the window, without first looking for its end and
+// without the NUL that readLine writes over it; it gives the values, and
+// takes the bytes (with the CR or LF that pairs with its line end), that
+// readLine and the line tests above give for it. Any other line (a NUL in
+// it, a word that only begins with a keyword, text behind the fields, 255
+// characters or more, the input's end in reach) is left where it is, for
+// readLine and the line tests. Most facets do not even come here: see
+// FacetLayout in stl_scan.h.
+class PlainLine {
+ public:
+  // A line from the window's position; the window keeps a NUL behind its
+  // visible bytes, so no scan below runs past them.
+  explicit PlainLine(InputWindow& input)
+      : input_(input),
+        ready_(input.ensure(kMaxLineLength + 2)),
+        start_(reinterpret_cast<const char*>(input.data())),
+        cursor_(start_),
+        end_(start_ + input.available()) {}
+
+  // The next word is the keyword (in any case), and nothing more.
+  bool keyword(const Keyword& keyword) {
+    if (!ready_) return false;
+    while (isScanBlank(*cursor_)) ++cursor_;
+    if (!keyword.begins(cursor_)) return false;
+    cursor_ += keyword.text().size();
+    return isScanSpace(*cursor_);
+  }
+
+  // count numbers.
+  bool numbers(float* out, int count, NumberShape& shape) {
+    LineScanner scanner(cursor_, static_cast<std::size_t>(end_ - cursor_));
+    const bool read = scanner.numbersInLine(out, count, shape);
+    cursor_ = scanner.position();
+    return read;
+  }
+
+  // True when the line ends here (after blanks): it is taken from the window.
+  bool take() {
+    while (isScanBlank(*cursor_)) ++cursor_;
+    if (*cursor_ != '\n' && *cursor_ != '\r') return false;
+    const std::size_t length = static_cast<std::size_t>(cursor_ - start_);
+    if (length >= kMaxLineLength) return false;  // readLine would cut it at 255 characters
+    // The CR or LF, and one more that follows it (within the visible bytes,
+    // as the NUL behind them is neither).
+    input_.consume(length + (cursor_[1] == '\n' || cursor_[1] == '\r' ? 2 : 1));
+    return true;
+  }
+
+ private:
+  InputWindow& input_;
+  const bool ready_;  // a whole line and the byte behind it are visible
+  const char* start_;
+  const char* cursor_;
+  const char* end_;
+};
+
+// The facet line, the loop line, a vertex line and the closing lines, when plain.
+inline bool plainFacetLine(InputWindow& input, float* normal, NumberShape& shape) {
+  PlainLine line(input);
+  return line.keyword(kFacet) && line.keyword(kNormal) && line.numbers(normal, 3, shape) && line.take();
+}
+inline bool plainLoopLine(InputWindow& input) {
+  PlainLine line(input);
+  return line.keyword(kOuter) && line.keyword(kLoop) && line.take();
+}
+inline bool plainVertexLine(InputWindow& input, float* vertex, NumberShape& shape) {
+  PlainLine line(input);
+  return line.keyword(kVertex) && line.numbers(vertex, 3, shape) && line.take();
+}
+inline bool plainKeywordLine(InputWindow& input, const Keyword& keyword) {
+  PlainLine line(input);
+  return line.keyword(keyword) && line.take();
+}
+
 // The first line of an ASCII solid: false when it is none.
 inline bool readAsciiHeader(InputWindow& input) {
   const Line first = readLine(input);
@@ -165,24 +244,46 @@ RunEnd readAsciiFacets(InputWindow& input, Handler&& handle, std::int32_t& count
   count = 0;
   float facet[kFacetValues];
   NumberShape shape;
+  FacetLayout layout;  // of the last facet read line by line
+  const auto text = [&input] { return reinterpret_cast<const char*>(input.data()); };
   for (;;) {
     const std::uint64_t position = input.position();
     if (position >= stop) return position == stop ? RunEnd::Boundary : RunEnd::Overshoot;
     if (input.atEnd()) break;
-    const Line line = readLine(input);
-    // "endsolid" in the first column, or a line whose first two words are
-    // end and solid, ends the solid; any other line must be a facet line.
-    if (kEndsolid.begins(line.text)) return input.failed() ? RunEnd::Failed : RunEnd::EndLine;
-    if (!facetLine(line, facet, shape)) {
-      if (endLine(line)) return input.failed() ? RunEnd::Failed : RunEnd::EndLine;
-      return RunEnd::Failed;
+    // A facet laid out as the last one read line by line is read in one go.
+    if (layout.known() && input.ensure(FacetLayout::kReadableBytes)) {
+      if (const std::size_t length = layout.read(text(), facet, shape); length != 0) {
+        input.consume(length);
+        if (count == kMaxFacetCount) return RunEnd::Failed;  // more than one record can hold
+        if (!handle(facet)) return RunEnd::Failed;
+        ++count;
+        continue;
+      }
     }
-    if (!loopLine(readLine(input))) return RunEnd::Failed;
+    const char* const begin = text();
+    const std::uint64_t beginPosition = input.position();
+    // Each line is read in place when plain, else by readLine. A plain
+    // facet line begins with a blank or "facet", so it is no end line.
+    if (!plainFacetLine(input, facet, shape)) {
+      const Line line = readLine(input);
+      // "endsolid" in the first column, or a line whose first two words are
+      // end and solid, ends the solid; any other line must be a facet line.
+      if (kEndsolid.begins(line.text)) return input.failed() ? RunEnd::Failed : RunEnd::EndLine;
+      if (!facetLine(line, facet, shape)) {
+        if (endLine(line)) return input.failed() ? RunEnd::Failed : RunEnd::EndLine;
+        return RunEnd::Failed;
+      }
+    }
+    if (!plainLoopLine(input) && !loopLine(readLine(input))) return RunEnd::Failed;
     for (int vertex = 0; vertex < 3; ++vertex) {
-      if (!vertexLine(readLine(input), facet + 3 + 3 * vertex, shape)) return RunEnd::Failed;
+      float* const v = facet + 3 + 3 * vertex;
+      if (!plainVertexLine(input, v, shape) && !vertexLine(readLine(input), v, shape)) return RunEnd::Failed;
     }
-    if (!keywordLine(readLine(input), kEndloop)) return RunEnd::Failed;
-    if (!keywordLine(readLine(input), kEndfacet)) return RunEnd::Failed;
+    if (!plainKeywordLine(input, kEndloop) && !keywordLine(readLine(input), kEndloop)) return RunEnd::Failed;
+    if (!plainKeywordLine(input, kEndfacet) && !keywordLine(readLine(input), kEndfacet)) return RunEnd::Failed;
+    // The layout is learnt from the facet's text where it was read, unless
+    // the window moved it meanwhile (readLine's NULs make it no layout).
+    if (input.position() - beginPosition == static_cast<std::uint64_t>(text() - begin)) layout.learn(begin, text());
 
     if (count == kMaxFacetCount) return RunEnd::Failed;  // more than one record can hold
     if (!handle(facet)) return RunEnd::Failed;

@@ -169,6 +169,7 @@ bool InputWindow::open(const StlSource& source, std::uint64_t start, std::uint64
   }
   cursor_ = buffer_.get();
   end_ = buffer_.get();
+  *end_ = 0;  // see data()
   endOfFile_ = false;
   return true;
 }
@@ -211,6 +212,7 @@ void InputWindow::refill() {
     fileOffset_ += static_cast<std::uint64_t>(got);
   }
   end_ = fill;
+  *end_ = 0;  // see data()
 }
 
 namespace {

@@ -125,6 +125,9 @@ class InputWindow {
     if (!endOfFile_) refill();
     return available() >= n;
   }
+  // The byte behind the visible ones, data()[available()], is always a NUL
+  // (behind the input in the buffer, or in its padding), so that a scan of
+  // the visible bytes that stops at a NUL never runs past them.
   const std::uint8_t* data() const { return cursor_; }
   std::size_t available() const { return static_cast<std::size_t>(end_ - cursor_); }
   void consume(std::size_t n) { cursor_ += n; }

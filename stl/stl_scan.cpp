@@ -144,6 +144,16 @@ inline bool exactFloat(std::uint64_t mantissa, int power, float& out) {
   return true;
 }
 
+// value, negated when negative, without a branch (signs vary from number
+// to number as the values do).
+inline float withSign(float value, bool negative) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits ^= static_cast<std::uint32_t>(negative) << 31;
+  std::memcpy(&value, &bits, sizeof bits);
+  return value;
+}
+
 inline bool isSpaceOrNul(char c) { return c == '\0' || isScanSpace(c); }
 
 #if defined(__SSE2__)
@@ -190,7 +200,10 @@ inline std::uint64_t shapedMantissa(const char* p, const NumberShape& shape, int
   if (shape.exponentDigits != 0) {
     const char* const digits = p + shape.exponentAt;
     exponent = shape.exponentDigits == 2 ? 10 * (digits[0] - '0') + (digits[1] - '0') : digits[0] - '0';
-    if (shape.exponentSign && digits[-1] == '-') exponent = -exponent;
+    // The signs of exponents follow the values, not the layout: the
+    // negation is arithmetic, as a branch would mostly be mispredicted.
+    const int negation = -static_cast<int>(shape.exponentSign && digits[-1] == '-');  // 0 or -1
+    exponent = (exponent ^ negation) - negation;
   }
   power = exponent - shape.fractionDigits;
   return mantissa;
@@ -236,20 +249,22 @@ PaddedLine::PaddedLine(const char* line, std::size_t length) : bytes_(line, leng
 }
 
 // Inlined into number() and numbers(), so that the numbers of a line are
-// read in one call.
+// read in one call. withinLine: the white space skipped before the number
+// is blanks only, no CR or LF (see numbersInLine).
+template <bool withinLine>
 __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out, NumberShape* shape) {
   // The position is kept in a local and advanced by branches that follow
   // the file's regular layout (signs, too, are mostly alike from number to
   // number), so the processor runs ahead instead of waiting for each byte.
   const char* p = cursor_;
-  while (isScanSpace(*p)) ++p;
+  while (withinLine ? isScanBlank(*p) : isScanSpace(*p)) ++p;
   const char* const start = p;
 
   // Fast path: a plain decimal number, the characters of a scan that takes
   // digits, one '.', then an 'e' (after a digit) with an optional sign and
   // digits, in this order. Anything else takes the general path.
   const bool negative = *p == '-';
-  if (negative || *p == '+') ++p;
+  p += static_cast<int>(negative) | static_cast<int>(*p == '+');
   const char* const digitsStart = p;
   float value;
   if (kShapes && shape != nullptr && hasShape(p, *shape)) {
@@ -259,7 +274,7 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out, N
     p += shape->length;
     cursor_ = p;
     if (static_cast<unsigned>(power + 22) <= 44 && exactFloat(mantissa, power, value)) {
-      out = negative ? -value : value;
+      out = withSign(value, negative);
       return true;
     }
     return convertDecimal(digitsStart, p, negative, out);
@@ -286,7 +301,7 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out, N
     // exponent is not part of the number ("1e", "1e+").
     ++p;
     const bool exponentNegative = *p == '-';
-    if (exponentNegative || *p == '+') ++p;
+    p += static_cast<int>(exponentNegative) | static_cast<int>(*p == '+');
     int exponent = 0;
     if (isDigit(p[0]) && isDigit(p[1]) && !isDigit(p[2])) {
       exponent = 10 * (p[0] - '0') + (p[1] - '0');  // the usual two digits
@@ -303,24 +318,31 @@ __attribute__((always_inline)) inline bool LineScanner::takeNumber(float& out, N
   // Up to 19 digits the mantissa is exact in 64 bits.
   if (digitCount <= 19 && mantissa < (std::uint64_t{1} << 53) && static_cast<unsigned>(power + 22) <= 44 &&
       exactFloat(mantissa, power, value)) {
-    out = negative ? -value : value;
+    out = withSign(value, negative);
     return true;
   }
   return convertDecimal(digitsStart, p, negative, out);
 }
 
-bool LineScanner::number(float& out) { return takeNumber(out, nullptr); }
+bool LineScanner::number(float& out) { return takeNumber<false>(out, nullptr); }
 
 bool LineScanner::numbers(float* out, int count) {
   for (int i = 0; i < count; ++i) {
-    if (!takeNumber(out[i], nullptr)) return false;
+    if (!takeNumber<false>(out[i], nullptr)) return false;
   }
   return true;
 }
 
 bool LineScanner::numbers(float* out, int count, NumberShape& shape) {
   for (int i = 0; i < count; ++i) {
-    if (!takeNumber(out[i], &shape)) return false;
+    if (!takeNumber<false>(out[i], &shape)) return false;
+  }
+  return true;
+}
+
+bool LineScanner::numbersInLine(float* out, int count, NumberShape& shape) {
+  for (int i = 0; i < count; ++i) {
+    if (!takeNumber<true>(out[i], &shape)) return false;
   }
   return true;
 }
@@ -422,6 +444,147 @@ bool LineScanner::numberGeneral(float& out) {
   }
   cursor_ = p;
   return true;
+}
+
+namespace {
+
+inline bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+// True when the n bytes at p are those at expected (both readable 16 bytes
+// beyond, in blocks of sixteen).
+inline bool sameBytes(const char* p, const char* expected, std::size_t n) {
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(expected + i));
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    const std::size_t left = n - i;
+    const unsigned wanted = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+    if ((equal & wanted) != wanted) return false;
+  }
+  return true;
+#else
+  return std::memcmp(p, expected, n) == 0;
+#endif
+}
+
+}  // namespace
+
+void FacetLayout::learn(const char* begin, const char* end) {
+  known_ = false;
+  // The words: facet normal n n n, outer loop, then vertex n n n three
+  // times, endloop, endfacet. Nothing else may stand on the lines.
+  constexpr int kWords = 21;
+  constexpr int kNumberWords[12] = {2, 3, 4, 8, 9, 10, 12, 13, 14, 16, 17, 18};
+  const char* wordStart[kWords];
+  const char* wordEnd[kWords];
+  int words = 0;
+  for (const char* p = begin; p < end;) {
+    if (*p == '\0') return;
+    if (isScanSpace(*p)) {
+      ++p;
+      continue;
+    }
+    if (words == kWords) return;
+    wordStart[words] = p;
+    while (p < end && *p != '\0' && !isScanSpace(*p)) ++p;
+    wordEnd[words++] = p;
+  }
+  if (words != kWords) return;
+  // Seven lines below the limit, their line ends paired as readLine pairs
+  // them, the last ending the text.
+  int lines = 0;
+  bool paired = false;
+  const char* lineStart = begin;
+  for (const char* p = begin; p < end; ++p) {
+    if (!isLineBreak(*p)) continue;
+    if (static_cast<std::size_t>(p - lineStart) >= 255) return;
+    paired = p + 1 < end && isLineBreak(p[1]);
+    if (paired) ++p;
+    ++lines;
+    lineStart = p + 1;
+  }
+  if (lines != 7 || lineStart != end) return;
+  // Each number word is one number, all of it taken by the scan.
+  for (const int word : kNumberWords) {
+    LineScanner scanner(wordStart[word], static_cast<std::size_t>(end - wordStart[word]));
+    float value;
+    if (!scanner.takeNumber<true>(value, nullptr) || scanner.position() != wordEnd[word]) return;
+  }
+  // The segments around the numbers.
+  std::size_t used = 0;
+  for (int k = 0; k < kSegments; ++k) {
+    const char* const from = k == 0 ? begin : wordEnd[kNumberWords[k - 1]];
+    const char* const to = k == kSegments - 1 ? end : wordStart[kNumberWords[k]];
+    const std::size_t length = static_cast<std::size_t>(to - from);
+    if (length > kMaxText - used) return;
+    Segment& segment = segments_[k];
+    segment = Segment{};
+    segment.at = static_cast<std::uint16_t>(used);
+    segment.length = static_cast<std::uint16_t>(length);
+    for (std::size_t i = 0; i < length; ++i) {
+      if (!isLineBreak(from[i])) continue;
+      if (segment.firstBreak < 0) segment.firstBreak = static_cast<std::int16_t>(i);
+      if (i + 1 < length && isLineBreak(from[i + 1])) ++i;
+      segment.lineStart = static_cast<std::int16_t>(i + 1);
+    }
+    std::memcpy(text_ + used, from, length);
+    used += length;
+  }
+  lastEndPaired_ = paired;
+  normalLength_ = 0;
+  known_ = true;
+}
+
+std::size_t FacetLayout::read(const char* text, float* facet, NumberShape& shape) {
+  // Scans stop at the end given here, or before, at the NUL that follows
+  // the window's bytes; reads stay within kReadableBytes of text (each line
+  // is held below 255 characters and the segments to 256 bytes).
+  LineScanner scanner(text, kReadableBytes - 16);
+  const char* p = text;
+  const char* lineStart = text;
+  const char* normalStart = text;
+  for (int k = 0; k < kSegments; ++k) {
+    const Segment& segment = segments_[k];
+    // Most segments are the one blank between two numbers.
+    if (segment.length == 1 ? *p != text_[segment.at] : !sameBytes(p, text_ + segment.at, segment.length)) return 0;
+    if (segment.firstBreak >= 0) {
+      // The line that ends in this segment; the lines within it are the
+      // layout's own.
+      if (static_cast<std::size_t>(p + segment.firstBreak - lineStart) >= 255) return 0;
+      lineStart = p + segment.lineStart;
+    }
+    p += segment.length;
+    if (k == kSegments - 1) break;
+    if (k == 0 && normalLength_ != 0 && sameBytes(p, normalText_, normalLength_ + 1u)) {
+      // The bytes of the normal before, and the byte behind them: its values.
+      std::memcpy(facet, normal_, sizeof normal_);
+      p += normalLength_;
+      if (static_cast<std::size_t>(p - lineStart) >= 255) return 0;  // as before, with the same layout
+      k = 2;                                                         // on with the segment behind the normal
+      continue;
+    }
+    const char* const start = p;
+    scanner.cursor_ = p;
+    if (!scanner.takeNumber<true>(facet[k], &shape)) return 0;
+    p = scanner.cursor_;
+    // A line as long as readLine allows, or longer, is for the reading by lines.
+    if (static_cast<std::size_t>(p - lineStart) >= 255) return 0;
+    if (k == 0) normalStart = start;
+    if (k == 2) {
+      // Flat parts of a solid give runs of facets with one normal.
+      const std::size_t length = static_cast<std::size_t>(p - normalStart);
+      normalLength_ = length < sizeof normalText_ - 16 ? static_cast<std::uint8_t>(length) : 0;
+      if (normalLength_ != 0) {
+        std::memcpy(normalText_, normalStart, length + 1);
+        std::memcpy(normal_, facet, sizeof normal_);
+      }
+    }
+  }
+  // The byte behind the last line end goes with it when it is a CR or LF
+  // (when the layout's last line end is not already such a pair).
+  if (!lastEndPaired_ && isLineBreak(*p)) ++p;
+  return static_cast<std::size_t>(p - text);
 }
 
 ScanResult scanLine(const char* line, std::size_t length, std::string_view format, NumberShape* shape) {

@@ -48,6 +48,13 @@ inline bool isScanSpace(char c) {
   return u <= 32 && ((std::uint64_t{0x100003E00} >> u) & 1) != 0;
 }
 
+// White space other than a line end (CR, LF): ' ', '\t', '\v', '\f'.
+inline bool isScanBlank(char c) {
+  // ' ' (32), '\t' (9), '\v' (11) and '\f' (12)
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u <= 32 && ((std::uint64_t{0x100001A00} >> u) & 1) != 0;
+}
+
 // Readable bytes that a scanned line must have behind its NUL.
 inline constexpr std::size_t kScanLookahead = 15;
 
@@ -155,16 +162,84 @@ class LineScanner {
   // layout of the numbers from call to call (the values are the same).
   bool numbers(float* out, int count);
   bool numbers(float* out, int count, NumberShape& shape);
+  // numbers(out, count, shape) on text whose line end is still a CR or LF,
+  // not a NUL (a line read in place, see PlainLine in facet_reading.h):
+  // only blanks are skipped before each number, so no number is taken from
+  // behind the line end. A number stops at a CR or LF as at a NUL, so the
+  // numbers read, and where the scan stops, are those of the line ended by
+  // a NUL there; false when they are not all on the line.
+  bool numbersInLine(float* out, int count, NumberShape& shape);
 
   const char* position() const { return cursor_; }
 
  private:
+  friend class FacetLayout;
+  template <bool withinLine>
   bool takeNumber(float& out, NumberShape* shape);
   bool numberGeneral(float& out);
   bool convertDecimal(const char* digits, const char* stop, bool negative, float& out);
 
   const char* cursor_;
   const char* end_;
+};
+
+// The text of an ASCII facet as an exporter lays it out: the same bytes
+// (indentation, keywords, blanks, line ends) around the twelve numbers of
+// every facet. Learnt from the text of one facet, it reads a facet that has
+// the same bytes around its numbers in one go: the twelve numbers are
+// scanned where the text between them ends, and the text is compared in
+// blocks of sixteen bytes, instead of each line being looked at on its own.
+//
+// The facets it reads are those, with the same values and the same length,
+// that the reading line by line (readLine and the line tests, or the lines
+// read in place) reads: the text it compares is that of a facet that this
+// reading took (no NUL, each of its seven lines below 255 characters, every
+// line end as readLine pairs it), the numbers are scanned as that reading
+// scans them, and every line is held below 255 characters as readLine
+// holds it. Anything else is no match and is left to that reading.
+class FacetLayout {
+ public:
+  // The most bytes a facet it reads can span (seven lines of at most 254
+  // characters, their line ends and the byte looked at behind the last).
+  static constexpr std::size_t kMaxFacetBytes = 7 * 256 + 1;
+  // The bytes from a facet's beginning that read() may look at.
+  static constexpr std::size_t kReadableBytes = kMaxFacetBytes + 256 + 32;
+
+  bool known() const { return known_; }
+
+  // Learns the layout of the facet text [begin, end), a whole facet that was
+  // read line by line, with the bytes behind end readable up to a NUL.
+  // Leaves no layout when the text has one this cannot hold.
+  void learn(const char* begin, const char* end);
+
+  // Reads the facet at text (kReadableBytes readable bytes) into
+  // facet (normal, vertices 1 to 3) when it has the layout: its length,
+  // else 0. shape is used and learnt as by the reading of the lines.
+  // A facet whose normal has the bytes of the normal read before takes its
+  // values without scanning them again.
+  std::size_t read(const char* text, float* facet, NumberShape& shape);
+
+ private:
+  static constexpr int kSegments = 13;          // around and between the numbers
+  static constexpr std::size_t kMaxText = 256;  // all the segments' bytes
+  struct Segment {
+    std::uint16_t at = 0;      // in text_
+    std::uint16_t length = 0;  // in bytes
+    // Where the first line end in the segment is, and where the line behind
+    // its last line end starts (after the paired line end, if any), both
+    // from its beginning; firstBreak is -1 in a segment without line end.
+    std::int16_t firstBreak = -1;
+    std::int16_t lineStart = 0;
+  };
+  bool known_ = false;
+  bool lastEndPaired_ = false;  // the last line end already takes two bytes
+  Segment segments_[kSegments];
+  char text_[kMaxText + 16] = {};
+  // The last normal read: its bytes, the byte behind them, and its values;
+  // normalLength_ is 0 when none is kept.
+  std::uint8_t normalLength_ = 0;
+  char normalText_[64 + 16] = {};
+  float normal_[3] = {};
 };
 
 // A copy of a line, with the NUL and look-ahead room that LineScanner needs

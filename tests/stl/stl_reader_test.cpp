@@ -20,6 +20,7 @@
 
 #include "model/format/little_endian.h"
 #include "model/reader/drawing_reader.h"
+#include "stl/stl_scan.h"
 #include "tests/stl/converted_bytes.h"
 #include "tests/support/case_names.h"
 #include "tests/support/drawing_bytes.h"
@@ -219,6 +220,12 @@ TEST_P(StlAsciiRulesTest, ReadsAsTheRulesSay) {
 }
 
 const std::string kF = asciiFacet(kFacet);
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 const std::string kFCrLf = asciiFacet(kFacet, "\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,6 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "vertex 1 2 3\nvertex 1 2 3\nendloop\nendsolid\n",
                                 3, 0},
                       AsciiCase{"facet cut short", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\n", 3, 0},
+                      AsciiCase{"numbers behind the line end of a facet laid out as the one before",
+                                "solid s\n" + kF + kF.substr(0, kF.find("vertex") + 7) + "\n" +
+                                    kF.substr(kF.find("vertex") + 7) + repeated(kF, 40),
+                                3, 0},
                       AsciiCase{"solid alone without line end", "solid", 3, 0}, AsciiCase{"empty input", "", 3, 0}),
     varno::test::CaseName{});
 
@@ -378,6 +389,214 @@ ReferenceReading readWithSscanf(const std::string& text) {
   }
   r.result = 0;
   return r;
+}
+
+// Facet and vertex lines of many forms, some read in place by the facet
+// loop and some left to the reading of whole lines, one facet each, with
+// every pair of line ends: the facets carry the numbers that the scan of
+// each line on its own gives, bit for bit, so both readings agree on every
+// value and on where each line ends.
+TEST(StlAsciiRulesTest, EveryLineFormGivesTheNumbersOfItsLine) {
+  const std::string kLong(200, ' ');
+  const std::string facetLines[] = {
+      "  facet normal 0.000000e+00 -1.000000e+00 2.500000e-01",
+      "  facet normal 0.000000e+00 -1.000000e+00 2.500000e-01  \t",
+      "  facet normal 1 2 3 and more",
+      "  facet normal 1 2 3x",
+      "FACET\tNORMAL\v-inf\fnan +0x1p-3",
+      "facets normals 1e 2e+ -3e-",
+      "facet normal -0 +.5 5.",
+      "facet normal 1.5e+1-2.5e-1+3",
+      std::string("facet normal 1 2 3\0 4", 22),
+      kLong + "facet normal 4 5 6" + std::string(30, ' '),
+  };
+  const std::string vertexLines[] = {
+      "      vertex 2.500000e-01 -2.500000e-01 1.000000e+00",
+      "      vertex -2.500000e-01 2.500000e-01 -1.000000e-02 ",
+      "      vertex 2.500000e-01 2.500000e-01 1.0000000e+00",
+      "      vertex 12.5 -0.125 7",
+      "\tvertex\t-1.5\v2.5e3\f+3",
+      "VERTEXES 1.00000000000000000001 3.4028234e38 1e-46",
+      "vertex 1 2 3junk",
+      "vertex 1-2 3",
+      std::string("vertex 4 5 6\0 7", 15),
+      "vertex 123456789012345678 0.000000001 -98765.4321e-3",
+      kLong + "vertex 7 8 9" + std::string(40, ' '),
+  };
+  const char* const lineEnds[] = {"\n", "\r", "\r\n", "\n\r", "\n\n", "\r\r"};
+  for (const char* end : lineEnds) {
+    SCOPED_TRACE(::testing::Message() << "line end " << static_cast<int>(end[0]) << " " << static_cast<int>(end[1]));
+    std::string input = std::string("solid s") + end;
+    std::vector<float> expected;  // 12 values per facet
+    const auto numbersOf = [&](const std::string& line, std::string_view format) {
+      const ScanResult scan = scanLine(line.data(), line.size(), format);
+      const int words = format.size() > 12 ? 2 : 1;
+      ASSERT_EQ(scan.fields, words + 3) << line;
+      expected.insert(expected.end(), scan.numbers, scan.numbers + 3);
+    };
+    const std::size_t facets = std::size(facetLines) * std::size(vertexLines);
+    for (std::size_t i = 0; i < facets; ++i) {
+      const std::string& facetLine = facetLines[i % std::size(facetLines)];
+      const std::string& vertexLine = vertexLines[i % std::size(vertexLines)];
+      const std::string& plainLine = vertexLines[0];
+      input += facetLine + end + "    outer loop" + end;
+      numbersOf(facetLine, "%s %s %f %f %f");
+      for (const std::string* v : {&plainLine, &vertexLine, &plainLine}) {
+        input += *v + end;
+        numbersOf(*v, "%s %f %f %f");
+      }
+      input += std::string("    endloop") + end + "  endfacet" + end;
+    }
+    input += std::string("endsolid s") + end;
+
+    const Converted out = convert(input);
+    ASSERT_EQ(out.exitCode, 0);
+    ASSERT_EQ(facetCountOf(out), static_cast<std::int32_t>(facets));
+    // The box as the reading measures it (these vertices are finite).
+    double low[3] = {expected[3], expected[4], expected[5]};
+    double high[3] = {low[0], low[1], low[2]};
+    for (std::size_t i = 0; i < facets; ++i) {
+      for (int k = 3; k < 12; ++k) {
+        low[k % 3] = std::min<double>(low[k % 3], expected[12 * i + k]);
+        high[k % 3] = std::max<double>(high[k % 3], expected[12 * i + k]);
+      }
+    }
+    const double origin[3] = {low[0], low[1], high[2]};
+    for (std::size_t i = 0; i < facets; ++i) {
+      for (int k = 0; k < 12; ++k) {
+        const double value = expected[12 * i + k];
+        const double stored = k < 3 ? value : value - origin[k % 3];
+        const double actual = facetValue(out, static_cast<int>(i), k);
+        EXPECT_EQ(std::memcmp(&actual, &stored, sizeof actual), 0)
+            << "facet " << i << " value " << k << ": " << actual << " instead of " << stored;
+      }
+    }
+  }
+}
+
+// Runs of facets laid out alike (as one exporter writes them), with
+// numbers of every form and, now and then, a line that breaks the layout:
+// each facet carries the numbers that the scan of each of its lines gives.
+TEST(StlAsciiRulesTest, FacetsLaidOutAlikeGiveTheNumbersOfTheirLines) {
+  const char* const numberForms[] = {"2.500000e-01",
+                                     "-2.500000e-01",
+                                     "1.000000e+00",
+                                     "-1.234567e-02",
+                                     "9.999999e+02",
+                                     "0",
+                                     "-0",
+                                     "12.5",
+                                     "+.5",
+                                     "5.",
+                                     "1e",
+                                     "2e+",
+                                     "3e-",
+                                     "1.5E3",
+                                     "0x1p3",
+                                     "123456789012345678",
+                                     "1.00000000000000000001",
+                                     "3.4028234e38",
+                                     "1e-46",
+                                     "0.000000001",
+                                     "-98765.4321e-3",
+                                     "00012.5000",
+                                     "100000000000000000000000000000000000000000000000000000000000"};
+  const char* const normalForms[] = {"inf", "-inf", "nan", "-NaN", "Infinity", "0x1.8p1"};
+  // Layouts: indentation, blanks between the words and numbers, line end.
+  struct Layout {
+    const char* indent;
+    const char* blank;
+    const char* end;
+  };
+  const Layout layouts[] = {{"  ", " ", "\n"}, {"", "  ", "\r\n"}, {"\t", "\t", "\r"}, {"   ", " ", "\n\r"}};
+  std::mt19937 random(31);
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(::testing::Message() << "layout with line end " << static_cast<int>(layout.end[0]));
+    std::vector<float> expected;  // 12 values per facet
+    std::string input = std::string("solid s") + layout.end;
+    const std::string in1 = layout.indent;
+    const std::string in2 = in1 + in1;
+    const std::string in3 = in2 + in1;
+    const std::string b = layout.blank;
+    const auto number = [&](bool normal) -> std::string {
+      if (normal && random() % 8 == 0) return normalForms[random() % std::size(normalForms)];
+      return numberForms[random() % std::size(numberForms)];
+    };
+    int facets = 0;
+    std::string lastNormal;
+    for (int i = 0; i < 400; ++i) {
+      std::string lines[7] = {in1 + "facet" + b + "normal",
+                              in2 + "outer" + b + "loop",
+                              in3 + "vertex",
+                              in3 + "vertex",
+                              in3 + "vertex",
+                              in2 + "endloop",
+                              in1 + "endfacet"};
+      for (int line : {0, 2, 3, 4}) {
+        for (int k = 0; k < 3; ++k) lines[line] += b + number(line == 0);
+      }
+      // Runs of facets with one normal, and normals that only begin as the
+      // one before.
+      if (i > 0 && random() % 2 == 0) lines[0] = lastNormal;
+      if (i > 0 && random() % 8 == 0) lines[0] = lastNormal + (random() % 2 ? "5" : "e1");
+      lastNormal = lines[0];
+      // Now and then a line that breaks the layout.
+      if (random() % 6 == 0) {
+        std::string& line = lines[random() % 7];
+        switch (random() % 5) {
+          case 0: line += " "; break;
+          case 1: line += "\t# note"; break;
+          case 2: line.insert(0, " "); break;
+          case 3: line += std::string("\0x", 2); break;
+          default: line = "\v" + line; break;
+        }
+      }
+      for (const std::string& line : lines) {
+        ASSERT_LT(line.size(), 255u);
+        input += line + layout.end;
+      }
+      // A line end of one byte takes a CR or LF behind it along.
+      if (layout.end[1] == '\0' && random() % 5 == 0) input += layout.end[0] == '\n' ? "\r" : "\n";
+      for (int line : {0, 2, 3, 4}) {
+        const ScanResult scan =
+            scanLine(lines[line].data(), lines[line].size(), line == 0 ? "%s %s %f %f %f" : "%s %f %f %f");
+        ASSERT_EQ(scan.fields, line == 0 ? 5 : 4) << lines[line];
+        expected.insert(expected.end(), scan.numbers, scan.numbers + 3);
+      }
+      ++facets;
+    }
+    input += std::string("endsolid s") + layout.end;
+
+    for (const unsigned threads : {1u, 4u}) {
+      StlReadOptions options;
+      options.threads = threads;
+      options.smallestInput = 0;
+      options.partBytes = 4096;
+      const Converted out = convert(input, options);
+      ASSERT_EQ(out.exitCode, 0);
+      ASSERT_EQ(facetCountOf(out), facets);
+      // The box as the reading measures it: the first vertex, then strict
+      // comparisons (these vertices are finite).
+      double low[3] = {expected[3], expected[4], expected[5]};
+      double high[3] = {low[0], low[1], low[2]};
+      for (int i = 0; i < facets; ++i) {
+        for (int k = 3; k < 12; ++k) {
+          low[k % 3] = std::min<double>(low[k % 3], expected[12 * static_cast<std::size_t>(i) + k]);
+          high[k % 3] = std::max<double>(high[k % 3], expected[12 * static_cast<std::size_t>(i) + k]);
+        }
+      }
+      const double origin[3] = {low[0], low[1], high[2]};
+      for (int i = 0; i < facets; ++i) {
+        for (int k = 0; k < 12; ++k) {
+          const double value = expected[12 * static_cast<std::size_t>(i) + k];
+          const double stored = k < 3 ? value : value - origin[k % 3];
+          const double actual = facetValue(out, i, k);
+          ASSERT_EQ(std::memcmp(&actual, &stored, sizeof actual), 0)
+              << threads << " threads, facet " << i << " value " << k << ": " << actual << " instead of " << stored;
+        }
+      }
+    }
+  }
 }
 
 // Facets whose lines are changed one at a time, by a table of near misses
