@@ -41,6 +41,11 @@
 
 namespace varno::stl {
 
+inline bool isScanDigit(char c) { return c >= '0' && c <= '9'; }
+
+// c in lower case, for the letters of the C locale.
+inline char scanLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
 // White space as isspace() sees it in the C locale.
 inline bool isScanSpace(char c) {
   // ' ' (32), or '\t' '\n' '\v' '\f' '\r', which are 9 to 13
