@@ -74,6 +74,16 @@ inline const char* takeDigits(const char* p, std::uint64_t& mantissa) {
 //   away from a midpoint. Nearer, the division m / 10^-power, which rounds
 //   once, decides as for power >= 0. (Division is slow; this is rare.)
 inline bool exactFloat(std::uint64_t mantissa, int power, float& out) {
+  // Up to 2^24 the mantissa is an exact float, and so are the powers of
+  // ten up to 10^10 (5^10 < 2^24): one float multiplication or division
+  // of exact operands rounds once, to the float nearest the true value.
+  // This takes the usual seven-digit numbers without any test of the result.
+  static constexpr float kFloatPowers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  if (mantissa <= (std::uint64_t{1} << 24) && power >= -10 && power <= 10) {
+    const float m = static_cast<float>(mantissa);
+    out = power < 0 ? m / kFloatPowers[-power] : m * kFloatPowers[power];
+    return true;
+  }
   static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   static constexpr double kInversePowers[23] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
