@@ -71,8 +71,8 @@ row() {
 }
 
 echo "== many roots: 1, 2, 4, 8 and $all processors (speed-up over one)"
-for spec in 400:SCSCb 1600:SCSCb 400:bcst; do
-  roots=${spec%%:*} kinds=${spec#*:}
+for model in 400:SCSCb 1600:SCSCb 400:bcst; do
+  roots=${model%%:*} kinds=${model#*:}
   "$make" "$bench_work/roots-$roots-$kinds.stp" "$roots" "$kinds" >/dev/null
   row "$bench_work/roots-$roots-$kinds.stp" "${ladder[@]}"
 done

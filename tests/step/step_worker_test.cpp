@@ -36,7 +36,7 @@ using iges::test::freshFolder;
 // everything a real file shares between parts: one application context,
 // one representation context with its units, one product category naming
 // every product, one curve style and colour for every curve and one layer.
-// The curves of parts 1 and 2 also share their start point (#10).
+// The curves of the first two products also share their start point (#10).
 const char kSharedPoint[] = R"(ISO-10303-21;
 HEADER;
 FILE_DESCRIPTION((''),'2;1');
